@@ -176,8 +176,11 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
             case 'N': return Fixed(negative, FromUnsigned(mag), nf->precision < 0 ? 2 : nf->precision, true);
             case 'G': return General(negative, FromUnsigned(mag), nf->precision < 0 ? 0 : nf->precision);
             case 'X': {
+                // A negative number shows its two's complement in the width it was passed as.
+                std::uint64_t bits = static_cast<std::uint64_t>(v);
+                if (arg.integerBits() < 64) bits &= (std::uint64_t{1} << arg.integerBits()) - 1;
                 char buf[20];
-                const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(v), 16);
+                const auto res = std::to_chars(buf, buf + sizeof buf, bits, 16);
                 std::string hex(buf, res.ptr);
                 if (letter == 'X')
                     for (char& c : hex) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
@@ -307,6 +310,15 @@ std::optional<std::string> Compose(std::string_view fmt, const std::vector<Forma
 }
 
 }  // namespace
+
+double FormatArg::WidenFloat(float v) {
+    if (!std::isfinite(v)) return static_cast<double>(v);
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    double d = static_cast<double>(v);
+    std::from_chars(buf, res.ptr, d);
+    return d;
+}
 
 std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<FormatArg>& args) {
     std::string error;

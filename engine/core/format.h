@@ -17,11 +17,14 @@ class FormatArg {
 public:
     using Value = std::variant<std::int64_t, double, std::string>;
 
+    /// Whole numbers keep their width, so hexadecimal shows an int's -1 as FFFFFFFF.
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    FormatArg(T v) : value_(static_cast<std::int64_t>(v)) {}
-    template <std::floating_point T>
-    FormatArg(T v) : value_(static_cast<double>(v)) {}
+    FormatArg(T v) : value_(static_cast<std::int64_t>(v)), bits_(static_cast<int>(sizeof(T) * 8)) {}
+    /// A float formats with its own shortest digits: 0.1f shows as 0.1, not 0.100000001.
+    FormatArg(float v) : value_(WidenFloat(v)) {}
+    FormatArg(double v) : value_(v) {}
+    FormatArg(long double v) : value_(static_cast<double>(v)) {}
     /// A bool formats as "True" or "False".
     FormatArg(bool v) : value_(std::string(v ? "True" : "False")) {}
     FormatArg(const char* v) : value_(std::string(v ? v : "")) {}
@@ -29,9 +32,14 @@ public:
     FormatArg(std::string v) : value_(std::move(v)) {}
 
     const Value& value() const { return value_; }
+    /// Width in bits of the whole number this argument was made from.
+    int integerBits() const { return bits_; }
 
 private:
+    static double WidenFloat(float v);
+
     Value value_;
+    int bits_ = 64;
 };
 
 /// Fills `fmt`'s placeholders, or returns nothing when the format is malformed (unclosed
