@@ -25,8 +25,8 @@ public:
     /// False once destruction has begun (the token has expired).
     bool alive() const { return token_ != nullptr; }
 
-protected:
-    /// Ends the lifetime early (destruction has begun); every Ref to this object tests false.
+    /// Ends the lifetime (destruction has begun): every Ref to this object tests false from
+    /// now on. Called by the world's destruction path and by asset owners.
     void ExpireLifetime() { token_.reset(); }
 
 private:

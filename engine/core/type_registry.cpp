@@ -1,0 +1,183 @@
+#include "engine/core/type_registry.h"
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+TypeRegistry& TypeRegistry::Get() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+TypeRegistry::TypeRegistry() {
+    TypeInfo so;
+    so.name = "SceneObject";
+    so.type = typeid(SceneObject);
+    so.self = [](Object* o) -> void* { return dynamic_cast<SceneObject*>(o); };
+    TypeInfo& added = Add(std::move(so));
+    TypeBuilder<SceneObject>(added).Method("SetActive", &SceneObject::SetActive);
+    sceneObjectType_ = &added;
+}
+
+TypeInfo& TypeRegistry::Add(TypeInfo info) {
+    if (auto it = byType_.find(info.type); it != byType_.end()) {
+        // Registering again (every test world registers its kinds) replaces the entry in place
+        // so that pointers held by derived kinds stay valid.
+        const TypeInfo* base = info.base;
+        *it->second = std::move(info);
+        it->second->base = base;
+        byName_[it->second->name] = it->second;
+        return *it->second;
+    }
+    if (byName_.count(info.name)) LogError("TypeRegistry::Add(): the kind name '" + info.name + "' is taken");
+    types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
+    TypeInfo* t = types_.back().get();
+    byName_[t->name] = t;
+    byType_[t->type] = t;
+    return *t;
+}
+
+const TypeInfo* TypeRegistry::Find(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index type) const {
+    auto it = byType_.find(type);
+    return it == byType_.end() ? nullptr : it->second;
+}
+
+const FieldInfo* TypeInfo::FindField(const std::string& field, const TypeInfo** owner) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (const auto& f : t->fields)
+            if (f.name == field) {
+                if (owner) *owner = t;
+                return &f;
+            }
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(const std::string& method) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (const auto& m : t->methods)
+            if (m.name == method) return &m;
+    return nullptr;
+}
+
+std::optional<int> TypeRegistry::EnumValue(std::type_index type, const std::string& name) const {
+    auto it = enums_.find(type);
+    if (it == enums_.end()) return std::nullopt;
+    for (const auto& [n, v] : it->second)
+        if (n == name) return v;
+    return std::nullopt;
+}
+
+FieldResult TypeRegistry::ReadRecord(std::type_index type, void* self, const Json& j, LoadContext& ctx) const {
+    const TypeInfo* info = Find(type);
+    if (!info) return Fault("this kind of value cannot be read from data");
+    if (!j.is_object()) return Fault("expected an object with the fields of " + info->name);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo* f = info->FindField(it.key());
+        if (!f) return Fault("unknown field '" + it.key() + "' of " + info->name, "/" + it.key());
+        if (auto e = f->read(self, it.value(), ctx)) {
+            e->path = "/" + it.key() + e->path;
+            return e;
+        }
+    }
+    return {};
+}
+
+void TypeRegistry::RemapRecord(std::type_index type, void* self, const RemapTable& table) const {
+    if (const TypeInfo* info = Find(type))
+        for (const auto& f : info->fields)
+            if (f.remap) f.remap(self, table);
+}
+
+void TypeRegistry::RemapComponent(engine::Component& c, const RemapTable& table) const {
+    for (const TypeInfo* t = Find(std::type_index(typeid(c))); t; t = t->base) {
+        void* self = t->self ? t->self(&c) : nullptr;
+        if (!self) continue;
+        for (const auto& f : t->fields)
+            if (f.remap) f.remap(self, table);
+    }
+}
+
+namespace detail {
+
+FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount) {
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
+        const std::string n = minCount == maxCount ? std::to_string(minCount)
+                                                   : std::to_string(minCount) + " to " + std::to_string(maxCount);
+        return Fault("expected a list of " + n + " numbers");
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return Fault("expected a number", "/" + std::to_string(i));
+        out[i] = j[i].get<float>();
+    }
+    return {};
+}
+
+FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target, const MethodInfo*& method) {
+    if (!call.is_object()) return Fault("expected {\"ref\": ..., \"method\": ...}");
+    for (auto it = call.begin(); it != call.end(); ++it)
+        if (it.key() != "ref" && it.key() != "component" && it.key() != "method" && it.key() != "arg")
+            return Fault("unknown key '" + it.key() + "' in a call", "/" + it.key());
+    if (!call.contains("ref") || !call["ref"].is_string()) return Fault("a call needs \"ref\"", "/ref");
+    if (!call.contains("method") || !call["method"].is_string()) return Fault("a call needs \"method\"", "/method");
+    SceneObject* o = ctx.FindObject(call["ref"].get<std::string>());
+    if (!o) return Fault("no object with id '" + call["ref"].get<std::string>() + "' in this file", "/ref");
+    const std::string name = call["method"].get<std::string>();
+    const TypeInfo* info = &TypeRegistry::Get().sceneObjectType();
+    target = o;
+    if (call.contains("component")) {
+        if (!call["component"].is_string()) return Fault("expected a component kind name", "/component");
+        const std::string kind = call["component"].get<std::string>();
+        info = TypeRegistry::Get().Find(kind);
+        if (!info) return Fault("unknown component type '" + kind + "'", "/component");
+        target = nullptr;
+        for (const auto& c : o->components())
+            if (info->IsInstance(c.get())) {
+                target = c.get();
+                break;
+            }
+        if (!target) return Fault("object '" + o->name() + "' has no " + kind, "/component");
+    }
+    method = info->FindMethod(name);
+    if (!method) return Fault("unknown method '" + name + "' of " + info->name, "/method");
+    return {};
+}
+
+}  // namespace detail
+
+FieldResult FieldCodec<Quaternion>::Read(const Json& j, Quaternion& v, LoadContext&) {
+    if (j.is_object() && j.contains("euler")) {
+        float e[3] = {0, 0, 0};
+        if (auto f = detail::ReadFloats(j["euler"], e, 3, 3)) {
+            f->path = "/euler" + f->path;
+            return f;
+        }
+        v = Quaternion::Euler(e[0], e[1], e[2]);
+        return {};
+    }
+    return detail::ReadFloats(j, &v.x, 4, 4);
+}
+
+FieldResult FieldCodec<Color>::Read(const Json& j, Color& v, LoadContext&) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        unsigned r = 0, g = 0, b = 0, a = 255;
+        const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) ||
+                        (s.size() == 9 && std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4);
+        if (!ok) return Fault("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+        v = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+        return {};
+    }
+    float c[4] = {0, 0, 0, 1};
+    if (auto e = detail::ReadFloats(j, c, 3, 4)) return e;
+    v = {c[0], c[1], c[2], c[3]};
+    return {};
+}
+
+}  // namespace engine
