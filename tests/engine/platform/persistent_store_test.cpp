@@ -1,0 +1,302 @@
+#include "engine/platform/persistent_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// Names in `dir` that start with the store's temporary-file prefix.
+std::vector<std::string> TempFiles(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".prefs.json.tmp-", 0) == 0) out.push_back(e.path().filename());
+    return out;
+}
+
+class PersistentStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("ostrelle-store-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        file_ = dir_ / "prefs.json";
+    }
+    void TearDown() override {
+        PersistentStore::SetTestHooks({});
+        fs::remove_all(dir_);
+    }
+
+    fs::path dir_, file_;
+};
+
+TEST_F(PersistentStoreTest, SavedTextsReadBackAfterReopen) {
+    auto store = PersistentStore::Open(file_);
+    EXPECT_EQ(store->GetString("missing"), "");
+    EXPECT_EQ(store->GetString("missing", "fallback"), "fallback");
+    store->SetString("LocalSaveData", "QUJD+/==");
+    store->SetString("name", "日本 \"quoted\"\n\\");
+    store->SetString("gone", "x");
+    store->DeleteKey("gone");
+    ASSERT_TRUE(store->Save());
+
+    auto again = PersistentStore::Open(file_);
+    EXPECT_EQ(again->GetString("LocalSaveData"), "QUJD+/==");
+    EXPECT_EQ(again->GetString("name"), "日本 \"quoted\"\n\\");
+    EXPECT_FALSE(again->HasKey("gone"));
+    EXPECT_TRUE(again->HasKey("name"));
+    // Other tools may read the file: it is a plain JSON object of strings.
+    const auto doc = nlohmann::json::parse(ReadFile(file_));
+    EXPECT_EQ(doc, nlohmann::json({{"LocalSaveData", "QUJD+/=="}, {"name", "日本 \"quoted\"\n\\"}}));
+
+    again->DeleteAll();
+    EXPECT_FALSE(again->HasKey("LocalSaveData"));
+    ASSERT_TRUE(again->Save());
+    EXPECT_FALSE(PersistentStore::Open(file_)->HasKey("LocalSaveData"));
+    EXPECT_TRUE(TempFiles(dir_).empty());
+}
+
+TEST_F(PersistentStoreTest, ReadsAFileWrittenByHand) {
+    fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "platform" / "valid.json", file_);
+    LogCapture cap;
+    auto store = PersistentStore::Open(file_);
+    EXPECT_EQ(store->GetString("LocalSaveData"), "QUJD+/==");
+    EXPECT_EQ(store->GetString("name"), "日本 \"quoted\"\n");
+    EXPECT_TRUE(store->HasKey("empty"));
+    EXPECT_TRUE(cap.lines().empty());
+}
+
+class CorruptStoreFile : public PersistentStoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CorruptStoreFile, IsKeptAsideAndTheStoreStartsEmpty) {
+    const fs::path fixture = fs::path(OSTRELLE_TEST_FIXTURES) / "platform" / GetParam();
+    fs::copy_file(fixture, file_);
+    LogCapture cap;
+    auto store = PersistentStore::Open(file_);
+    EXPECT_FALSE(store->HasKey("LocalSaveData"));
+    const fs::path aside = dir_ / "prefs.json.corrupt";
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(ReadFile(aside), ReadFile(fixture));
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): " + file_.string() + " is corrupt")) << cap.lines().size();
+    EXPECT_TRUE(cap.Contains("moved it to " + aside.string()));
+
+    store->SetString("LocalSaveData", "fresh");
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(PersistentStore::Open(file_)->GetString("LocalSaveData"), "fresh");
+    EXPECT_EQ(ReadFile(aside), ReadFile(fixture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CorruptStoreFile,
+                         ::testing::Values("truncated.json", "array.json", "number_value.json", "nested_object.json",
+                                           "empty.json", "bad_utf8.json", "binary.json"));
+
+TEST_F(PersistentStoreTest, OpenRemovesTemporaryFilesLeftByAnInterruptedSave) {
+    WriteFile(dir_ / ".prefs.json.tmp-Ab12Cd34", "{\"LocalSave");
+    WriteFile(dir_ / ".prefs.json.tmp-", "");
+    fs::create_symlink(dir_ / "elsewhere", dir_ / ".prefs.json.tmp-link");
+    WriteFile(dir_ / "elsewhere", "keep");
+    WriteFile(dir_ / ".other.json.tmp-Ab12Cd34", "keep");
+    WriteFile(dir_ / "notes.txt", "keep");
+    LogCapture cap;
+    auto store = PersistentStore::Open(file_);
+    EXPECT_TRUE(TempFiles(dir_).empty());
+    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): removed " + (dir_ / ".prefs.json.tmp-Ab12Cd34").string() +
+                             " left by an interrupted save"));
+    EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "keep");
+    EXPECT_TRUE(fs::exists(dir_ / ".other.json.tmp-Ab12Cd34"));
+    EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
+}
+
+TEST_F(PersistentStoreTest, FileIsPrivateEvenUnderAnOpenUmask) {
+    const fs::path nested = dir_ / "data" / "ostrelle" / "prefs.json";
+    const mode_t old = ::umask(0);
+    auto store = PersistentStore::Open(nested);
+    store->SetString("k", "v");
+    const bool saved = store->Save();
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ModeOf(nested), 0600u);
+    EXPECT_EQ(ModeOf(dir_ / "data" / "ostrelle"), 0700u);
+    EXPECT_EQ(ModeOf(dir_ / "data"), 0700u);
+}
+
+TEST_F(PersistentStoreTest, LinkPlantedAtTheTemporaryPathIsNotFollowed) {
+    auto store = PersistentStore::Open(file_);
+    store->SetString("k", "old");
+    ASSERT_TRUE(store->Save());
+    const std::string before = ReadFile(file_);
+
+    // One link to an existing file, one dangling (O_CREAT through it would create the target).
+    WriteFile(dir_ / "victim", "victim");
+    fs::create_symlink(dir_ / "victim", dir_ / ".prefs.json.tmp-PLANTED1");
+    fs::create_symlink(dir_ / "created-through-link", dir_ / ".prefs.json.tmp-PLANTED2");
+    int calls = 0;
+    PersistentStore::SetTestHooks({[&] { return "PLANTED" + std::to_string(calls++ % 2 + 1); }, {}});
+    store->SetString("k", "new");
+    LogCapture cap;
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(cap.Contains("PersistentStore::Save(): cannot create a temporary file beside " + file_.string()));
+    EXPECT_EQ(ReadFile(dir_ / "victim"), "victim");
+    EXPECT_FALSE(fs::exists(dir_ / "created-through-link"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / ".prefs.json.tmp-PLANTED1"));
+    EXPECT_EQ(ReadFile(file_), before);
+
+    // A clash only costs a new name: the save goes through beside the links.
+    calls = 0;
+    PersistentStore::SetTestHooks({[&] { return calls++ == 0 ? std::string("PLANTED1") : std::string("FRESH"); }, {}});
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(ReadFile(dir_ / "victim"), "victim");
+    EXPECT_EQ(PersistentStore::Open(file_)->GetString("k"), "new");
+}
+
+TEST_F(PersistentStoreTest, ShortAndInterruptedWritesStillWriteEverything) {
+    std::mt19937 gen(5);
+    PersistentStore::SetTestHooks({{}, [&](int fd, const void* data, size_t size) -> ssize_t {
+                                       if (gen() % 3 == 0) {
+                                           errno = EINTR;
+                                           return -1;
+                                       }
+                                       return ::write(fd, data, std::min<size_t>(size, 1 + gen() % 7));
+                                   }});
+    auto store = PersistentStore::Open(file_);
+    const std::string value(3000, 'q');
+    store->SetString("k", value);
+    ASSERT_TRUE(store->Save());
+    PersistentStore::SetTestHooks({});
+    EXPECT_EQ(PersistentStore::Open(file_)->GetString("k"), value);
+}
+
+TEST_F(PersistentStoreTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
+    auto store = PersistentStore::Open(file_);
+    store->SetString("k", "old");
+    ASSERT_TRUE(store->Save());
+    const std::string before = ReadFile(file_);
+    size_t written = 0;
+    PersistentStore::SetTestHooks({{}, [&](int fd, const void* data, size_t size) -> ssize_t {
+                                       if (written >= 10) {
+                                           errno = ENOSPC;
+                                           return -1;
+                                       }
+                                       const ssize_t n = ::write(fd, data, std::min<size_t>(size, 10 - written));
+                                       written += static_cast<size_t>(n);
+                                       return n;
+                                   }});
+    store->SetString("k", std::string(500, 'n'));
+    LogCapture cap;
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(cap.Contains("PersistentStore::Save(): write failed for " + file_.string()));
+    EXPECT_EQ(ReadFile(file_), before);
+    EXPECT_TRUE(TempFiles(dir_).empty());
+    // The text is still in memory and a later save can succeed.
+    PersistentStore::SetTestHooks({});
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(PersistentStore::Open(file_)->GetString("k"), std::string(500, 'n'));
+}
+
+TEST_F(PersistentStoreTest, UnusableDirectoryKeepsTextsInMemory) {
+    WriteFile(dir_ / "a-file", "x");
+    const fs::path file = dir_ / "a-file" / "ostrelle" / "prefs.json";
+    LogCapture cap;
+    auto store = PersistentStore::Open(file);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): cannot create " + (dir_ / "a-file" / "ostrelle").string()));
+    store->SetString("k", "v");
+    EXPECT_EQ(store->GetString("k"), "v");
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(cap.Contains("PersistentStore::Save(): cannot create a temporary file"));
+}
+
+TEST_F(PersistentStoreTest, StoreFileThatIsADirectoryIsNotFatal) {
+    fs::create_directories(file_);
+    LogCapture cap;
+    auto store = PersistentStore::Open(file_);
+    EXPECT_TRUE(cap.Contains("is not a regular file"));
+    store->SetString("k", "v");
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(TempFiles(dir_).empty());
+}
+
+TEST_F(PersistentStoreTest, CurrentStoreIsTheOneTheHostSet) {
+    auto store = PersistentStore::Open(file_);
+    PersistentStore* previous = PersistentStore::Current();
+    PersistentStore::SetCurrent(store.get());
+    EXPECT_EQ(PersistentStore::Current(), store.get());
+    PersistentStore::SetCurrent(previous);
+}
+
+// A process killed at any moment of a save leaves either the old or the new file, whole.
+TEST_F(PersistentStoreTest, SaveKilledAtRandomMomentsNeverLeavesAPartialFile) {
+    const std::string a(40000, 'a'), b(70000, 'b');
+    {
+        auto seed = PersistentStore::Open(file_);
+        seed->SetString("v", a);
+        ASSERT_TRUE(seed->Save());
+    }
+    std::mt19937 gen(42);
+    int sawA = 0, sawB = 0;
+    for (int i = 0; i < 200; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto store = PersistentStore::Open(file_);
+            for (unsigned k = 0;; ++k) {
+                store->SetString("v", k % 2 == 0 ? b : a);
+                store->SetString("n", std::to_string(k));
+                if (!store->Save()) ::_exit(3);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(gen() % 4000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself: " << status;
+
+        LogCapture cap;
+        auto store = PersistentStore::Open(file_);
+        const std::string v = store->GetString("v");
+        ASSERT_TRUE(v == a || v == b) << "iteration " << i << ": value of " << v.size() << " bytes";
+        ASSERT_FALSE(cap.Contains("corrupt")) << "iteration " << i;
+        ASSERT_TRUE(TempFiles(dir_).empty());
+        (v == a ? sawA : sawB)++;
+    }
+    // Both versions were seen, so kills landed at different points of the save loop.
+    EXPECT_GT(sawA, 0);
+    EXPECT_GT(sawB, 0);
+}
+
+}  // namespace
+}  // namespace engine
