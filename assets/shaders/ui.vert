@@ -1,0 +1,13 @@
+#version 300 es
+// UI graphics and sprites: vertex colour carries each graphic's colour at draw time.
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec2 a_UV;
+layout(location = 2) in vec4 a_Color;
+uniform mat4 _MVP;
+out vec2 v_UV;
+out vec4 v_Color;
+void main() {
+    v_UV = a_UV;
+    v_Color = a_Color;
+    gl_Position = _MVP * vec4(a_Position, 1.0);
+}

@@ -1,0 +1,11 @@
+#version 300 es
+// _MainTex times _Color.
+precision mediump float;
+in vec2 v_UV;
+in vec4 v_Color;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(_MainTex, v_UV) * _Color;
+}

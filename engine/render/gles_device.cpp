@@ -1,0 +1,903 @@
+#include "engine/render/gles_device.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+#ifdef NDEBUG
+bool g_errorChecks = false;
+#else
+bool g_errorChecks = true;
+#endif
+
+// Fixed attribute slots shared by every shader (see shader.h).
+constexpr GLuint kPositionSlot = 0, kUvSlot = 1, kColorSlot = 2, kNormalSlot = 3;
+
+const char* ErrorName(GLenum e) {
+    switch (e) {
+        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+        case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+        default: return "unknown";
+    }
+}
+
+/// Logs every pending GL error as "<where>: GL error 0x.. (NAME)"; true when there was none.
+bool CheckGl(const char* where, bool force = false) {
+    if (!force && !g_errorChecks) return true;
+    bool ok = true;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", e);
+        LogError(std::string(where) + ": GL error " + code + " (" + ErrorName(e) + ")");
+        ok = false;
+    }
+    return ok;
+}
+
+struct GlFormat {
+    GLint internal;
+    GLenum format;
+};
+
+GlFormat ToGl(PixelFormat f) {
+    switch (f) {
+        case PixelFormat::RGB8: return {GL_RGB8, GL_RGB};
+        case PixelFormat::R8: return {GL_R8, GL_RED};
+        case PixelFormat::RGBA8: break;
+    }
+    return {GL_RGBA8, GL_RGBA};
+}
+
+bool ValidTextureSize(int w, int h) { return w > 0 && h > 0 && w <= 16384 && h <= 16384; }
+
+std::string ShaderInfoLog(GLuint object, bool program) {
+    GLint length = 0;
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 1)), '\0');
+    GLsizei written = 0;
+    if (program)
+        glGetProgramInfoLog(object, length, &written, log.data());
+    else
+        glGetShaderInfoLog(object, length, &written, log.data());
+    log.resize(size_t(written));
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\0')) log.pop_back();
+    // One log line per failure: fold the compiler's lines together.
+    std::replace(log.begin(), log.end(), '\n', ' ');
+    return log;
+}
+
+GLuint CompileStage(GLenum stage, std::string_view source, const std::string& file) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.data();
+    const GLint length = GLint(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        LogError("GlesDevice::CreateShader(): " + file + " failed to compile: " +
+                 ShaderInfoLog(shader, false));
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+/// The uniform's value as up to 16 floats (a scalar or vector fills the first slots).
+void ToFloats(const UniformValue& value, float out[16]) {
+    std::fill(out, out + 16, 0.0f);
+    if (auto f = std::get_if<float>(&value)) {
+        out[0] = *f;
+    } else if (auto v = std::get_if<Vector4>(&value)) {
+        out[0] = v->x, out[1] = v->y, out[2] = v->z, out[3] = v->w;
+    } else if (auto c = std::get_if<Color>(&value)) {
+        out[0] = c->r, out[1] = c->g, out[2] = c->b, out[3] = c->a;
+    } else if (auto m = std::get_if<Matrix4x4>(&value)) {
+        std::copy(m->m, m->m + 16, out);
+    }
+}
+
+/// What a uniform the draw leaves unset reads: identity for matrices, white for colours
+/// (names ending in "Color"), zero for the rest.
+void DefaultFloats(const std::string& name, GLenum type, float out[16]) {
+    std::fill(out, out + 16, 0.0f);
+    if (type == GL_FLOAT_MAT4 || type == GL_FLOAT_MAT3) {
+        out[0] = out[5] = out[10] = out[15] = 1.0f;
+    } else if (name.size() >= 5 && name.compare(name.size() - 5, 5, "Color") == 0) {
+        std::fill(out, out + 4, 1.0f);
+    }
+}
+
+void SetUniformFloats(GLint location, GLenum type, const float v[16]) {
+    switch (type) {
+        case GL_FLOAT: glUniform1f(location, v[0]); break;
+        case GL_FLOAT_VEC2: glUniform2f(location, v[0], v[1]); break;
+        case GL_FLOAT_VEC3: glUniform3f(location, v[0], v[1], v[2]); break;
+        case GL_FLOAT_VEC4: glUniform4f(location, v[0], v[1], v[2], v[3]); break;
+        case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, v); break;
+        case GL_FLOAT_MAT3: {
+            const float m3[9] = {v[0], v[1], v[2], v[4], v[5], v[6], v[8], v[9], v[10]};
+            glUniformMatrix3fv(location, 1, GL_FALSE, m3);
+            break;
+        }
+        case GL_INT:
+        case GL_BOOL: glUniform1i(location, GLint(v[0])); break;
+        default: break;
+    }
+}
+
+bool IsSampler(GLenum type) { return type == GL_SAMPLER_2D; }
+
+}  // namespace
+
+void GlesDevice::SetErrorChecks(bool on) { g_errorChecks = on; }
+bool GlesDevice::errorChecks() { return g_errorChecks; }
+
+std::unique_ptr<GlesDevice> GlesDevice::Create(int screenWidth, int screenHeight) {
+    std::unique_ptr<GlesDevice> device(new GlesDevice());
+    if (!device->Init(screenWidth, screenHeight)) return nullptr;
+    return device;
+}
+
+bool GlesDevice::Init(int width, int height) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (glGetError() != GL_NO_ERROR || major < 3) {
+        LogError("GlesDevice::Create(): the current context is not OpenGL ES 3 (version: " +
+                 std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))
+                                 ? reinterpret_cast<const char*>(glGetString(GL_VERSION))
+                                 : "none") +
+                 ")");
+        return false;
+    }
+    // Rows of RGB8 and R8 textures are not 4-byte aligned in our CPU copies.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Streams a mesh lacks read these constants: uv 0, colour white, normal toward -z.
+    glVertexAttrib4f(kUvSlot, 0, 0, 0, 1);
+    glVertexAttrib4f(kColorSlot, 1, 1, 1, 1);
+    glVertexAttrib4f(kNormalSlot, 0, 0, -1, 0);
+    glFrontFace(GL_CCW);
+
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (!CreateScreen(width, height)) return false;
+    return CheckGl("GlesDevice::Create()", true);
+}
+
+GlesDevice::~GlesDevice() {
+    ExpireLifetime();
+    FlushPending();
+    for (auto& [id, t] : targets_) {
+        glDeleteFramebuffers(1, &t.fbo);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    }
+    for (auto& [id, t] : textures_) glDeleteTextures(1, &t.gl);
+    for (auto& [id, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [id, s] : shaders_)
+        if (s.program) glDeleteProgram(s.program);
+    if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    ReleaseScreen();
+}
+
+std::string GlesDevice::rendererName() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
+// ---- screen ---------------------------------------------------------------------------
+
+bool GlesDevice::CreateScreen(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (!screenFbo_) {
+        glGenFramebuffers(1, &screenFbo_);
+        glGenRenderbuffers(1, &screenColour_);
+        glGenRenderbuffers(1, &screenDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, screenColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, screenDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              screenColour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              screenDepth_);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        LogError("GlesDevice::ResizeScreen(): screen framebuffer " + std::to_string(width) +
+                 "x" + std::to_string(height) + " is incomplete");
+        return false;
+    }
+    screenWidth_ = width;
+    screenHeight_ = height;
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    BindFramebuffer();
+    if (!target_) viewport_ = {0, 0, width, height};
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    return CheckGl("GlesDevice::ResizeScreen()", true);
+}
+
+void GlesDevice::ReleaseScreen() {
+    if (screenFbo_) glDeleteFramebuffers(1, &screenFbo_);
+    if (screenColour_) glDeleteRenderbuffers(1, &screenColour_);
+    if (screenDepth_) glDeleteRenderbuffers(1, &screenDepth_);
+    screenFbo_ = screenColour_ = screenDepth_ = 0;
+}
+
+void GlesDevice::ResizeScreen(int width, int height) {
+    if (width == screenWidth_ && height == screenHeight_) return;
+    CreateScreen(width, height);
+}
+
+void GlesDevice::BlitScreenToDefaultFramebuffer(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Fit the screen inside the window, keeping its aspect ratio.
+    const double scale = std::min(double(width) / screenWidth_, double(height) / screenHeight_);
+    const int w = int(screenWidth_ * scale + 0.5), h = int(screenHeight_ * scale + 0.5);
+    const int x = (width - w) / 2, y = (height - h) / 2;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
+    glBlitFramebuffer(0, 0, screenWidth_, screenHeight_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+                      (w == screenWidth_ && h == screenHeight_) ? GL_NEAREST : GL_LINEAR);
+    CheckGl("GlesDevice::BlitScreenToDefaultFramebuffer()");
+    BindFramebuffer();
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlesDevice::Present() {
+    FlushPending();
+    if (presenter_)
+        presenter_(*this);
+    else
+        glFlush();
+    CheckGl("GlesDevice::Present()");
+}
+
+// ---- deferred release -------------------------------------------------------------------
+
+void GlesDevice::FlushPending() {
+    Pending work;
+    {
+        std::lock_guard lock(pendingMutex_);
+        std::swap(work, pending_);
+    }
+    for (auto h : work.textures) ReleaseTexture(h);
+    for (auto h : work.targets) ReleaseTarget(h);
+    for (auto h : work.meshes) ReleaseMesh(h);
+    for (auto h : work.shaders) ReleaseShader(h);
+}
+
+// ---- textures ---------------------------------------------------------------------------
+
+TextureHandle GlesDevice::CreateTexture(int width, int height, PixelFormat format,
+                                        std::span<const uint8_t> pixels) {
+    if (!ValidTextureSize(width, height)) {
+        LogError("GlesDevice::CreateTexture(): bad size " + std::to_string(width) + "x" +
+                 std::to_string(height));
+        return {};
+    }
+    const size_t bytes = size_t(width) * size_t(height) * size_t(BytesPerPixel(format));
+    if (!pixels.empty() && pixels.size() != bytes) {
+        LogError("GlesDevice::CreateTexture(): " + std::to_string(pixels.size()) +
+                 " bytes given, " + std::to_string(bytes) + " expected");
+        return {};
+    }
+    TextureRecord record;
+    record.width = width;
+    record.height = height;
+    record.format = format;
+    glGenTextures(1, &record.gl);
+    glBindTexture(GL_TEXTURE_2D, record.gl);
+    const GlFormat gl = ToGl(format);
+    glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, width, height, 0, gl.format, GL_UNSIGNED_BYTE,
+                 pixels.empty() ? nullptr : pixels.data());
+    if (format == PixelFormat::R8) {
+        // An alpha-only texture samples as white with alpha, like an alpha atlas should.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!CheckGl("GlesDevice::CreateTexture()", true)) {
+        glDeleteTextures(1, &record.gl);
+        return {};
+    }
+    const TextureHandle handle{nextId_++};
+    textures_[handle.id] = record;
+    return handle;
+}
+
+void GlesDevice::UpdateTexture(TextureHandle texture, int width, int height, PixelFormat format,
+                               std::span<const uint8_t> pixels) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end() || it->second.ownedByTarget) {
+        LogError("GlesDevice::UpdateTexture(): unknown texture " + std::to_string(texture.id));
+        return;
+    }
+    if (!ValidTextureSize(width, height)) {
+        LogError("GlesDevice::UpdateTexture(): bad size " + std::to_string(width) + "x" +
+                 std::to_string(height));
+        return;
+    }
+    const size_t bytes = size_t(width) * size_t(height) * size_t(BytesPerPixel(format));
+    if (!pixels.empty() && pixels.size() != bytes) {
+        LogError("GlesDevice::UpdateTexture(): " + std::to_string(pixels.size()) +
+                 " bytes given, " + std::to_string(bytes) + " expected");
+        return;
+    }
+    TextureRecord& r = it->second;
+    glBindTexture(GL_TEXTURE_2D, r.gl);
+    const GlFormat gl = ToGl(format);
+    if (r.width == width && r.height == height && r.format == format) {
+        if (!pixels.empty())
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, gl.format, GL_UNSIGNED_BYTE,
+                            pixels.data());
+    } else {
+        if (r.format != format) {
+            const bool alpha = format == PixelFormat::R8;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, alpha ? GL_ONE : GL_RED);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, alpha ? GL_ONE : GL_GREEN);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, width, height, 0, gl.format,
+                     GL_UNSIGNED_BYTE, pixels.empty() ? nullptr : pixels.data());
+        r.width = width;
+        r.height = height;
+        r.format = format;
+        // Old mip levels no longer match level 0; sample level 0 until mipmaps are rebuilt.
+        if (r.mipmaps) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    CheckGl("GlesDevice::UpdateTexture()");
+}
+
+void GlesDevice::SetTextureSampling(TextureHandle texture, FilterMode filter, WrapMode wrap,
+                                    bool mipmaps) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end()) {
+        LogError("GlesDevice::SetTextureSampling(): unknown texture " +
+                 std::to_string(texture.id));
+        return;
+    }
+    it->second.mipmaps = mipmaps;
+    glBindTexture(GL_TEXTURE_2D, it->second.gl);
+    const bool point = filter == FilterMode::Point;
+    GLint minFilter = point ? GL_NEAREST : GL_LINEAR;
+    if (mipmaps) minFilter = point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+    const GLint w = wrap == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+    CheckGl("GlesDevice::SetTextureSampling()");
+}
+
+void GlesDevice::GenerateMipmaps(TextureHandle texture) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end()) {
+        LogError("GlesDevice::GenerateMipmaps(): unknown texture " + std::to_string(texture.id));
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, it->second.gl);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    CheckGl("GlesDevice::GenerateMipmaps()");
+}
+
+void GlesDevice::DestroyTexture(TextureHandle texture) {
+    if (!texture) return;
+    if (!OnDeviceThread()) {
+        std::lock_guard lock(pendingMutex_);
+        pending_.textures.push_back(texture);
+        return;
+    }
+    ReleaseTexture(texture);
+}
+
+void GlesDevice::ReleaseTexture(TextureHandle texture) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end() || it->second.ownedByTarget) return;
+    glDeleteTextures(1, &it->second.gl);
+    textures_.erase(it);
+}
+
+// ---- render targets ---------------------------------------------------------------------
+
+RenderTargetHandle GlesDevice::CreateRenderTarget(int width, int height, int depthBits) {
+    if (!ValidTextureSize(width, height)) {
+        LogError("GlesDevice::CreateRenderTarget(): bad size " + std::to_string(width) + "x" +
+                 std::to_string(height));
+        return {};
+    }
+    const TextureHandle colour = CreateTexture(width, height, PixelFormat::RGBA8, {});
+    if (!colour) return {};
+    TextureRecord& tex = textures_[colour.id];
+    tex.ownedByTarget = true;
+
+    TargetRecord record;
+    record.colour = colour;
+    record.width = width;
+    record.height = height;
+    glGenFramebuffers(1, &record.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, record.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.gl, 0);
+    if (depthBits > 0) {
+        glGenRenderbuffers(1, &record.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, record.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER,
+                              depthBits <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+                              width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  record.depth);
+    }
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // Start from defined contents: transparent black and far depth.
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, width, height);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClearDepthf(1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | (record.depth ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+    BindFramebuffer();
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    if (!complete || !CheckGl("GlesDevice::CreateRenderTarget()", true)) {
+        if (!complete) LogError("GlesDevice::CreateRenderTarget(): framebuffer is incomplete");
+        glDeleteFramebuffers(1, &record.fbo);
+        if (record.depth) glDeleteRenderbuffers(1, &record.depth);
+        tex.ownedByTarget = false;
+        ReleaseTexture(colour);
+        return {};
+    }
+    const RenderTargetHandle handle{nextId_++};
+    targets_[handle.id] = record;
+    return handle;
+}
+
+TextureHandle GlesDevice::RenderTargetTexture(RenderTargetHandle target) {
+    auto it = targets_.find(target.id);
+    return it == targets_.end() ? TextureHandle{} : it->second.colour;
+}
+
+void GlesDevice::DestroyRenderTarget(RenderTargetHandle target) {
+    if (!target) return;
+    if (!OnDeviceThread()) {
+        std::lock_guard lock(pendingMutex_);
+        pending_.targets.push_back(target);
+        return;
+    }
+    ReleaseTarget(target);
+}
+
+void GlesDevice::ReleaseTarget(RenderTargetHandle target) {
+    auto it = targets_.find(target.id);
+    if (it == targets_.end()) return;
+    if (target_ == target) BeginTarget({});
+    glDeleteFramebuffers(1, &it->second.fbo);
+    if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
+    auto tex = textures_.find(it->second.colour.id);
+    if (tex != textures_.end()) {
+        glDeleteTextures(1, &tex->second.gl);
+        textures_.erase(tex);
+    }
+    targets_.erase(it);
+}
+
+// ---- meshes -----------------------------------------------------------------------------
+
+MeshHandle GlesDevice::CreateMesh(bool streamed) {
+    MeshRecord record;
+    record.streamed = streamed;
+    glGenVertexArrays(1, &record.vao);
+    glGenBuffers(1, &record.vbo);
+    glGenBuffers(1, &record.ibo);
+    if (!CheckGl("GlesDevice::CreateMesh()", true)) return {};
+    const MeshHandle handle{nextId_++};
+    meshes_[handle.id] = record;
+    return handle;
+}
+
+bool GlesDevice::UpdateMesh(MeshHandle mesh, const MeshData& data) {
+    auto it = meshes_.find(mesh.id);
+    if (it == meshes_.end()) {
+        LogError("GlesDevice::UpdateMesh(): unknown mesh " + std::to_string(mesh.id));
+        return false;
+    }
+    MeshRecord& m = it->second;
+    const size_t n = data.positions.size();
+    auto streamOk = [n](size_t size) { return size == 0 || size == n; };
+    if (!streamOk(data.uvs.size()) || !streamOk(data.colors.size()) ||
+        !streamOk(data.normals.size())) {
+        LogError("GlesDevice::UpdateMesh(): vertex streams differ in length from the " +
+                 std::to_string(n) + " positions");
+        return false;
+    }
+    if (!data.indices16.empty() && !data.indices32.empty()) {
+        LogError("GlesDevice::UpdateMesh(): both 16- and 32-bit indices given");
+        return false;
+    }
+    const bool wide = !data.indices32.empty();
+    const size_t indexCount = wide ? data.indices32.size() : data.indices16.size();
+    for (size_t i = 0; i < indexCount; ++i) {
+        const size_t index = wide ? data.indices32[i] : data.indices16[i];
+        if (index >= n) {
+            LogError("GlesDevice::UpdateMesh(): index " + std::to_string(index) +
+                     " out of range for " + std::to_string(n) + " vertices");
+            return false;
+        }
+    }
+
+    // One buffer, one block per stream: positions, uvs, colours, normals.
+    const size_t posBytes = n * sizeof(Vector3), uvBytes = data.uvs.size() * sizeof(Vector2),
+                 colBytes = data.colors.size() * sizeof(Color32),
+                 nrmBytes = data.normals.size() * sizeof(Vector3);
+    const size_t total = posBytes + uvBytes + colBytes + nrmBytes;
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    if (m.streamed || total > m.vboBytes) {
+        // Streamed meshes orphan the old storage so the GPU need not finish reading it.
+        m.vboBytes = std::max(total, m.streamed ? m.vboBytes : 0);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::max<size_t>(m.vboBytes, 1)), nullptr,
+                     m.streamed ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    }
+    size_t offset = 0;
+    auto stream = [&](GLuint slot, const void* bytes, size_t size, GLint components,
+                      GLenum type, bool normalized) {
+        if (size == 0) {
+            glDisableVertexAttribArray(slot);
+            return;
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), bytes);
+        glEnableVertexAttribArray(slot);
+        glVertexAttribPointer(slot, components, type, normalized ? GL_TRUE : GL_FALSE, 0,
+                              reinterpret_cast<const void*>(offset));
+        offset += size;
+    };
+    stream(kPositionSlot, data.positions.data(), posBytes, 3, GL_FLOAT, false);
+    stream(kUvSlot, data.uvs.data(), uvBytes, 2, GL_FLOAT, false);
+    stream(kColorSlot, data.colors.data(), colBytes, 4, GL_UNSIGNED_BYTE, true);
+    stream(kNormalSlot, data.normals.data(), nrmBytes, 3, GL_FLOAT, false);
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    const size_t indexBytes = indexCount * (wide ? 4 : 2);
+    const void* indexData =
+        wide ? static_cast<const void*>(data.indices32.data()) : data.indices16.data();
+    if (m.streamed || indexBytes > m.iboBytes) {
+        m.iboBytes = std::max(indexBytes, m.streamed ? m.iboBytes : 0);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(std::max<size_t>(m.iboBytes, 1)),
+                     nullptr, m.streamed ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    }
+    if (indexBytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indexData);
+    glBindVertexArray(0);
+    m.indexCount = int(indexCount);
+    m.wideIndices = wide;
+    return CheckGl("GlesDevice::UpdateMesh()");
+}
+
+void GlesDevice::DestroyMesh(MeshHandle mesh) {
+    if (!mesh) return;
+    if (!OnDeviceThread()) {
+        std::lock_guard lock(pendingMutex_);
+        pending_.meshes.push_back(mesh);
+        return;
+    }
+    ReleaseMesh(mesh);
+}
+
+void GlesDevice::ReleaseMesh(MeshHandle mesh) {
+    auto it = meshes_.find(mesh.id);
+    if (it == meshes_.end()) return;
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    meshes_.erase(it);
+}
+
+// ---- shaders ----------------------------------------------------------------------------
+
+ShaderHandle GlesDevice::CreateShader(std::string_view vertexSource,
+                                      std::string_view fragmentSource, std::string_view label) {
+    ShaderRecord record;
+    record.label = std::string(label);
+    const ShaderHandle handle{nextId_++};
+    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, record.label + ".vert");
+    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, record.label + ".frag");
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        shaders_[handle.id] = std::move(record);
+        return handle;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    // For sources without layout qualifiers.
+    glBindAttribLocation(program, kPositionSlot, "a_Position");
+    glBindAttribLocation(program, kUvSlot, "a_UV");
+    glBindAttribLocation(program, kColorSlot, "a_Color");
+    glBindAttribLocation(program, kNormalSlot, "a_Normal");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        LogError("GlesDevice::CreateShader(): " + record.label +
+                 " failed to link: " + ShaderInfoLog(program, true));
+        glDeleteProgram(program);
+        shaders_[handle.id] = std::move(record);
+        return handle;
+    }
+    record.program = program;
+    glUseProgram(program);
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    int unit = 0;
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof name, &length, &size, &type, name);
+        std::string uniform(name, size_t(length));
+        if (uniform.size() > 3 && uniform.ends_with("[0]")) uniform.resize(uniform.size() - 3);
+        const GLint location = glGetUniformLocation(program, uniform.c_str());
+        if (location < 0) continue;
+        if (uniform == "_Model") record.model = location;
+        else if (uniform == "_View") record.view = location;
+        else if (uniform == "_Projection") record.projection = location;
+        else if (uniform == "_MVP") record.mvp = location;
+        else if (uniform == "_NormalMatrix") record.normalMatrix = location;
+        else {
+            UniformSlot slot{uniform, location, type, -1};
+            if (IsSampler(type)) {
+                slot.unit = unit++;
+                glUniform1i(location, slot.unit);
+            }
+            record.uniforms.push_back(std::move(slot));
+        }
+    }
+    glUseProgram(0);
+    CheckGl("GlesDevice::CreateShader()", true);
+    shaders_[handle.id] = std::move(record);
+    return handle;
+}
+
+bool GlesDevice::IsShaderUsable(ShaderHandle shader) const {
+    auto it = shaders_.find(shader.id);
+    return it != shaders_.end() && it->second.program != 0;
+}
+
+void GlesDevice::DestroyShader(ShaderHandle shader) {
+    if (!shader) return;
+    if (!OnDeviceThread()) {
+        std::lock_guard lock(pendingMutex_);
+        pending_.shaders.push_back(shader);
+        return;
+    }
+    ReleaseShader(shader);
+}
+
+void GlesDevice::ReleaseShader(ShaderHandle shader) {
+    auto it = shaders_.find(shader.id);
+    if (it == shaders_.end()) return;
+    if (it->second.program) glDeleteProgram(it->second.program);
+    shaders_.erase(it);
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+
+void GlesDevice::BindFramebuffer() {
+    auto it = targets_.find(target_.id);
+    glBindFramebuffer(GL_FRAMEBUFFER, it == targets_.end() ? screenFbo_ : it->second.fbo);
+}
+
+void GlesDevice::BeginTarget(RenderTargetHandle target) {
+    auto it = targets_.find(target.id);
+    if (target && it == targets_.end()) {
+        LogError("GlesDevice::BeginTarget(): unknown render target " + std::to_string(target.id));
+        target = {};
+    }
+    target_ = target;
+    BindFramebuffer();
+    if (target)
+        SetViewport({0, 0, it->second.width, it->second.height});
+    else
+        SetViewport({0, 0, screenWidth_, screenHeight_});
+    CheckGl("GlesDevice::BeginTarget()");
+}
+
+void GlesDevice::SetViewport(const PixelRect& viewport) {
+    viewport_ = viewport;
+    glViewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
+}
+
+void GlesDevice::Clear(bool colour, const Color& colourValue, bool depth) {
+    if (!colour && !depth) return;
+    // glClear ignores the viewport; the scissor keeps it inside the viewport's rectangle.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport_.x, viewport_.y, std::max(viewport_.width, 0),
+              std::max(viewport_.height, 0));
+    GLbitfield bits = 0;
+    if (colour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(colourValue.r, colourValue.g, colourValue.b, colourValue.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth) {
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1.0f);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    glClear(bits);
+    CheckGl("GlesDevice::Clear()");
+}
+
+void GlesDevice::ApplyState(const DrawCall& call) {
+    switch (call.blend) {
+        case BlendMode::Opaque: glDisable(GL_BLEND); break;
+        case BlendMode::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Premultiplied:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+    }
+    glBlendEquation(GL_FUNC_ADD);
+    if (call.depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(call.depthWrite ? GL_TRUE : GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (call.cull == CullMode::Off) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(call.cull == CullMode::Back ? GL_BACK : GL_FRONT);
+    }
+    if (call.scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(call.scissor->x, call.scissor->y, std::max(call.scissor->width, 0),
+                  std::max(call.scissor->height, 0));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void GlesDevice::Draw(const DrawCall& call) {
+    auto shader = shaders_.find(call.shader.id);
+    if (shader == shaders_.end() || shader->second.program == 0) return;
+    auto mesh = meshes_.find(call.mesh.id);
+    if (mesh == meshes_.end()) return;
+    const MeshRecord& m = mesh->second;
+    const int start = std::clamp(call.indexStart, 0, m.indexCount);
+    int count = call.indexCount < 0 ? m.indexCount - start : call.indexCount;
+    count = std::min(count, m.indexCount - start);
+    if (count <= 0) return;
+
+    const ShaderRecord& s = shader->second;
+    glUseProgram(s.program);
+    if (s.model >= 0) glUniformMatrix4fv(s.model, 1, GL_FALSE, call.model.m);
+    if (s.view >= 0) glUniformMatrix4fv(s.view, 1, GL_FALSE, call.view.m);
+    if (s.projection >= 0) glUniformMatrix4fv(s.projection, 1, GL_FALSE, call.projection.m);
+    if (s.mvp >= 0) {
+        const Matrix4x4 mvp = call.projection * call.view * call.model;
+        glUniformMatrix4fv(s.mvp, 1, GL_FALSE, mvp.m);
+    }
+    if (s.normalMatrix >= 0) {
+        const Matrix4x4 normal = call.model.inverse().transpose();
+        glUniformMatrix4fv(s.normalMatrix, 1, GL_FALSE, normal.m);
+    }
+    float values[16];
+    for (const UniformSlot& slot : s.uniforms) {
+        if (slot.unit >= 0) {
+            GLuint gl = whiteTexture_;
+            for (const auto& [name, handle] : call.textures) {
+                if (name != slot.name) continue;
+                auto tex = textures_.find(handle.id);
+                if (tex != textures_.end()) gl = tex->second.gl;
+                break;
+            }
+            glActiveTexture(GLenum(GL_TEXTURE0 + slot.unit));
+            glBindTexture(GL_TEXTURE_2D, gl);
+            continue;
+        }
+        bool set = false;
+        for (const auto& [name, value] : call.uniforms) {
+            if (name != slot.name) continue;
+            ToFloats(value, values);
+            set = true;
+            break;
+        }
+        if (!set) DefaultFloats(slot.name, slot.type, values);
+        SetUniformFloats(slot.location, slot.type, values);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    ApplyState(call);
+    glBindVertexArray(m.vao);
+    const size_t indexSize = m.wideIndices ? 4 : 2;
+    glDrawElements(GL_TRIANGLES, count, m.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(size_t(start) * indexSize));
+    glBindVertexArray(0);
+    CheckGl("GlesDevice::Draw()");
+}
+
+std::vector<uint8_t> GlesDevice::ReadPixels(const PixelRect& rect) {
+    if (rect.width <= 0 || rect.height <= 0) return {};
+    std::vector<uint8_t> out(size_t(rect.width) * size_t(rect.height) * 4, 0);
+    int tw = screenWidth_, th = screenHeight_;
+    if (auto it = targets_.find(target_.id); it != targets_.end()) {
+        tw = it->second.width;
+        th = it->second.height;
+    }
+    const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+    const int x1 = std::min(rect.x + rect.width, tw), y1 = std::min(rect.y + rect.height, th);
+    if (x0 >= x1 || y0 >= y1) return out;
+    if (x0 == rect.x && y0 == rect.y && x1 - x0 == rect.width && y1 - y0 == rect.height) {
+        glReadPixels(x0, y0, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    } else {
+        std::vector<uint8_t> part(size_t(x1 - x0) * size_t(y1 - y0) * 4);
+        glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, part.data());
+        const size_t rowBytes = size_t(x1 - x0) * 4;
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(&out[(size_t(y - rect.y) * size_t(rect.width) + size_t(x0 - rect.x)) * 4],
+                        &part[size_t(y - y0) * rowBytes], rowBytes);
+        }
+    }
+    CheckGl("GlesDevice::ReadPixels()");
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+// Triangle mesh asset: vertex streams and indices kept on the CPU (ray casts read them)
+// and uploaded to the current device when a draw asks for them after a change.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/render/graphics_device.h"
+
+namespace engine {
+
+/// Axis-aligned box by centre and half size.
+struct Bounds {
+    Vector3 center, extents;
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    bool operator==(const Bounds&) const = default;
+};
+
+class Mesh : public Object {
+public:
+    Mesh();
+    explicit Mesh(std::string name);
+
+    const std::vector<Vector3>& vertices() const { return vertices_; }
+    const std::vector<Vector3>& normals() const { return normals_; }
+    const std::vector<Vector2>& uv() const { return uv_; }
+    const std::vector<Color32>& colors32() const { return colors_; }
+    /// Vertex colours as floats (stored as 8-bit channels).
+    std::vector<Color> colors() const;
+    const std::vector<int>& triangles() const { return triangles_; }
+    int vertexCount() const { return int(vertices_.size()); }
+
+    void SetVertices(std::vector<Vector3> vertices);
+    /// Every stream other than vertices is either empty or one entry per vertex by draw time.
+    void SetNormals(std::vector<Vector3> normals);
+    void SetUVs(std::vector<Vector2> uv);
+    void SetColors(std::span<const Color> colors);
+    void SetColors32(std::vector<Color32> colors);
+    /// Triangle list, three indices each; rejected (logged) when the count is not a multiple
+    /// of 3 or an index is outside the vertices.
+    bool SetTriangles(std::vector<int> triangles);
+    /// Empties every stream.
+    void Clear();
+
+    /// Recomputes bounds from the vertices (SetVertices does it too).
+    void RecalculateBounds();
+    const Bounds& bounds() const { return bounds_; }
+    /// Smooth normals from the triangles (area-weighted average per vertex).
+    void RecalculateNormals();
+    /// Hints that the mesh changes most frames (UI, text): streamed GPU buffers.
+    void MarkDynamic() { dynamic_ = true; }
+    bool isDynamic() const { return dynamic_; }
+    /// Bumped by every change; an upload happens when it differs from the uploaded one.
+    uint64_t version() const { return version_; }
+
+    /// The mesh on the current device, uploaded if it changed; none when the mesh is empty
+    /// or inconsistent (logged once per change).
+    MeshHandle GetNativeMesh();
+
+    /// A `width` x `height` rectangle centred on the origin in the x/y plane, facing -z
+    /// (normals 0,0,-1; counter-clockwise seen from -z), uv 0..1 from the bottom-left.
+    static Mesh Quad(float width, float height);
+    /// A `width` (x) by `depth` (z) grid centred on the origin in the x/z plane, facing +y
+    /// (counter-clockwise seen from above), `segments` cells a side, uv 0..1 with u along
+    /// +x and v along +z.
+    static Mesh Plane(float width, float depth, int segments = 1);
+    /// Parses a Wavefront OBJ (v, vt, vn, f; polygons are fanned into triangles; other
+    /// statements are ignored); coordinates are taken as written. Nullopt with the line and
+    /// reason in `error` on bad data.
+    static std::optional<Mesh> FromObj(std::string_view text, std::string* error = nullptr);
+
+private:
+    void Changed() { ++version_; }
+
+    std::vector<Vector3> vertices_, normals_;
+    std::vector<Vector2> uv_;
+    std::vector<Color32> colors_;
+    std::vector<int> triangles_;
+    Bounds bounds_;
+    bool dynamic_ = false;
+    uint64_t version_ = 1;
+    uint64_t uploadedVersion_ = 0;
+    bool uploadOk_ = false;
+    DeviceBinding<MeshHandle> gpu_;
+};
+
+}  // namespace engine

@@ -1,0 +1,240 @@
+#include "engine/render/texture2d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/render/image_codec.h"
+
+namespace engine {
+namespace {
+
+int BytesOf(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::RGB24: return 3;
+        case TextureFormat::Alpha8: return 1;
+        case TextureFormat::RGBA32: break;
+    }
+    return 4;
+}
+
+int WrapCoordinate(int v, int size, WrapMode mode) {
+    if (mode == WrapMode::Repeat) return ((v % size) + size) % size;
+    return std::clamp(v, 0, size - 1);
+}
+
+std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
+    : Texture("Texture2D", std::max(width, 1), std::max(height, 1)),
+      format_(format),
+      mipChain_(mipChain),
+      pixels_(size_t(width_) * size_t(height_) * size_t(BytesOf(format)), 0) {}
+
+PixelFormat Texture2D::devicePixelFormat() const {
+    switch (format_) {
+        case TextureFormat::RGB24: return PixelFormat::RGB8;
+        case TextureFormat::Alpha8: return PixelFormat::R8;
+        case TextureFormat::RGBA32: break;
+    }
+    return PixelFormat::RGBA8;
+}
+
+size_t Texture2D::OffsetOf(int x, int y) const {
+    return (size_t(y) * size_t(width_) + size_t(x)) * size_t(BytesOf(format_));
+}
+
+bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
+    if (bytes.size() != pixels_.size()) {
+        LogError("Texture2D::LoadRawTextureData(): " + std::to_string(bytes.size()) +
+                 " bytes given, " + std::to_string(pixels_.size()) + " expected for " +
+                 SizeText(width_, height_));
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), pixels_.begin());
+    return true;
+}
+
+std::vector<Color32> Texture2D::GetPixels32() const {
+    const size_t n = size_t(width_) * size_t(height_);
+    std::vector<Color32> out(n);
+    const uint8_t* p = pixels_.data();
+    for (size_t i = 0; i < n; ++i) {
+        switch (format_) {
+            case TextureFormat::RGBA32: out[i] = {p[0], p[1], p[2], p[3]}; p += 4; break;
+            case TextureFormat::RGB24: out[i] = {p[0], p[1], p[2], 255}; p += 3; break;
+            case TextureFormat::Alpha8: out[i] = {255, 255, 255, p[0]}; p += 1; break;
+        }
+    }
+    return out;
+}
+
+bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
+    const size_t n = size_t(width_) * size_t(height_);
+    if (pixels.size() != n) {
+        LogError("Texture2D::SetPixels32(): " + std::to_string(pixels.size()) +
+                 " pixels given, " + std::to_string(n) + " expected for " +
+                 SizeText(width_, height_));
+        return false;
+    }
+    uint8_t* p = pixels_.data();
+    for (const Color32& c : pixels) {
+        switch (format_) {
+            case TextureFormat::RGBA32: *p++ = c.r; *p++ = c.g; *p++ = c.b; *p++ = c.a; break;
+            case TextureFormat::RGB24: *p++ = c.r; *p++ = c.g; *p++ = c.b; break;
+            case TextureFormat::Alpha8: *p++ = c.a; break;
+        }
+    }
+    return true;
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+    x = WrapCoordinate(x, width_, wrapMode);
+    y = WrapCoordinate(y, height_, wrapMode);
+    const uint8_t* p = &pixels_[OffsetOf(x, y)];
+    switch (format_) {
+        case TextureFormat::RGB24: return Color(Color32(p[0], p[1], p[2], 255));
+        case TextureFormat::Alpha8: return Color(Color32(255, 255, 255, p[0]));
+        case TextureFormat::RGBA32: break;
+    }
+    return Color(Color32(p[0], p[1], p[2], p[3]));
+}
+
+void Texture2D::SetPixel(int x, int y, const Color& colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    const Color32 c(colour);
+    uint8_t* p = &pixels_[OffsetOf(x, y)];
+    switch (format_) {
+        case TextureFormat::RGBA32: p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a; break;
+        case TextureFormat::RGB24: p[0] = c.r, p[1] = c.g, p[2] = c.b; break;
+        case TextureFormat::Alpha8: p[0] = c.a; break;
+    }
+}
+
+TextureHandle Texture2D::GetNativeTexture() {
+    GraphicsDevice& device = GraphicsDevice::Current();
+    TextureHandle handle = gpu_.Get(device);
+    if (!handle) {
+        handle = device.CreateTexture(width_, height_, devicePixelFormat(), pixels_);
+        if (!handle) return {};
+        gpu_.Bind(device, handle);
+        ForgetSampling();
+        uploadedWidth_ = width_;
+        uploadedHeight_ = height_;
+        uploadedFormat_ = format_;
+        uploadPending_ = false;
+        if (mipChain_) device.GenerateMipmaps(handle);
+    } else if (uploadPending_) {
+        Apply(mipChain_);
+        return gpu_.Get(device);
+    }
+    SyncSampling(device, handle, mipChain_);
+    return handle;
+}
+
+void Texture2D::Apply(bool updateMipmaps) {
+    GraphicsDevice& device = GraphicsDevice::Current();
+    const TextureHandle handle = gpu_.Get(device);
+    if (!handle) {
+        GetNativeTexture();  // a first upload makes the texture with the pixels
+        return;
+    }
+    const bool reshaped = uploadedWidth_ != width_ || uploadedHeight_ != height_ ||
+                          uploadedFormat_ != format_;
+    device.UpdateTexture(handle, width_, height_, devicePixelFormat(), pixels_);
+    uploadPending_ = false;
+    uploadedWidth_ = width_;
+    uploadedHeight_ = height_;
+    uploadedFormat_ = format_;
+    // A reshaped texture lost its old mip levels, so it needs new ones whatever was asked.
+    if (mipChain_ && (updateMipmaps || reshaped)) device.GenerateMipmaps(handle);
+    if (reshaped) ForgetSampling();
+    SyncSampling(device, handle, mipChain_);
+}
+
+bool Texture2D::Resize(int width, int height) { return Resize(width, height, format_, mipChain_); }
+
+bool Texture2D::Resize(int width, int height, TextureFormat format, bool mipChain) {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        LogError("Texture2D::Resize(): bad size " + SizeText(width, height));
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    mipChain_ = mipChain;
+    pixels_.assign(size_t(width) * size_t(height) * size_t(BytesOf(format)), 0);
+    return true;
+}
+
+void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
+    const int sx = int(std::lround(source.x)), sy = int(std::lround(source.y));
+    int w = int(std::lround(source.width)), h = int(std::lround(source.height));
+    if (w <= 0 || h <= 0) return;
+    if (destX < 0 || destY < 0 || destX >= width_ || destY >= height_) {
+        LogError("Texture2D::ReadPixels(): destination (" + std::to_string(destX) + ", " +
+                 std::to_string(destY) + ") is outside the " + SizeText(width_, height_) +
+                 " texture");
+        return;
+    }
+    if (destX + w > width_ || destY + h > height_) {
+        LogWarning("Texture2D::ReadPixels(): " + SizeText(w, h) + " at (" +
+                   std::to_string(destX) + ", " + std::to_string(destY) +
+                   ") does not fit the " + SizeText(width_, height_) + " texture; clipped");
+        w = std::min(w, width_ - destX);
+        h = std::min(h, height_ - destY);
+    }
+    const std::vector<uint8_t> rgba = GraphicsDevice::Current().ReadPixels({sx, sy, w, h});
+    if (rgba.size() != size_t(w) * size_t(h) * 4) return;
+    const int bpp = BytesOf(format_);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = &rgba[size_t(y) * size_t(w) * 4];
+        uint8_t* dst = &pixels_[OffsetOf(destX, destY + y)];
+        if (format_ == TextureFormat::RGBA32) {
+            std::copy(src, src + size_t(w) * 4, dst);
+            continue;
+        }
+        for (int x = 0; x < w; ++x, src += 4, dst += bpp) {
+            if (format_ == TextureFormat::RGB24) {
+                dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+            } else {
+                dst[0] = src[3];
+            }
+        }
+    }
+}
+
+std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+    if (format_ == TextureFormat::RGBA32) return ImageCodec::EncodePng(pixels_, width_, height_);
+    const std::vector<Color32> pixels = GetPixels32();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+    return ImageCodec::EncodePng({bytes, pixels.size() * 4}, width_, height_);
+}
+
+bool Texture2D::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
+    std::string reason;
+    std::optional<DecodedImage> image = ImageCodec::Decode(bytes, &reason);
+    if (!image) {
+        if (error) *error = reason;
+        return false;
+    }
+    if (!Resize(image->width, image->height, TextureFormat::RGBA32, mipChain_)) {
+        if (error) *error = "image of " + SizeText(image->width, image->height) + " is too large";
+        return false;
+    }
+    pixels_ = std::move(image->rgba);
+    // No GL here: images are decoded on loading threads. The next use uploads.
+    uploadPending_ = true;
+    return true;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromPNG(std::span<const uint8_t> bytes,
+                                              std::string* error) {
+    auto texture = std::make_shared<Texture2D>(1, 1);
+    if (!texture->LoadImage(bytes, error)) return nullptr;
+    return texture;
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// A texture with a readable CPU copy: pixels are edited on the CPU and uploaded by Apply();
+// live camera frames go through Apply into the same GPU texture every frame.
+// Row 0 of the CPU copy is the bottom row (GL order); PNG files are upright.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+/// Layouts of a Texture2D's CPU copy. Alpha8 reads back as white with alpha.
+enum class TextureFormat { RGBA32, RGB24, Alpha8 };
+
+class Texture2D : public Texture {
+public:
+    /// A `width` x `height` texture of transparent black (sizes below 1 become 1).
+    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32,
+              bool mipChain = false);
+
+    TextureFormat format() const { return format_; }
+    bool hasMipmaps() const { return mipChain_; }
+
+    /// Replaces the CPU copy with `bytes` in this texture's format, bottom row first;
+    /// false (and a log line) when the length does not match.
+    bool LoadRawTextureData(std::span<const uint8_t> bytes);
+    /// The CPU copy in this texture's format, bottom row first.
+    std::span<const uint8_t> GetRawTextureData() const { return pixels_; }
+    std::vector<Color32> GetPixels32() const;
+    /// Replaces every pixel; false (and a log line) when the count is not width * height.
+    bool SetPixels32(std::span<const Color32> pixels);
+    /// Pixel at (x, y) from the bottom-left; outside coordinates wrap or clamp by wrapMode.
+    Color GetPixel(int x, int y) const;
+    /// Sets one pixel of the CPU copy; outside coordinates are ignored.
+    void SetPixel(int x, int y, const Color& colour);
+    /// Uploads the CPU copy to the current device, into the existing GPU texture when the
+    /// size and format are unchanged.
+    void Apply(bool updateMipmaps = false);
+    /// Changes the size (and format) of the CPU copy; contents become transparent black.
+    /// Takes effect on the GPU at the next Apply.
+    bool Resize(int width, int height);
+    bool Resize(int width, int height, TextureFormat format, bool mipChain);
+    /// Copies `source` of the current target (pixels from the bottom-left) into the CPU copy
+    /// at (destX, destY). Call Apply to upload.
+    void ReadPixels(const Rect& source, int destX, int destY);
+    /// PNG bytes of the CPU copy (upright).
+    std::vector<uint8_t> EncodeToPNG() const;
+    /// Replaces size and contents with a decoded image (PNG, JPEG...) as RGBA32, uploaded at
+    /// the next use (safe on a loading thread); false (contents unchanged) on bad data.
+    bool LoadImage(std::span<const uint8_t> bytes, std::string* error = nullptr);
+    /// A new RGBA32 texture from image bytes, or null (with the reason in `error`).
+    static std::shared_ptr<Texture2D> FromPNG(std::span<const uint8_t> bytes,
+                                              std::string* error = nullptr);
+
+    TextureHandle GetNativeTexture() override;
+
+private:
+    PixelFormat devicePixelFormat() const;
+    size_t OffsetOf(int x, int y) const;
+
+    TextureFormat format_;
+    bool mipChain_;
+    std::vector<uint8_t> pixels_;
+    DeviceBinding<TextureHandle> gpu_;
+    int uploadedWidth_ = 0, uploadedHeight_ = 0;
+    TextureFormat uploadedFormat_ = TextureFormat::RGBA32;
+    bool uploadPending_ = false;  // LoadImage replaced the pixels; the next use uploads them
+};
+
+}  // namespace engine
