@@ -1,0 +1,204 @@
+#include "engine/text/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+// One FreeType library for the process. Opening and closing faces goes through the
+// library, so those calls hold g_mutex; glyph work stays on the main thread.
+std::mutex g_mutex;
+FT_Library g_library = nullptr;
+std::map<std::pair<std::string, int>, std::shared_ptr<Font>> g_byFile;
+std::map<std::pair<std::string, std::string>, std::shared_ptr<Font>> g_byFamily;
+
+FT_Library Library() {
+    if (!g_library && FT_Init_FreeType(&g_library) != 0) {
+        g_library = nullptr;
+        LogError("Font: FreeType failed to initialise");
+    }
+    return g_library;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Font::Font(FT_FaceRec_* face, std::string path, int faceIndex)
+    : Object(face->family_name ? face->family_name : ""),
+      face_(face),
+      path_(std::move(path)),
+      faceIndex_(faceIndex),
+      family_(face->family_name ? face->family_name : ""),
+      style_(face->style_name ? face->style_name : ""),
+      unitsPerEm_(face->units_per_EM > 0 ? face->units_per_EM : 1000),
+      hasKerning_(FT_HAS_KERNING(face)) {}
+
+Font::~Font() {
+    std::lock_guard lock(g_mutex);
+    FT_Done_Face(face_);
+}
+
+std::shared_ptr<Font> Font::FromFile(const std::string& path, int faceIndex) {
+    std::lock_guard lock(g_mutex);
+    auto key = std::make_pair(path, faceIndex);
+    if (auto it = g_byFile.find(key); it != g_byFile.end()) return it->second;
+    FT_Library library = Library();
+    if (!library) return nullptr;
+    FT_Face face = nullptr;
+    const FT_Error error = FT_New_Face(library, path.c_str(), faceIndex, &face);
+    if (error != 0 || !face) {
+        LogError("Font::FromFile(): cannot open face " + std::to_string(faceIndex) + " of '" + path +
+                 "' (FreeType error " + std::to_string(error) + ")");
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(face)) {
+        LogError("Font::FromFile(): '" + path + "' is not a scalable font");
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    std::shared_ptr<Font> font(new Font(face, path, faceIndex));
+    g_byFile.emplace(std::move(key), font);
+    return font;
+}
+
+std::shared_ptr<Font> Font::Find(std::string_view family, std::string_view style) {
+    const auto key = std::make_pair(std::string(family), std::string(style));
+    {
+        std::lock_guard lock(g_mutex);
+        if (auto it = g_byFamily.find(key); it != g_byFamily.end()) return it->second;
+    }
+    std::string file;
+    int index = 0;
+    bool familyMatches = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!FcInit()) {
+            LogError("Font::Find(): fontconfig failed to initialise");
+            return nullptr;
+        }
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.first.c_str()));
+        if (!key.second.empty())
+            FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(key.second.c_str()));
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (match) {
+            FcChar8* value = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch && value)
+                file = reinterpret_cast<const char*>(value);
+            int faceIndex = 0;
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) == FcResultMatch) index = faceIndex;
+            // fontconfig always answers with its best substitute; a label asking for a
+            // family that is not installed should hear so rather than get another font.
+            for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
+                if (value && EqualsIgnoreCase(reinterpret_cast<const char*>(value), key.first)) {
+                    familyMatches = true;
+                    break;
+                }
+            }
+            FcPatternDestroy(match);
+        }
+    }
+    if (file.empty() || !familyMatches) {
+        LogError("Font::Find(): no installed font of family '" + key.first + "' (style '" + key.second + "')");
+        return nullptr;
+    }
+    auto font = FromFile(file, index);
+    if (font) {
+        std::lock_guard lock(g_mutex);
+        g_byFamily.emplace(key, font);
+    }
+    return font;
+}
+
+FontMetrics Font::Metrics(float pixelSize) const {
+    const float scale = pixelSize / static_cast<float>(unitsPerEm_);
+    FontMetrics m;
+    m.ascender = static_cast<float>(face_->ascender) * scale;
+    m.descender = static_cast<float>(face_->descender) * scale;
+    m.lineHeight = static_cast<float>(face_->height) * scale;
+    if (m.lineHeight <= 0) m.lineHeight = m.ascender - m.descender;
+    return m;
+}
+
+uint32_t Font::GlyphIndex(char32_t codepoint) const {
+    if (auto it = glyphIndices_.find(codepoint); it != glyphIndices_.end()) return it->second;
+    const uint32_t glyph = FT_Get_Char_Index(face_, codepoint);
+    glyphIndices_.emplace(codepoint, glyph);
+    return glyph;
+}
+
+float Font::Advance(uint32_t glyph, float pixelSize) const {
+    auto it = advances_.find(glyph);
+    if (it == advances_.end()) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) != 0) advance = 0;
+        it = advances_.emplace(glyph, static_cast<int>(advance)).first;
+    }
+    return static_cast<float>(it->second) * pixelSize / static_cast<float>(unitsPerEm_);
+}
+
+float Font::Kerning(uint32_t left, uint32_t right, float pixelSize) const {
+    if (!hasKerning_) return 0;
+    FT_Vector delta{0, 0};
+    if (FT_Get_Kerning(face_, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
+    return static_cast<float>(delta.x) * pixelSize / static_cast<float>(unitsPerEm_);
+}
+
+std::optional<GlyphBitmap> Font::RenderGlyph(uint32_t glyph, int pixelSize, bool hinted) const {
+    if (pixelSize <= 0) {
+        LogError("Font::RenderGlyph(): pixel size must be positive, got " + std::to_string(pixelSize));
+        return std::nullopt;
+    }
+    if (renderedSize_ != pixelSize) {
+        if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return std::nullopt;
+        renderedSize_ = pixelSize;
+    }
+    // Light hinting only moves outlines vertically, which keeps small text crisp without
+    // changing the linear advances that layout uses.
+    const FT_Int32 flags = hinted ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
+    if (FT_Load_Glyph(face_, glyph, flags) != 0) return std::nullopt;
+    FT_GlyphSlot slot = face_->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return std::nullopt;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    GlyphBitmap out;
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return out;
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width), row,
+                    static_cast<size_t>(out.width));
+    }
+    return out;
+}
+
+}  // namespace engine
