@@ -269,16 +269,26 @@ TEST_F(PersistentStoreTest, SaveKilledAtRandomMomentsNeverLeavesAPartialFile) {
     std::mt19937 gen(42);
     int sawA = 0, sawB = 0;
     for (int i = 0; i < 200; ++i) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(ready[0]);
             auto store = PersistentStore::Open(file_);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(4);
             for (unsigned k = 0;; ++k) {
                 store->SetString("v", k % 2 == 0 ? b : a);
                 store->SetString("n", std::to_string(k));
                 if (!store->Save()) ::_exit(3);
             }
         }
+        // Start the clock once the child is saving, so the kill lands inside the save loop
+        // however slow starting a process is on this machine.
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(gen() % 4000));
         ::kill(pid, SIGKILL);
         int status = 0;
