@@ -43,19 +43,17 @@ Bytes Pattern(std::size_t size) {
     return bytes;
 }
 
-// One generated key pair for the whole suite, made on first use by the codec itself, plus
-// a second pair (made by two racing creators) for the wrong-key cases.
+// Most cases use a copy of the committed test key, so that a run of one test at a time
+// (as ctest does) generates no key. One test generates a pair on first use; the wrong-key
+// case gets a second pair, made by two racing creators.
 class EncryptionTipsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/ostrelle-codec-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        keyFile_ = dir_ / "config" / "codec-key.xml";
-        ASSERT_FALSE(fs::exists(keyFile_));
-        EncryptionTips::SetKeyFile(keyFile_);
-        // First use: the key file does not exist yet and must be generated.
-        firstResult_ = EncryptionTips::EncryptBigData(std::string("first use"));
+        keyFile_ = dir_ / "test-key.xml";
+        fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec" / "codec-key.xml", keyFile_);
     }
 
     static void TearDownTestSuite() {
@@ -92,17 +90,24 @@ protected:
 
     static inline fs::path dir_;
     static inline fs::path keyFile_;
-    static inline std::optional<std::string> firstResult_;
 };
 
 TEST_F(EncryptionTipsTest, KeyFileIsGeneratedOnFirstUseWithMode0600) {
-    ASSERT_TRUE(firstResult_);
-    EXPECT_EQ(Decrypted(*firstResult_), "first use");
+    const fs::path configDir = dir_ / "config";
+    const fs::path generated = configDir / "codec-key.xml";
+    ASSERT_FALSE(fs::exists(generated));
+    EncryptionTips::SetKeyFile(generated);
+    const auto first = EncryptionTips::EncryptBigData(std::string("first use"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Decrypted(*first), "first use");
 
+    struct stat dirStat {};
+    ASSERT_EQ(::stat(configDir.c_str(), &dirStat), 0);
+    EXPECT_EQ(dirStat.st_mode & 07777, 0700u);
     struct stat st {};
-    ASSERT_EQ(::stat(keyFile_.c_str(), &st), 0);
+    ASSERT_EQ(::stat(generated.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    const std::string privateText = ReadText(keyFile_);
+    const std::string privateText = ReadText(generated);
     EXPECT_EQ(privateText.size(), 1679u);
     EXPECT_EQ(privateText.find_first_of(" \t\r\n"), std::string::npos);
     EXPECT_EQ(privateText.rfind("<RSAKeyValue><Modulus>", 0), 0u);
@@ -114,7 +119,10 @@ TEST_F(EncryptionTipsTest, KeyFileIsGeneratedOnFirstUseWithMode0600) {
 
     // Later calls read the same file instead of making a new pair.
     ASSERT_TRUE(EncryptionTips::EncryptBigData(std::string("again")));
-    EXPECT_EQ(ReadText(keyFile_), privateText);
+    EXPECT_EQ(ReadText(generated), privateText);
+    // A pair of its own: the test key cannot read its texts.
+    EncryptionTips::SetKeyFile(keyFile_);
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*first), std::nullopt);
 }
 
 struct SizeCase {
