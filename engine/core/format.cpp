@@ -33,7 +33,8 @@ Digits FromUnsigned(std::uint64_t v) {
 // The shortest digits that read back as `v` (std::to_chars ignores the C locale).
 Digits FromDouble(double v) {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
     const std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
     const size_t e = s.find('e');
     Digits d;
@@ -57,7 +58,8 @@ Digits RoundToDecimals(Digits d, int decimals) {
     d.digits.resize(static_cast<size_t>(keep));
     if (up) {
         long i = keep - 1;
-        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9')
+            d.digits[static_cast<size_t>(i--)] = '0';
         if (i < 0) {
             d.digits.insert(d.digits.begin(), '1');
             ++d.point;
@@ -71,7 +73,9 @@ Digits RoundToDecimals(Digits d, int decimals) {
 }
 
 char DigitAt(const Digits& d, long index) {
-    return index >= 0 && index < static_cast<long>(d.digits.size()) ? d.digits[static_cast<size_t>(index)] : '0';
+    return index >= 0 && index < static_cast<long>(d.digits.size())
+               ? d.digits[static_cast<size_t>(index)]
+               : '0';
 }
 
 std::string GroupThousands(const std::string& whole) {
@@ -119,14 +123,15 @@ std::string General(bool negative, Digits d, int precision) {
         out += std::to_string(mag);
         return out;
     }
-    if (d.point <= 0) return out + "0." + std::string(static_cast<size_t>(-d.point), '0') + d.digits;
+    if (d.point <= 0)
+        return out + "0." + std::string(static_cast<size_t>(-d.point), '0') + d.digits;
     const auto pt = static_cast<size_t>(d.point);
     if (pt >= d.digits.size()) return out + d.digits + std::string(pt - d.digits.size(), '0');
     return out + d.digits.substr(0, pt) + "." + d.digits.substr(pt);
 }
 
 struct NumberFormat {
-    char letter = 0;  // 0: no format given
+    char letter = 0;     // 0: no format given
     int precision = -1;  // -1: none given
 };
 
@@ -139,7 +144,8 @@ std::optional<NumberFormat> ParseNumberFormat(std::string_view spec) {
     if (rest.size() > 2) return std::nullopt;
     int p = 0;
     const auto res = std::from_chars(rest.data(), rest.data() + rest.size(), p);
-    if (res.ec != std::errc() || res.ptr != rest.data() + rest.size() || p > kMaxPrecision) return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != rest.data() + rest.size() || p > kMaxPrecision)
+        return std::nullopt;
     f.precision = p;
     return f;
 }
@@ -150,20 +156,24 @@ std::string NonFinite(double v) {
 }
 
 // Formats one argument; on failure returns nothing and sets `error`.
-std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view spec, std::string& error) {
-    if (const auto* s = std::get_if<std::string>(&arg.value())) return *s;  // texts ignore the format
+std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view spec,
+                                       std::string& error) {
+    if (const auto* s = std::get_if<std::string>(&arg.value()))
+        return *s;  // texts ignore the format
     const auto nf = ParseNumberFormat(spec);
     if (!nf) {
         error = "unsupported number format '" + std::string(spec) + "'";
         return std::nullopt;
     }
     const char letter = nf->letter;
-    const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    const char upper =
+        static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (const auto* i = std::get_if<std::int64_t>(&arg.value())) {
         const std::int64_t v = *i;
         const bool negative = v < 0;
         // Negating in unsigned arithmetic keeps INT64_MIN exact.
-        const std::uint64_t mag = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        const std::uint64_t mag =
+            negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
         switch (upper) {
             case 0:
             case 'D': {
@@ -172,9 +182,14 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
                     digits.insert(0, static_cast<size_t>(nf->precision) - digits.size(), '0');
                 return (negative ? "-" : "") + digits;
             }
-            case 'F': return Fixed(negative, FromUnsigned(mag), nf->precision < 0 ? 2 : nf->precision, false);
-            case 'N': return Fixed(negative, FromUnsigned(mag), nf->precision < 0 ? 2 : nf->precision, true);
-            case 'G': return General(negative, FromUnsigned(mag), nf->precision < 0 ? 0 : nf->precision);
+            case 'F':
+                return Fixed(negative, FromUnsigned(mag), nf->precision < 0 ? 2 : nf->precision,
+                             false);
+            case 'N':
+                return Fixed(negative, FromUnsigned(mag), nf->precision < 0 ? 2 : nf->precision,
+                             true);
+            case 'G':
+                return General(negative, FromUnsigned(mag), nf->precision < 0 ? 0 : nf->precision);
             case 'X': {
                 // A negative number shows its two's complement in the width it was passed as.
                 std::uint64_t bits = static_cast<std::uint64_t>(v);
@@ -183,12 +198,14 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
                 const auto res = std::to_chars(buf, buf + sizeof buf, bits, 16);
                 std::string hex(buf, res.ptr);
                 if (letter == 'X')
-                    for (char& c : hex) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+                    for (char& c : hex)
+                        c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
                 if (nf->precision > static_cast<int>(hex.size()))
                     hex.insert(0, static_cast<size_t>(nf->precision) - hex.size(), '0');
                 return hex;
             }
-            default: break;
+            default:
+                break;
         }
         error = "unsupported number format '" + std::string(spec) + "'";
         return std::nullopt;
@@ -202,10 +219,12 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
             if (!std::isfinite(v)) return NonFinite(v);
             const bool negative = std::signbit(v);
             if (upper == 'F' || upper == 'N')
-                return Fixed(negative, FromDouble(v), nf->precision < 0 ? 2 : nf->precision, upper == 'N');
+                return Fixed(negative, FromDouble(v), nf->precision < 0 ? 2 : nf->precision,
+                             upper == 'N');
             return General(negative, FromDouble(v), nf->precision < 0 ? 0 : nf->precision);
         }
-        default: break;
+        default:
+            break;
     }
     error = "number format '" + std::string(spec) + "' needs a whole number";
     return std::nullopt;
@@ -235,7 +254,8 @@ void SkipSpaces(std::string_view fmt, size_t& i) {
 }
 
 // Returns the text, or nothing with `error` set.
-std::optional<std::string> Compose(std::string_view fmt, const std::vector<FormatArg>& args, std::string& error) {
+std::optional<std::string> Compose(std::string_view fmt, const std::vector<FormatArg>& args,
+                                   std::string& error) {
     std::string out;
     out.reserve(fmt.size() + 16);
     size_t i = 0;
@@ -294,8 +314,8 @@ std::optional<std::string> Compose(std::string_view fmt, const std::vector<Forma
         }
         ++i;
         if (static_cast<size_t>(index) >= args.size()) {
-            error = "argument index " + std::to_string(index) + " out of range (" + std::to_string(args.size()) +
-                    " given)";
+            error = "argument index " + std::to_string(index) + " out of range (" +
+                    std::to_string(args.size()) + " given)";
             return std::nullopt;
         }
         auto text = FormatValue(args[static_cast<size_t>(index)], spec, error);

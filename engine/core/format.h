@@ -19,8 +19,8 @@ public:
 
     /// Whole numbers keep their width, so hexadecimal shows an int's -1 as FFFFFFFF.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    FormatArg(T v) : value_(static_cast<std::int64_t>(v)), bits_(static_cast<int>(sizeof(T) * 8)) {}
+    requires(!std::same_as<T, bool>) FormatArg(T v)
+        : value_(static_cast<std::int64_t>(v)), bits_(static_cast<int>(sizeof(T) * 8)) {}
     /// A float formats with its own shortest digits: 0.1f shows as 0.1, not 0.100000001.
     FormatArg(float v) : value_(WidenFloat(v)) {}
     FormatArg(double v) : value_(v) {}
@@ -51,8 +51,8 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args);
 
 /// Convenience form: Format("{0} of {1}", 3, 10).
 template <typename... Args>
-    requires(std::constructible_from<FormatArg, Args> && ...)
-std::string Format(std::string_view fmt, Args&&... args) {
+requires(std::constructible_from<FormatArg, Args>&&...) std::string
+    Format(std::string_view fmt, Args&&... args) {
     return Format(fmt, std::vector<FormatArg>{FormatArg(std::forward<Args>(args))...});
 }
 

@@ -75,7 +75,9 @@ void ApplyTouches(InputState& s) {
         switch (ev.phase) {
             case TouchPhase::Began:
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: MoveTo(*t, ev.position); break;
+            case TouchPhase::Stationary:
+                MoveTo(*t, ev.position);
+                break;
             case TouchPhase::Ended:
             case TouchPhase::Canceled:
                 t->deltaPosition += ev.position - t->position;
@@ -115,7 +117,9 @@ void ApplyKeys(InputState& s) {
 
 }  // namespace
 
-int Input::touchCount() { return static_cast<int>(State().touches.size()); }
+int Input::touchCount() {
+    return static_cast<int>(State().touches.size());
+}
 
 Touch Input::GetTouch(int index) {
     const auto& touches = State().touches;
@@ -127,13 +131,23 @@ Touch Input::GetTouch(int index) {
     return touches[static_cast<size_t>(index)];
 }
 
-const std::vector<Touch>& Input::touches() { return State().touches; }
+const std::vector<Touch>& Input::touches() {
+    return State().touches;
+}
 
-bool Input::GetKeyDown(KeyCode key) { return State().down.count(static_cast<int>(key)) > 0; }
-bool Input::GetKey(KeyCode key) { return State().held.count(static_cast<int>(key)) > 0; }
-bool Input::GetKeyUp(KeyCode key) { return State().up.count(static_cast<int>(key)) > 0; }
+bool Input::GetKeyDown(KeyCode key) {
+    return State().down.count(static_cast<int>(key)) > 0;
+}
+bool Input::GetKey(KeyCode key) {
+    return State().held.count(static_cast<int>(key)) > 0;
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return State().up.count(static_cast<int>(key)) > 0;
+}
 
-Gyroscope& Input::gyro() { return State().gyro; }
+Gyroscope& Input::gyro() {
+    return State().gyro;
+}
 
 void Input::QueueTouch(int fingerId, TouchPhase phase, Vector2 position) {
     State().touchQueue.push_back(TouchEvent{fingerId, phase, position});
@@ -144,8 +158,12 @@ void Input::QueueKey(KeyCode key, bool down) {
     State().keyQueue.push_back(KeyEvent{static_cast<int>(key), down});
 }
 
-void Input::SetAttitude(Quaternion attitude) { State().gyro.attitude_ = attitude; }
-void Input::SetGravity(Vector3 gravity) { State().gyro.gravity_ = gravity; }
+void Input::SetAttitude(Quaternion attitude) {
+    State().gyro.attitude_ = attitude;
+}
+void Input::SetGravity(Vector3 gravity) {
+    State().gyro.gravity_ = gravity;
+}
 
 void Input::BeginFrame() {
     InputState& s = State();
@@ -153,6 +171,8 @@ void Input::BeginFrame() {
     ApplyKeys(s);
 }
 
-void Input::Reset() { State() = InputState{}; }
+void Input::Reset() {
+    State() = InputState{};
+}
 
 }  // namespace engine

@@ -55,7 +55,8 @@ std::filesystem::path HomeDir() {
     struct passwd pw {};
     struct passwd* result = nullptr;
     char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir) return result->pw_dir;
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
     return ".";
 }
 
@@ -90,8 +91,8 @@ std::string Lower(std::string_view s) {
 }
 
 bool IsSchemeChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
 }
 
 // The URL to open, or nothing with the reason why it is refused.
@@ -109,7 +110,8 @@ std::optional<std::string> FinalUrl(const std::string& url, std::string& reason)
         return std::nullopt;
     }
     const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])) ||
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0])) ||
         !std::all_of(url.begin(), url.begin() + static_cast<long>(colon), IsSchemeChar)) {
         reason = "no URL scheme";
         return std::nullopt;
@@ -161,7 +163,8 @@ bool Spawn(const std::string& url) {
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        LogError("Application::OpenURL(): cannot start xdg-open: " + std::string(std::strerror(rc)));
+        LogError("Application::OpenURL(): cannot start xdg-open: " +
+                 std::string(std::strerror(rc)));
         return false;
     }
     // xdg-open may wait for a browser; reap it on a thread of its own so no zombie is left
@@ -222,8 +225,9 @@ bool Application::CreatePrivateDirectory(const std::filesystem::path& dir, std::
         struct stat st {};
         if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         if (error) {
-            *error = prefix.string() + ": " +
-                     (err == EEXIST ? std::string("exists and is not a directory") : std::strerror(err));
+            *error =
+                prefix.string() + ": " +
+                (err == EEXIST ? std::string("exists and is not a directory") : std::strerror(err));
         }
         return false;
     }
@@ -235,7 +239,8 @@ bool Application::EnsureDirectories() {
     for (const auto& dir : {dataDir(), configDir()}) {
         std::string error;
         if (!CreatePrivateDirectory(dir, &error)) {
-            LogError("Application::EnsureDirectories(): cannot create " + dir.string() + " (" + error + ")");
+            LogError("Application::EnsureDirectories(): cannot create " + dir.string() + " (" +
+                     error + ")");
             ok = false;
         }
     }
@@ -307,12 +312,22 @@ bool Application::WaitForUrlOpeners(std::chrono::milliseconds timeout) {
     return s.childDone.wait_for(lock, timeout, [&] { return s.runningChildren == 0; });
 }
 
-void Application::Quit() { State().quit = true; }
-bool Application::quitRequested() { return State().quit; }
-void Application::ResetQuit() { State().quit = false; }
+void Application::Quit() {
+    State().quit = true;
+}
+bool Application::quitRequested() {
+    return State().quit;
+}
+void Application::ResetQuit() {
+    State().quit = false;
+}
 
-Platform Application::platform() { return Platform::LinuxPlayer; }
+Platform Application::platform() {
+    return Platform::LinuxPlayer;
+}
 
-std::string Application::version() { return OSTRELLE_VERSION; }
+std::string Application::version() {
+    return OSTRELLE_VERSION;
+}
 
 }  // namespace engine

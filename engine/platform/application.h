@@ -37,7 +37,8 @@ public:
     static bool EnsureDirectories();
     /// Creates `dir` and its missing parents, each new one with mode 0700 whatever the umask.
     /// True when `dir` is a directory afterwards; otherwise false with the reason in `error`.
-    static bool CreatePrivateDirectory(const std::filesystem::path& dir, std::string* error = nullptr);
+    static bool CreatePrivateDirectory(const std::filesystem::path& dir,
+                                       std::string* error = nullptr);
 
     /// The override if one is set, else from the first non-empty of LC_ALL, LC_MESSAGES and
     /// LANG: "ja..." is Japanese, anything else English.

@@ -36,7 +36,9 @@ PersistentStore::TestHooks Hooks() {
     return g_hooks;
 }
 
-std::string Errno(int err) { return std::strerror(err); }
+std::string Errno(int err) {
+    return std::strerror(err);
+}
 
 // Its own generator, so temporary names never disturb the seeded engine::Random sequence.
 std::string RandomSuffix() {
@@ -53,7 +55,9 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-std::string TempPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
+std::string TempPrefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".tmp-";
+}
 
 // Writes all of `data`, resuming after short writes and interrupted calls.
 bool WriteAll(int fd, const std::string& data, const PersistentStore::TestHooks& hooks, int& err) {
@@ -76,7 +80,8 @@ bool WriteAll(int fd, const std::string& data, const PersistentStore::TestHooks&
 }
 
 // The entries of a store file, or nothing with the reason it is not one.
-std::optional<std::map<std::string, std::string>> Parse(const std::string& text, std::string& reason) {
+std::optional<std::map<std::string, std::string>> Parse(const std::string& text,
+                                                        std::string& reason) {
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         reason = "not valid JSON";
@@ -129,7 +134,8 @@ void PersistentStore::RemoveStrayTempFiles() const {
         // lstat: a link at a temporary name is removed itself, never what it points at.
         if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
         if (::unlink(path.c_str()) == 0)
-            LogInfo("PersistentStore::Open(): removed " + path.string() + " left by an interrupted save");
+            LogInfo("PersistentStore::Open(): removed " + path.string() +
+                    " left by an interrupted save");
     }
     ::closedir(d);
 }
@@ -141,7 +147,8 @@ void PersistentStore::Load() {
     std::string reason;
     std::optional<std::map<std::string, std::string>> values;
     if (status.type() != std::filesystem::file_type::regular) {
-        LogError("PersistentStore::Open(): " + file_.string() + " is not a regular file; settings are kept in memory");
+        LogError("PersistentStore::Open(): " + file_.string() +
+                 " is not a regular file; settings are kept in memory");
         return;
     }
     if (std::filesystem::file_size(file_, ec) > kMaxFileSize && !ec) {
@@ -149,7 +156,8 @@ void PersistentStore::Load() {
     } else {
         std::ifstream in(file_, std::ios::binary);
         if (!in) {
-            LogError("PersistentStore::Open(): cannot read " + file_.string() + ": " + Errno(errno));
+            LogError("PersistentStore::Open(): cannot read " + file_.string() + ": " +
+                     Errno(errno));
             return;
         }
         std::ostringstream text;
@@ -164,11 +172,12 @@ void PersistentStore::Load() {
     auto aside = file_;
     aside += ".corrupt";
     if (::rename(file_.c_str(), aside.c_str()) == 0) {
-        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason + "); moved it to " +
-                   aside.string() + " and started empty");
+        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason +
+                   "); moved it to " + aside.string() + " and started empty");
     } else {
-        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason + ") and could not be moved to " +
-                   aside.string() + ": " + Errno(errno) + "; started empty");
+        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason +
+                   ") and could not be moved to " + aside.string() + ": " + Errno(errno) +
+                   "; started empty");
     }
 }
 
@@ -176,18 +185,27 @@ std::filesystem::path PersistentStore::TempPath(const std::string& suffix) const
     return DirectoryOf(file_) / (TempPrefix(file_) + suffix);
 }
 
-std::string PersistentStore::GetString(const std::string& key, const std::string& defaultValue) const {
+std::string PersistentStore::GetString(const std::string& key,
+                                       const std::string& defaultValue) const {
     const auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
 }
 
-void PersistentStore::SetString(const std::string& key, const std::string& value) { values_[key] = value; }
+void PersistentStore::SetString(const std::string& key, const std::string& value) {
+    values_[key] = value;
+}
 
-bool PersistentStore::HasKey(const std::string& key) const { return values_.count(key) > 0; }
+bool PersistentStore::HasKey(const std::string& key) const {
+    return values_.count(key) > 0;
+}
 
-void PersistentStore::DeleteKey(const std::string& key) { values_.erase(key); }
+void PersistentStore::DeleteKey(const std::string& key) {
+    values_.erase(key);
+}
 
-void PersistentStore::DeleteAll() { values_.clear(); }
+void PersistentStore::DeleteAll() {
+    values_.clear();
+}
 
 bool PersistentStore::Save() {
     const TestHooks hooks = Hooks();
@@ -196,7 +214,9 @@ bool PersistentStore::Save() {
     try {
         text = doc.dump(1, '\t');
     } catch (const nlohmann::json::exception&) {
-        LogWarning("PersistentStore::Save(): a value is not valid UTF-8; its bad bytes are saved as U+FFFD");
+        LogWarning(
+            "PersistentStore::Save(): a value is not valid UTF-8; its bad bytes are saved as "
+            "U+FFFD");
         text = doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
     }
     text += '\n';
@@ -212,15 +232,15 @@ bool PersistentStore::Save() {
         if (fd < 0 && err != EEXIST) break;
     }
     if (fd < 0) {
-        LogError("PersistentStore::Save(): cannot create a temporary file beside " + file_.string() + ": " +
-                 Errno(err));
+        LogError("PersistentStore::Save(): cannot create a temporary file beside " +
+                 file_.string() + ": " + Errno(err));
         return false;
     }
     const auto fail = [&](const std::string& step, int e) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        LogError("PersistentStore::Save(): " + step + " failed for " + file_.string() + ": " + Errno(e) +
-                 "; the saved file is unchanged");
+        LogError("PersistentStore::Save(): " + step + " failed for " + file_.string() + ": " +
+                 Errno(e) + "; the saved file is unchanged");
         return false;
     };
     // The umask may have taken bits away, or (umask 000) none: the file is private either way.
@@ -241,9 +261,13 @@ bool PersistentStore::Save() {
     return true;
 }
 
-PersistentStore* PersistentStore::Current() { return g_current.load(); }
+PersistentStore* PersistentStore::Current() {
+    return g_current.load();
+}
 
-void PersistentStore::SetCurrent(PersistentStore* store) { g_current.store(store); }
+void PersistentStore::SetCurrent(PersistentStore* store) {
+    g_current.store(store);
+}
 
 void PersistentStore::SetTestHooks(TestHooks hooks) {
     std::lock_guard lock(g_hooksMutex);

@@ -23,8 +23,12 @@ ScreenState& State() {
 
 }  // namespace
 
-int Screen::width() { return State().width; }
-int Screen::height() { return State().height; }
+int Screen::width() {
+    return State().width;
+}
+int Screen::height() {
+    return State().height;
+}
 
 void Screen::SetSize(int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -50,13 +54,20 @@ void Screen::SetSafeArea(Rect area) {
 }
 
 ScreenOrientation Screen::orientation() {
-    return State().height >= State().width ? ScreenOrientation::Portrait : ScreenOrientation::LandscapeLeft;
+    return State().height >= State().width ? ScreenOrientation::Portrait
+                                           : ScreenOrientation::LandscapeLeft;
 }
 
-int Screen::sleepTimeout() { return State().sleepTimeout; }
-void Screen::SetSleepTimeout(int timeout) { State().sleepTimeout = timeout; }
+int Screen::sleepTimeout() {
+    return State().sleepTimeout;
+}
+void Screen::SetSleepTimeout(int timeout) {
+    State().sleepTimeout = timeout;
+}
 
-float Screen::dpi() { return State().dpi; }
+float Screen::dpi() {
+    return State().dpi;
+}
 
 void Screen::SetDpi(float dpi) {
     if (!(dpi > 0)) {
@@ -66,6 +77,8 @@ void Screen::SetDpi(float dpi) {
     State().dpi = dpi;
 }
 
-void Screen::Reset() { State() = ScreenState{}; }
+void Screen::Reset() {
+    State() = ScreenState{};
+}
 
 }  // namespace engine

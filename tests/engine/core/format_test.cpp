@@ -31,19 +31,13 @@ TEST_P(FormatCases, ProducesExpectedText) {
 INSTANTIATE_TEST_SUITE_P(
     Placeholders, FormatCases,
     ::testing::Values(
-        FormatCase{"plain text", {}, "plain text"},
-        FormatCase{"{0} of {1}", {3, 10}, "3 of 10"},
+        FormatCase{"plain text", {}, "plain text"}, FormatCase{"{0} of {1}", {3, 10}, "3 of 10"},
         FormatCase{"{1}{0}{1}", {"a", "b"}, "bab"},
-        FormatCase{"{0}", {std::string("text")}, "text"},
-        FormatCase{"{0}", {true}, "True"},
-        FormatCase{"{{0}} {{", {}, "{0} {"},
-        FormatCase{"{{{0}}}", {5}, "{5}"},
-        FormatCase{"[{0,5}]", {42}, "[   42]"},
-        FormatCase{"[{0,-5}]", {42}, "[42   ]"},
-        FormatCase{"[{0 , 4 }]", {7}, "[   7]"},
-        FormatCase{"[{0,2}]", {"abcd"}, "[abcd]"},
-        FormatCase{"[{0,4}]", {"日本"}, "[  日本]"},
-        FormatCase{"[{0,6:F1}]", {2.25}, "[   2.3]"},
+        FormatCase{"{0}", {std::string("text")}, "text"}, FormatCase{"{0}", {true}, "True"},
+        FormatCase{"{{0}} {{", {}, "{0} {"}, FormatCase{"{{{0}}}", {5}, "{5}"},
+        FormatCase{"[{0,5}]", {42}, "[   42]"}, FormatCase{"[{0,-5}]", {42}, "[42   ]"},
+        FormatCase{"[{0 , 4 }]", {7}, "[   7]"}, FormatCase{"[{0,2}]", {"abcd"}, "[abcd]"},
+        FormatCase{"[{0,4}]", {"日本"}, "[  日本]"}, FormatCase{"[{0,6:F1}]", {2.25}, "[   2.3]"},
         FormatCase{"{0:D3}", {"ab"}, "ab"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,60 +45,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"{0}", {-1234}, "-1234"},
         FormatCase{"{0}", {std::numeric_limits<std::int64_t>::min()}, "-9223372036854775808"},
-        FormatCase{"{0:D}", {-1234}, "-1234"},
-        FormatCase{"{0:D3}", {7}, "007"},
-        FormatCase{"{0:D3}", {-7}, "-007"},
-        FormatCase{"{0:d5}", {123}, "00123"},
-        FormatCase{"{0:D2}", {12345}, "12345"},
-        FormatCase{"{0:X}", {255}, "FF"},
-        FormatCase{"{0:x4}", {255}, "00ff"},
-        FormatCase{"{0:X}", {-1}, "FFFFFFFF"},
+        FormatCase{"{0:D}", {-1234}, "-1234"}, FormatCase{"{0:D3}", {7}, "007"},
+        FormatCase{"{0:D3}", {-7}, "-007"}, FormatCase{"{0:d5}", {123}, "00123"},
+        FormatCase{"{0:D2}", {12345}, "12345"}, FormatCase{"{0:X}", {255}, "FF"},
+        FormatCase{"{0:x4}", {255}, "00ff"}, FormatCase{"{0:X}", {-1}, "FFFFFFFF"},
         FormatCase{"{0:X}", {std::int64_t{-1}}, "FFFFFFFFFFFFFFFF"},
         FormatCase{"{0:X}", {static_cast<std::int16_t>(-2)}, "FFFE"},
-        FormatCase{"{0:N0}", {-1234567}, "-1,234,567"},
-        FormatCase{"{0:N}", {123}, "123.00"},
-        FormatCase{"{0:N0}", {0}, "0"},
-        FormatCase{"{0:N0}", {100}, "100"},
-        FormatCase{"{0:N0}", {1000}, "1,000"},
-        FormatCase{"{0:F3}", {3}, "3.000"},
-        FormatCase{"{0:G}", {42}, "42"},
-        FormatCase{"{0:G3}", {123456}, "1.23E+05"}));
+        FormatCase{"{0:N0}", {-1234567}, "-1,234,567"}, FormatCase{"{0:N}", {123}, "123.00"},
+        FormatCase{"{0:N0}", {0}, "0"}, FormatCase{"{0:N0}", {100}, "100"},
+        FormatCase{"{0:N0}", {1000}, "1,000"}, FormatCase{"{0:F3}", {3}, "3.000"},
+        FormatCase{"{0:G}", {42}, "42"}, FormatCase{"{0:G3}", {123456}, "1.23E+05"}));
 
 INSTANTIATE_TEST_SUITE_P(
     RealNumbers, FormatCases,
     ::testing::Values(
-        FormatCase{"{0}", {1.5}, "1.5"},
-        FormatCase{"{0}", {0.1}, "0.1"},
-        FormatCase{"{0}", {0.1f}, "0.1"},
-        FormatCase{"{0}", {0.0}, "0"},
-        FormatCase{"{0}", {-2.5}, "-2.5"},
-        FormatCase{"{0}", {0.0001}, "0.0001"},
+        FormatCase{"{0}", {1.5}, "1.5"}, FormatCase{"{0}", {0.1}, "0.1"},
+        FormatCase{"{0}", {0.1f}, "0.1"}, FormatCase{"{0}", {0.0}, "0"},
+        FormatCase{"{0}", {-2.5}, "-2.5"}, FormatCase{"{0}", {0.0001}, "0.0001"},
         FormatCase{"{0}", {1.5e-7}, "1.5E-07"},
         FormatCase{"{0}", {123456789012345.0}, "123456789012345"},
-        FormatCase{"{0}", {1e15}, "1E+15"},
-        FormatCase{"{0:G}", {1e20}, "1E+20"},
-        FormatCase{"{0:G3}", {1234.5}, "1.23E+03"},
-        FormatCase{"{0:G3}", {0.5}, "0.5"},
-        FormatCase{"{0:G2}", {0.125}, "0.13"},
-        FormatCase{"{0:F}", {1.0}, "1.00"},
+        FormatCase{"{0}", {1e15}, "1E+15"}, FormatCase{"{0:G}", {1e20}, "1E+20"},
+        FormatCase{"{0:G3}", {1234.5}, "1.23E+03"}, FormatCase{"{0:G3}", {0.5}, "0.5"},
+        FormatCase{"{0:G2}", {0.125}, "0.13"}, FormatCase{"{0:F}", {1.0}, "1.00"},
         // Midpoints of the decimal text round away from zero, whatever the binary value is.
-        FormatCase{"{0:F2}", {0.125}, "0.13"},
-        FormatCase{"{0:F2}", {2.675}, "2.68"},
-        FormatCase{"{0:F2}", {1.005}, "1.01"},
-        FormatCase{"{0:F0}", {2.5}, "3"},
-        FormatCase{"{0:F0}", {-2.5}, "-3"},
-        FormatCase{"{0:F0}", {0.5}, "1"},
-        FormatCase{"{0:F0}", {0.49}, "0"},
-        FormatCase{"{0:F1}", {0.05}, "0.1"},
-        FormatCase{"{0:F1}", {9.96}, "10.0"},
-        FormatCase{"{0:F2}", {-0.001}, "0.00"},
-        FormatCase{"{0:F2}", {0.004}, "0.00"},
-        FormatCase{"{0:F4}", {1.5}, "1.5000"},
+        FormatCase{"{0:F2}", {0.125}, "0.13"}, FormatCase{"{0:F2}", {2.675}, "2.68"},
+        FormatCase{"{0:F2}", {1.005}, "1.01"}, FormatCase{"{0:F0}", {2.5}, "3"},
+        FormatCase{"{0:F0}", {-2.5}, "-3"}, FormatCase{"{0:F0}", {0.5}, "1"},
+        FormatCase{"{0:F0}", {0.49}, "0"}, FormatCase{"{0:F1}", {0.05}, "0.1"},
+        FormatCase{"{0:F1}", {9.96}, "10.0"}, FormatCase{"{0:F2}", {-0.001}, "0.00"},
+        FormatCase{"{0:F2}", {0.004}, "0.00"}, FormatCase{"{0:F4}", {1.5}, "1.5000"},
         FormatCase{"{0:F2}", {1e20}, "100000000000000000000.00"},
-        FormatCase{"{0:F3}", {1.5e-7}, "0.000"},
-        FormatCase{"{0:N}", {1234567.891}, "1,234,567.89"},
-        FormatCase{"{0:N0}", {999.5}, "1,000"},
-        FormatCase{"{0:N1}", {-999999.96}, "-1,000,000.0"},
+        FormatCase{"{0:F3}", {1.5e-7}, "0.000"}, FormatCase{"{0:N}", {1234567.891}, "1,234,567.89"},
+        FormatCase{"{0:N0}", {999.5}, "1,000"}, FormatCase{"{0:N1}", {-999999.96}, "-1,000,000.0"},
         FormatCase{"{0:F2}", {std::nan("")}, "NaN"},
         FormatCase{"{0}", {-std::numeric_limits<double>::infinity()}, "-Infinity"}));
 
@@ -128,12 +100,13 @@ TEST_P(MalformedFormats, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, MalformedFormats,
-    ::testing::Values(BadCase{"{0", {1}}, BadCase{"{", {}}, BadCase{"a } b", {}}, BadCase{"{}", {1}},
-                      BadCase{"{a}", {1}}, BadCase{"{ 0}", {1}}, BadCase{"{-1}", {1}}, BadCase{"{1}", {1}},
-                      BadCase{"{0}", {}}, BadCase{"{0,}", {1}}, BadCase{"{0,x}", {1}}, BadCase{"{0:D}", {1.5}},
+    ::testing::Values(BadCase{"{0", {1}}, BadCase{"{", {}}, BadCase{"a } b", {}},
+                      BadCase{"{}", {1}}, BadCase{"{a}", {1}}, BadCase{"{ 0}", {1}},
+                      BadCase{"{-1}", {1}}, BadCase{"{1}", {1}}, BadCase{"{0}", {}},
+                      BadCase{"{0,}", {1}}, BadCase{"{0,x}", {1}}, BadCase{"{0:D}", {1.5}},
                       BadCase{"{0:X}", {2.0}}, BadCase{"{0:Q}", {1}}, BadCase{"{0:0.00}", {1.5}},
-                      BadCase{"{0:F100}", {1.5}}, BadCase{"{0,9999999}", {1}}, BadCase{"{0:F2{", {1.5}},
-                      BadCase{"{0} {1000000}", {1}}));
+                      BadCase{"{0:F100}", {1.5}}, BadCase{"{0,9999999}", {1}},
+                      BadCase{"{0:F2{", {1.5}}, BadCase{"{0} {1000000}", {1}}));
 
 TEST(Format, VariadicFormMatchesListForm) {
     EXPECT_EQ(Format("{0}/{1:F1}/{2}", 1, 2.25f, "x"), "1/2.3/x");
@@ -149,7 +122,8 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 TEST(Format, IgnoresTheProcessLocale) {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     const std::string cPrevious = std::setlocale(LC_NUMERIC, nullptr);
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
         if (std::setlocale(LC_NUMERIC, name)) break;

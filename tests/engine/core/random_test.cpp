@@ -50,7 +50,8 @@ TEST(Random, IntRangeCoversTheWholeIntSpan) {
     Random::InitState(3);
     bool negative = false, positive = false;
     for (int i = 0; i < 200; ++i) {
-        const int v = Random::Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        const int v =
+            Random::Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         ASSERT_LT(v, std::numeric_limits<int>::max());
         (v < 0 ? negative : positive) = true;
     }

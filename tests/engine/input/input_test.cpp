@@ -49,7 +49,10 @@ TEST_F(InputTest, DragGoesBeganMovedStationaryEnded) {
     const std::vector<Step> steps = {
         {{{TouchPhase::Began, {10, 10}}}, TouchPhase::Began, {10, 10}, {0, 0}},
         {{}, TouchPhase::Stationary, {10, 10}, {0, 0}},
-        {{{TouchPhase::Moved, {15, 12}}, {TouchPhase::Moved, {20, 30}}}, TouchPhase::Moved, {20, 30}, {10, 20}},
+        {{{TouchPhase::Moved, {15, 12}}, {TouchPhase::Moved, {20, 30}}},
+         TouchPhase::Moved,
+         {20, 30},
+         {10, 20}},
         {{{TouchPhase::Moved, {20, 30}}}, TouchPhase::Stationary, {20, 30}, {0, 0}},
         {{{TouchPhase::Moved, {25, 30}}}, TouchPhase::Moved, {25, 30}, {5, 0}},
         {{{TouchPhase::Ended, {26, 31}}}, TouchPhase::Ended, {26, 31}, {1, 1}},

@@ -46,7 +46,8 @@ private:
 };
 
 fs::path FreshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("ostrelle-app-" + name + "-" + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("ostrelle-app-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -113,7 +114,8 @@ TEST_F(OpenUrlTest, UrlArrivesAsOneArgumentByteForByte) {
         {"https://example.com/a b\nc\td", ""},
         {"https://example.com/|&>x<y*?~", ""},
         {"HTTPS://Example.com/Path", ""},
-        {"market://details?id=com.example.app", "https://" + host + "/store/apps/details?id=com.example.app"},
+        {"market://details?id=com.example.app",
+         "https://" + host + "/store/apps/details?id=com.example.app"},
         {"Market://details?id=a b;$(c)'", "https://" + host + "/store/apps/details?id=a b;$(c)'"},
         {"market://search?q=pub:Example", "https://" + host + "/store/search?q=pub:Example"},
     };
@@ -136,10 +138,21 @@ TEST_F(OpenUrlTest, UrlArrivesAsOneArgumentByteForByte) {
 }
 
 TEST_F(OpenUrlTest, OtherSchemesAndOptionLikeUrlsAreRefused) {
-    const std::vector<std::string> refused = {
-        "-https://example.com", "--help", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/x",
-        "example.com/no-scheme", "", "https:no-slashes", "https://", "market://dev?id=1", " https://example.com",
-        "data:text/html,hi", std::string("https://a\0b", 11), "1http://example.com", "mailto:a@b.c"};
+    const std::vector<std::string> refused = {"-https://example.com",
+                                              "--help",
+                                              "file:///etc/passwd",
+                                              "javascript:alert(1)",
+                                              "ftp://example.com/x",
+                                              "example.com/no-scheme",
+                                              "",
+                                              "https:no-slashes",
+                                              "https://",
+                                              "market://dev?id=1",
+                                              " https://example.com",
+                                              "data:text/html,hi",
+                                              std::string("https://a\0b", 11),
+                                              "1http://example.com",
+                                              "mailto:a@b.c"};
     const fs::path out = OutFor(0);
     for (const std::string& url : refused) {
         LogCapture cap;
@@ -157,8 +170,8 @@ TEST_F(OpenUrlTest, LogOnlyModeLogsWithoutStartingAnything) {
     LogCapture cap;
     EXPECT_TRUE(Application::OpenURL("market://details?id=x"));
     ASSERT_TRUE(Application::WaitForUrlOpeners(std::chrono::seconds(10)));
-    EXPECT_TRUE(cap.Contains(std::string("Application::OpenURL(): https://") + build_settings::kStoreWebHost +
-                             "/store/apps/details?id=x"));
+    EXPECT_TRUE(cap.Contains(std::string("Application::OpenURL(): https://") +
+                             build_settings::kStoreWebHost + "/store/apps/details?id=x"));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(observed_.size(), 1u);
 }
@@ -207,7 +220,8 @@ TEST(Application, EnsureDirectoriesMakesPrivateDirectoriesWhateverTheUmask) {
     Application::SetDataDir(dir / "file" / "data");
     LogCapture cap;
     EXPECT_FALSE(Application::EnsureDirectories());
-    EXPECT_TRUE(cap.Contains("Application::EnsureDirectories(): cannot create " + (dir / "file" / "data").string()));
+    EXPECT_TRUE(cap.Contains("Application::EnsureDirectories(): cannot create " +
+                             (dir / "file" / "data").string()));
     Application::SetDataDir({});
     Application::SetConfigDir({});
     fs::remove_all(dir);
@@ -235,7 +249,8 @@ TEST(Application, SystemLanguageFromLocaleVariablesOrOverride) {
         env.Set("LC_MESSAGES", c.lcMessages);
         env.Set("LANG", c.lang);
         EXPECT_EQ(Application::systemLanguage(), c.expected)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
     env.Set("LANG", "ja_JP.UTF-8");
     Application::SetSystemLanguageOverride(SystemLanguage::English);

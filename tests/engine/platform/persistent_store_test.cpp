@@ -43,7 +43,8 @@ mode_t ModeOf(const fs::path& path) {
 std::vector<std::string> TempFiles(const fs::path& dir) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(".prefs.json.tmp-", 0) == 0) out.push_back(e.path().filename());
+        if (e.path().filename().string().rfind(".prefs.json.tmp-", 0) == 0)
+            out.push_back(e.path().filename());
     return out;
 }
 
@@ -80,7 +81,8 @@ TEST_F(PersistentStoreTest, SavedTextsReadBackAfterReopen) {
     EXPECT_TRUE(again->HasKey("name"));
     // Other tools may read the file: it is a plain JSON object of strings.
     const auto doc = nlohmann::json::parse(ReadFile(file_));
-    EXPECT_EQ(doc, nlohmann::json({{"LocalSaveData", "QUJD+/=="}, {"name", "日本 \"quoted\"\n\\"}}));
+    EXPECT_EQ(doc,
+              nlohmann::json({{"LocalSaveData", "QUJD+/=="}, {"name", "日本 \"quoted\"\n\\"}}));
 
     again->DeleteAll();
     EXPECT_FALSE(again->HasKey("LocalSaveData"));
@@ -99,7 +101,8 @@ TEST_F(PersistentStoreTest, ReadsAFileWrittenByHand) {
     EXPECT_TRUE(cap.lines().empty());
 }
 
-class CorruptStoreFile : public PersistentStoreTest, public ::testing::WithParamInterface<const char*> {};
+class CorruptStoreFile : public PersistentStoreTest,
+                         public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CorruptStoreFile, IsKeptAsideAndTheStoreStartsEmpty) {
     const fs::path fixture = fs::path(OSTRELLE_TEST_FIXTURES) / "platform" / GetParam();
@@ -111,7 +114,8 @@ TEST_P(CorruptStoreFile, IsKeptAsideAndTheStoreStartsEmpty) {
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(ReadFile(aside), ReadFile(fixture));
     EXPECT_FALSE(fs::exists(file_));
-    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): " + file_.string() + " is corrupt")) << cap.lines().size();
+    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): " + file_.string() + " is corrupt"))
+        << cap.lines().size();
     EXPECT_TRUE(cap.Contains("moved it to " + aside.string()));
 
     store->SetString("LocalSaveData", "fresh");
@@ -121,8 +125,9 @@ TEST_P(CorruptStoreFile, IsKeptAsideAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CorruptStoreFile,
-                         ::testing::Values("truncated.json", "array.json", "number_value.json", "nested_object.json",
-                                           "empty.json", "bad_utf8.json", "binary.json"));
+                         ::testing::Values("truncated.json", "array.json", "number_value.json",
+                                           "nested_object.json", "empty.json", "bad_utf8.json",
+                                           "binary.json"));
 
 TEST_F(PersistentStoreTest, OpenRemovesTemporaryFilesLeftByAnInterruptedSave) {
     WriteFile(dir_ / ".prefs.json.tmp-Ab12Cd34", "{\"LocalSave");
@@ -134,7 +139,8 @@ TEST_F(PersistentStoreTest, OpenRemovesTemporaryFilesLeftByAnInterruptedSave) {
     LogCapture cap;
     auto store = PersistentStore::Open(file_);
     EXPECT_TRUE(TempFiles(dir_).empty());
-    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): removed " + (dir_ / ".prefs.json.tmp-Ab12Cd34").string() +
+    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): removed " +
+                             (dir_ / ".prefs.json.tmp-Ab12Cd34").string() +
                              " left by an interrupted save"));
     EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "keep");
     EXPECT_TRUE(fs::exists(dir_ / ".other.json.tmp-Ab12Cd34"));
@@ -165,11 +171,13 @@ TEST_F(PersistentStoreTest, LinkPlantedAtTheTemporaryPathIsNotFollowed) {
     fs::create_symlink(dir_ / "victim", dir_ / ".prefs.json.tmp-PLANTED1");
     fs::create_symlink(dir_ / "created-through-link", dir_ / ".prefs.json.tmp-PLANTED2");
     int calls = 0;
-    PersistentStore::SetTestHooks({[&] { return "PLANTED" + std::to_string(calls++ % 2 + 1); }, {}});
+    PersistentStore::SetTestHooks(
+        {[&] { return "PLANTED" + std::to_string(calls++ % 2 + 1); }, {}});
     store->SetString("k", "new");
     LogCapture cap;
     EXPECT_FALSE(store->Save());
-    EXPECT_TRUE(cap.Contains("PersistentStore::Save(): cannot create a temporary file beside " + file_.string()));
+    EXPECT_TRUE(cap.Contains("PersistentStore::Save(): cannot create a temporary file beside " +
+                             file_.string()));
     EXPECT_EQ(ReadFile(dir_ / "victim"), "victim");
     EXPECT_FALSE(fs::exists(dir_ / "created-through-link"));
     EXPECT_TRUE(fs::is_symlink(dir_ / ".prefs.json.tmp-PLANTED1"));
@@ -177,7 +185,8 @@ TEST_F(PersistentStoreTest, LinkPlantedAtTheTemporaryPathIsNotFollowed) {
 
     // A clash only costs a new name: the save goes through beside the links.
     calls = 0;
-    PersistentStore::SetTestHooks({[&] { return calls++ == 0 ? std::string("PLANTED1") : std::string("FRESH"); }, {}});
+    PersistentStore::SetTestHooks(
+        {[&] { return calls++ == 0 ? std::string("PLANTED1") : std::string("FRESH"); }, {}});
     EXPECT_TRUE(store->Save());
     EXPECT_EQ(ReadFile(dir_ / "victim"), "victim");
     EXPECT_EQ(PersistentStore::Open(file_)->GetString("k"), "new");
@@ -190,7 +199,8 @@ TEST_F(PersistentStoreTest, ShortAndInterruptedWritesStillWriteEverything) {
                                            errno = EINTR;
                                            return -1;
                                        }
-                                       return ::write(fd, data, std::min<size_t>(size, 1 + gen() % 7));
+                                       return ::write(fd, data,
+                                                      std::min<size_t>(size, 1 + gen() % 7));
                                    }});
     auto store = PersistentStore::Open(file_);
     const std::string value(3000, 'q');
@@ -211,7 +221,8 @@ TEST_F(PersistentStoreTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
                                            errno = ENOSPC;
                                            return -1;
                                        }
-                                       const ssize_t n = ::write(fd, data, std::min<size_t>(size, 10 - written));
+                                       const ssize_t n =
+                                           ::write(fd, data, std::min<size_t>(size, 10 - written));
                                        written += static_cast<size_t>(n);
                                        return n;
                                    }});
@@ -233,7 +244,8 @@ TEST_F(PersistentStoreTest, UnusableDirectoryKeepsTextsInMemory) {
     LogCapture cap;
     auto store = PersistentStore::Open(file);
     ASSERT_NE(store, nullptr);
-    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): cannot create " + (dir_ / "a-file" / "ostrelle").string()));
+    EXPECT_TRUE(cap.Contains("PersistentStore::Open(): cannot create " +
+                             (dir_ / "a-file" / "ostrelle").string()));
     store->SetString("k", "v");
     EXPECT_EQ(store->GetString("k"), "v");
     EXPECT_FALSE(store->Save());

@@ -18,8 +18,9 @@ TEST_F(ScreenTest, OrientationFollowsTheSize) {
         int w, h;
         ScreenOrientation expected;
     };
-    for (const Case& c : {Case{540, 960, ScreenOrientation::Portrait}, Case{800, 800, ScreenOrientation::Portrait},
-                          Case{1280, 720, ScreenOrientation::LandscapeLeft}}) {
+    for (const Case& c :
+         {Case{540, 960, ScreenOrientation::Portrait}, Case{800, 800, ScreenOrientation::Portrait},
+          Case{1280, 720, ScreenOrientation::LandscapeLeft}}) {
         Screen::SetSize(c.w, c.h);
         EXPECT_EQ(Screen::width(), c.w);
         EXPECT_EQ(Screen::height(), c.h);
