@@ -1,5 +1,7 @@
 // Lays UTF-8 text out in a rectangle as glyph quads: explicit and automatic line breaks
 // (Latin at spaces, CJK between characters with line-start rules), alignment and overflow.
+// A closing mark that would start a line takes the character before it along to the next
+// line, so every line still fits the rect.
 //
 // Coordinates: quads are in the same local space as `settings.rect`, y up; pass
 // Rect(0, 0, w, h) to get them relative to the rect's bottom-left corner.
@@ -17,9 +19,11 @@ namespace engine {
 
 enum class HorizontalAlignment { Left, Center, Right };
 enum class VerticalAlignment { Top, Middle, Bottom };
-/// Wrap breaks lines at the rect's width; Overflow keeps each paragraph on one line.
+/// Wrap breaks lines at the rect's width (wrapping on); Overflow keeps each paragraph on
+/// one line (wrapping off).
 enum class HorizontalOverflow { Wrap, Overflow };
-/// Truncate hides lines that do not fit entirely in the rect's height.
+/// Truncate hides lines that do not fit entirely in the rect's height (a rect lower than
+/// one line shows nothing); Overflow shows them all.
 enum class VerticalOverflow { Truncate, Overflow };
 
 /// How to lay a text out.
@@ -35,7 +39,8 @@ struct TextLayoutSettings {
     float lineSpacing = 1;
 };
 
-/// One glyph to draw: a rect in layout space and the matching part of an atlas page.
+/// One glyph to draw: a rect in layout space and the matching part of an atlas page. With
+/// an Sdf atlas the rect includes the field's margin around the ink.
 struct GlyphQuad {
     /// Corners in layout space, y up (min is bottom-left).
     Vector2 min, max;
