@@ -1,0 +1,5 @@
+// Registers every component kind of the application with the type registry.
+#pragma once
+
+/// Registers the application's kinds; safe to call more than once.
+void RegisterAppTypes();

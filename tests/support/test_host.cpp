@@ -1,0 +1,108 @@
+#include "tests/support/test_host.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "app/app_types.h"
+#include "engine/engine_types.h"
+#include "engine/host/screen_locator.h"
+#include "engine/input/input.h"
+#include "engine/platform/application.h"
+#include "engine/platform/persistent_store.h"
+#include "engine/platform/screen.h"
+#include "engine/scene/resources.h"
+
+namespace testing_support {
+
+struct TestHost::StoreHolder {
+    std::unique_ptr<engine::PersistentStore> store;
+};
+
+TestHost::TestHost(TestHostOptions options) : store_(std::make_unique<StoreHolder>()) {
+    engine::RegisterEngineTypes();
+    RegisterAppTypes();
+    engine::Resources::Clear();
+    engine::Resources::SetRoot(options.assets.empty() ? std::filesystem::path(OSTRELLE_SOURCE_ASSETS) : options.assets);
+    engine::Screen::Reset();
+    engine::Screen::SetSize(options.width, options.height);
+    engine::Screen::SetSafeArea(engine::Rect(0, 0, static_cast<float>(options.width), static_cast<float>(options.height)));
+    engine::Input::Reset();
+    engine::Application::ResetQuit();
+    engine::Application::SetUrlOpenMode(engine::UrlOpenMode::LogOnly);
+    if (options.dataDir.empty()) {
+        char tmpl[] = "/tmp/ostrelle-test-XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        dataDir_ = made ? made : "/tmp";
+        ownsDataDir_ = made != nullptr;
+    } else {
+        dataDir_ = options.dataDir;
+    }
+    engine::Application::SetDataDir(dataDir_ / "data");
+    engine::Application::SetConfigDir(dataDir_ / "config");
+    engine::Application::EnsureDirectories();
+    if (options.openStore) {
+        store_->store = engine::PersistentStore::Open(dataDir_ / "data" / "prefs.json");
+        engine::PersistentStore::SetCurrent(store_->store.get());
+    }
+    world_ = std::make_unique<engine::World>();
+    world_->AddHook(engine::World::Phase::Input, [] { engine::Input::BeginFrame(); });
+}
+
+TestHost::~TestHost() {
+    world_.reset();
+    engine::Resources::Clear();
+    if (store_->store) engine::PersistentStore::SetCurrent(nullptr);
+    engine::Input::Reset();
+    if (ownsDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+}
+
+void TestHost::Step(int frames) {
+    for (int i = 0; i < frames; ++i) world_->Step(1.0f / 60.0f);
+}
+
+bool TestHost::RunUntil(const std::function<bool()>& condition, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        // Frames here take microseconds; give background loads the time a real frame would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step();
+        if (condition()) return true;
+    }
+    return false;
+}
+
+void TestHost::Tap(engine::Vector2 topLeft) {
+    const engine::Vector2 p(topLeft.x, static_cast<float>(engine::Screen::height()) - topLeft.y);
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, p);
+    engine::Input::QueueTouch(0, engine::TouchPhase::Ended, p);
+}
+
+bool TestHost::Click(const std::string& nameOrPath) {
+    engine::SceneObject* o = engine::SceneObject::Find(nameOrPath);
+    auto centre = ScreenCentreOf(o);
+    if (!centre) return false;
+    Tap({centre->x, static_cast<float>(engine::Screen::height()) - centre->y});
+    return true;
+}
+
+void TestHost::PressBack() {
+    engine::Input::QueueKey(engine::KeyCode::Escape, true);
+    engine::Input::QueueKey(engine::KeyCode::Escape, false);
+}
+
+void TestHost::SetAttitude(const engine::Quaternion& attitude) { engine::Input::SetAttitude(attitude); }
+
+engine::SceneObject* TestHost::MakeObject(const std::string& name, engine::SceneObject* parent) {
+    return engine::SceneObject::Create(name, parent);
+}
+
+std::optional<engine::Vector2> ScreenCentreOf(engine::SceneObject* object) {
+    auto r = engine::ScreenLocator::RectOf(object);
+    if (!r) return std::nullopt;
+    return r->center();
+}
+
+}  // namespace testing_support

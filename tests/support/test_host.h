@@ -1,0 +1,62 @@
+// A world for tests: fixed 1/60 s frames, a 720 x 1280 screen, scripted touches, the back
+// key and the gyroscope, with the engine's and the app's kinds registered.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/scene_object.h"
+#include "engine/scene/world.h"
+
+namespace testing_support {
+
+struct TestHostOptions {
+    int width = 720;
+    int height = 1280;
+    /// Assets root; defaults to the source tree's assets/.
+    std::filesystem::path assets;
+    /// Data and config folders; default: a fresh temporary folder per host.
+    std::filesystem::path dataDir;
+    bool openStore = true;
+};
+
+class TestHost {
+public:
+    explicit TestHost(TestHostOptions options = {});
+    ~TestHost();
+
+    engine::World& world() { return *world_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+    /// Runs `frames` frames of 1/60 s.
+    void Step(int frames = 1);
+    /// Steps until `condition` holds (checked after each frame); false after `maxFrames`.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 600);
+
+    /// A touch that begins in the next frame and ends in the one after (pixels from top-left).
+    void Tap(engine::Vector2 topLeftPixels);
+    /// Taps the centre of the active object of that name (or path); false if it is not there.
+    bool Click(const std::string& nameOrPath);
+    void PressBack();
+    void SetAttitude(const engine::Quaternion& attitude);
+
+    /// An empty loaded scene to build in, made active.
+    engine::SceneObject* MakeObject(const std::string& name, engine::SceneObject* parent = nullptr);
+
+private:
+    std::unique_ptr<engine::World> world_;
+    std::filesystem::path dataDir_;
+    bool ownsDataDir_ = false;
+    struct StoreHolder;
+    std::unique_ptr<StoreHolder> store_;
+};
+
+/// The screen-pixel centre (origin bottom-left) of an object's rectangle, if it has one
+/// that is on screen.
+std::optional<engine::Vector2> ScreenCentreOf(engine::SceneObject* object);
+
+}  // namespace testing_support
