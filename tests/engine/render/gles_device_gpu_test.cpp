@@ -1,0 +1,261 @@
+// Drawing through the GLES device on an offscreen context: texel placement, clears, render
+// targets kept across frames, blending, scissor, culling, mesh updates, broken shaders.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/texture2d.h"
+#include "tests/engine/render/gpu_test_context.h"
+
+namespace render_test {
+namespace {
+
+using engine::Color;
+using engine::Color32;
+using engine::Rect;
+
+constexpr Color32 kBlack{0, 0, 0, 255};
+
+// 4 x 4 texture whose texel (x, y) is (x * 60, y * 60, 100 + x + 4y, 255).
+std::shared_ptr<engine::Texture2D> GradientTexture() {
+    auto texture = std::make_shared<engine::Texture2D>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texture->SetPixel(x, y, Color(Color32(uint8_t(x * 60), uint8_t(y * 60),
+                                                  uint8_t(100 + x + 4 * y), 255)));
+    texture->filterMode = engine::FilterMode::Point;
+    texture->Apply();
+    return texture;
+}
+
+TEST_F(GpuTest, TexturedQuadPutsEachTexelWhereExpected) {
+    auto texture = GradientTexture();
+    engine::Material material("unlit_texture");
+    material.SetMainTexture(texture);
+    DrawRect(material, Rect(0, 0, kSize, kSize));
+    // Each texel covers a 16 x 16 cell; texel row 0 is the bottom row of the screen.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE("texel " + std::to_string(x) + "," + std::to_string(y));
+            const Color32 expected(uint8_t(x * 60), uint8_t(y * 60), uint8_t(100 + x + 4 * y),
+                                   255);
+            EXPECT_EQ(PixelAt(x * 16 + 1, y * 16 + 1), expected);
+            EXPECT_EQ(PixelAt(x * 16 + 14, y * 16 + 14), expected);
+        }
+    }
+}
+
+TEST_F(GpuTest, ModelMatrixAndColourPlaceATintedQuad) {
+    auto texture = GradientTexture();
+    engine::Material material("unlit_texture");
+    material.SetMainTexture(texture);
+    material.SetColor(Color(1, 0.5f, 1, 1));
+    // The top-right quadrant only: texel (0, 0) lands at (32, 32).
+    DrawRect(material, Rect(32, 32, 32, 32));
+    EXPECT_EQ(PixelAt(31, 31), kBlack);
+    EXPECT_EQ(PixelAt(10, 50), kBlack);
+    EXPECT_EQ(PixelAt(33, 33), Color32(0, 0, 100, 255));
+    const Color32 topRight = PixelAt(62, 62);  // texel (3, 3) with green halved
+    EXPECT_EQ(topRight.r, 180);
+    EXPECT_NEAR(topRight.g, 90, 1);
+    EXPECT_EQ(topRight.b, 115);
+}
+
+struct ClearCase {
+    const char* name;
+    bool colour, depth;
+    Color32 left, right;  // after: blue near quad, the clear, a yellow far quad on the right
+};
+
+class ClearTest : public GpuTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearTest, ClearsOnlyWhatIsAsked) {
+    const ClearCase& c = GetParam();
+    device().Clear(true, Color(1, 0, 0, 1), true);
+    FillRect(Rect(0, 0, kSize, kSize), Color(0, 0, 1, 1), 5, engine::BlendMode::Opaque, true);
+    device().Clear(c.colour, Color(0, 1, 0, 1), c.depth);
+    // Behind the blue quad's depth: it shows only where depth was cleared.
+    FillRect(Rect(32, 0, 32, kSize), Color(1, 1, 0, 1), -5, engine::BlendMode::Opaque, true);
+    EXPECT_EQ(PixelAt(10, 10), c.left);
+    EXPECT_EQ(PixelAt(50, 10), c.right);
+}
+
+constexpr Color32 kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kYellow{255, 255, 0, 255};
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ClearTest,
+    ::testing::Values(ClearCase{"Nothing", false, false, kBlue, kBlue},
+                      ClearCase{"ColourOnly", true, false, kGreen, kGreen},
+                      ClearCase{"DepthOnly", false, true, kBlue, kYellow},
+                      ClearCase{"Both", true, true, kGreen, kYellow}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GpuTest, ClearStaysInsideTheViewport) {
+    device().Clear(true, Color(1, 0, 0, 1), true);
+    device().SetViewport({16, 16, 16, 16});
+    device().Clear(true, Color(0, 1, 0, 1), false);
+    EXPECT_EQ(PixelAt(20, 20), kGreen);
+    EXPECT_EQ(PixelAt(40, 40), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(5, 20), Color32(255, 0, 0, 255));
+}
+
+TEST_F(GpuTest, UnclearedRenderTargetKeepsDrawsAcrossFrames) {
+    auto canvas = std::make_shared<engine::RenderTexture>(32, 32, 0);
+    // Frame 1: one clear, one dab on the left; the screen is drawn in between.
+    device().BeginTarget(canvas->GetNativeTarget());
+    device().Clear(true, Color(0, 0, 0, 1), false);
+    engine::Material dab("unlit_color");
+    dab.SetColor(Color(1, 0, 0, 1));
+    DrawRect(dab, Rect(2, 2, 8, 8), 0, 32, 32);
+    device().BeginTarget({});
+    device().Clear(true, Color(0, 0, 1, 1), true);
+    device().Present();
+    // Frame 2: no clear, a dab on the right.
+    device().BeginTarget(canvas->GetNativeTarget());
+    dab.SetColor(Color(0, 1, 0, 1));
+    DrawRect(dab, Rect(20, 20, 8, 8), 0, 32, 32);
+    EXPECT_EQ(PixelAt(5, 5), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(24, 24), kGreen);
+    EXPECT_EQ(PixelAt(15, 15), kBlack);
+
+    // The target also works as a material texture: both dabs reach the screen.
+    device().BeginTarget({});
+    engine::Material show("unlit_texture");
+    show.SetMainTexture(canvas);
+    DrawRect(show, Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(10, 10), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(48, 48), kGreen);
+}
+
+TEST_F(GpuTest, NewRenderTargetStartsTransparent) {
+    engine::RenderTexture target(16, 16, 24);
+    device().BeginTarget(target.GetNativeTarget());
+    EXPECT_EQ(device().viewport(), (engine::PixelRect{0, 0, 16, 16}));
+    EXPECT_EQ(PixelAt(8, 8), Color32(0, 0, 0, 0));
+    // Outside the target reads as zero rather than garbage.
+    const auto bytes = device().ReadPixels({12, 12, 8, 8});
+    ASSERT_EQ(bytes.size(), 8u * 8u * 4u);
+    EXPECT_EQ(bytes[(7 * 8 + 7) * 4 + 3], 0);
+}
+
+struct BlendCase {
+    const char* name;
+    engine::BlendMode mode;
+    Color32 expected;  // half-transparent red (1, 0, 0, 0.5) over opaque blue
+};
+
+class BlendTest : public GpuTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(BlendTest, CombinesWithTheTarget) {
+    device().Clear(true, Color(0, 0, 1, 1), false);
+    FillRect(Rect(0, 0, kSize, kSize), Color(1, 0, 0, 0.5f), 0, GetParam().mode);
+    const Color32 got = PixelAt(32, 32), want = GetParam().expected;
+    EXPECT_NEAR(got.r, want.r, 1);
+    EXPECT_NEAR(got.g, want.g, 1);
+    EXPECT_NEAR(got.b, want.b, 1);
+    EXPECT_NEAR(got.a, want.a, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BlendTest,
+    ::testing::Values(BlendCase{"Opaque", engine::BlendMode::Opaque, {255, 0, 0, 128}},
+                      BlendCase{"Alpha", engine::BlendMode::Alpha, {128, 0, 127, 255}},
+                      BlendCase{"Premultiplied", engine::BlendMode::Premultiplied,
+                                {255, 0, 127, 255}},
+                      BlendCase{"Additive", engine::BlendMode::Additive, {128, 0, 255, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GpuTest, ScissorLimitsADraw) {
+    engine::DrawCall call;
+    engine::Material red("unlit_color");
+    red.SetColor(Color(1, 0, 0, 1));
+    red.ApplyTo(call);
+    call.mesh = quad_->GetNativeMesh();
+    call.model = engine::Matrix4x4::Scale({2, 2, 1});
+    call.scissor = engine::PixelRect{8, 8, 8, 8};
+    device().Draw(call);
+    EXPECT_EQ(PixelAt(10, 10), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(20, 10), kBlack);
+    // The scissor belongs to that draw only.
+    call.scissor.reset();
+    call.SetUniform("_Color", Color(0, 1, 0, 1));
+    device().Draw(call);
+    EXPECT_EQ(PixelAt(40, 40), kGreen);
+}
+
+TEST_F(GpuTest, QuadFacesTheViewerAsDocumented) {
+    // Mesh::Quad winds counter-clockwise on screen when world x maps right and y up.
+    engine::Material m("unlit_color");
+    m.SetColor(Color(1, 1, 1, 1));
+    m.cull = engine::CullMode::Front;
+    DrawRect(m, Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(32, 32), kBlack);
+    m.cull = engine::CullMode::Back;
+    DrawRect(m, Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(32, 32), Color32(255, 255, 255, 255));
+}
+
+TEST_F(GpuTest, ChangedMeshIsUploadedAgainAndColoursAreUsed) {
+    engine::Mesh mesh = engine::Mesh::Quad(1, 1);
+    mesh.SetColors32(std::vector<Color32>(4, Color32(255, 0, 0, 255)));
+    engine::Material m("unlit_color");
+    DrawRect(m, Rect(0, 0, kSize, kSize), 0, kSize, kSize, &mesh);
+    EXPECT_EQ(PixelAt(32, 32), Color32(255, 0, 0, 255));
+    const engine::MeshHandle first = mesh.GetNativeMesh();
+    mesh.SetColors32(std::vector<Color32>(4, Color32(0, 0, 255, 255)));
+    DrawRect(m, Rect(0, 0, kSize, kSize), 0, kSize, kSize, &mesh);
+    EXPECT_EQ(PixelAt(32, 32), kBlue);
+    EXPECT_EQ(mesh.GetNativeMesh(), first);
+}
+
+TEST_F(GpuTest, WideIndicesDraw) {
+    // More than 65536 vertices switches the mesh to 32-bit indices.
+    engine::Mesh mesh = engine::Mesh::Quad(1, 1);
+    std::vector<engine::Vector3> vertices(70000, engine::Vector3(5, 5, 0));
+    for (int i = 0; i < 4; ++i) vertices[size_t(69996 + i)] = mesh.vertices()[size_t(i)];
+    mesh.SetVertices(vertices);
+    mesh.SetNormals({});
+    mesh.SetUVs({});
+    mesh.SetTriangles({69996, 69997, 69998, 69996, 69998, 69999});
+    engine::Material m("unlit_color");
+    DrawRect(m, Rect(0, 0, kSize, kSize), 0, kSize, kSize, &mesh);
+    EXPECT_EQ(PixelAt(32, 32), Color32(255, 255, 255, 255));
+}
+
+struct BrokenCase {
+    const char* shader;
+    const char* message;
+};
+
+class BrokenShaderTest : public GpuTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenShaderTest, LogsAndDrawsNothing) {
+    engine::Shader::SetDirectory(OSTRELLE_TEST_FIXTURES "/render/shaders");
+    engine::LogCapture log;
+    engine::Material material(GetParam().shader);
+    DrawRect(material, Rect(0, 0, kSize, kSize));
+    DrawRect(material, Rect(0, 0, kSize, kSize));
+    const std::string expected = std::string("GlesDevice::CreateShader(): ") +
+                                 OSTRELLE_TEST_FIXTURES "/render/shaders/" + GetParam().message;
+    EXPECT_EQ(log.Count(expected), 1) << (log.lines().empty() ? "" : log.lines()[0]);
+    EXPECT_EQ(log.Count("GL error"), 0);
+    EXPECT_FALSE(material.shader()->isSupported());
+    EXPECT_EQ(PixelAt(32, 32), kBlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, BrokenShaderTest,
+                         ::testing::Values(BrokenCase{"broken", "broken.frag failed to compile: "},
+                                           BrokenCase{"mismatch", "mismatch failed to link: "}),
+                         [](const auto& info) { return std::string(info.param.shader); });
+
+TEST_F(GpuTest, EveryShippedShaderCompiles) {
+    engine::LogCapture log;
+    for (const char* name : {"unlit_texture", "unlit_color", "ui", "text", "text_sdf", "lit"}) {
+        auto shader = engine::Shader::Load(name);
+        ASSERT_TRUE(shader) << name;
+        EXPECT_TRUE(shader->isSupported()) << name;
+    }
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+}
+
+}  // namespace
+}  // namespace render_test
