@@ -7,6 +7,7 @@
 
 namespace engine {
 
+Scene::Scene(int id, std::string name) : id_(id), name_(std::move(name)) {}
 Scene::~Scene() = default;
 
 void Scene::AddRoot(std::unique_ptr<SceneObject> object) {

@@ -11,7 +11,7 @@ class SceneObject;
 
 class Scene {
 public:
-    Scene(int id, std::string name) : id_(id), name_(std::move(name)) {}
+    Scene(int id, std::string name);
     ~Scene();
     int id() const { return id_; }
     const std::string& name() const { return name_; }

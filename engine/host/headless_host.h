@@ -1,0 +1,16 @@
+// The headless host: renders offscreen at a fixed step, plays an input script, writes
+// screenshots and exits with a status scripted runs can check.
+#pragma once
+
+#include "engine/host/host_options.h"
+#include "engine/host/runtime.h"
+
+namespace engine {
+
+/// Runs to the end of the script or --frames; returns the exit status (0 ok, 1 failure).
+int RunHeadless(const HostOptions& options, Runtime::Registration registerApp);
+
+/// Writes the drawn frame of the current device's screen to a PNG; false on failure.
+bool WriteScreenshot(const std::filesystem::path& file);
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#include "engine/host/host_options.h"
+
+#include <charconv>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+bool ParseInt(const std::string& s, long long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i)
+        if (i == s.size() || s[i] == sep) {
+            parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    return parts;
+}
+
+}  // namespace
+
+std::string HostUsage() {
+    return "usage: ostrelle [--headless] [--size WxH] [--safe-area X,Y,W,H] [--lang en|ja]\n"
+           "                [--camera auto|synthetic|device:N|file:PATH] [--data-dir DIR] [--config-dir DIR]\n"
+           "                [--assets DIR] [--script FILE] [--frames N] [--out DIR] [--fps N] [--help] [--version]\n";
+}
+
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error) {
+    HostOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            auto parts = Split(v, 'x');
+            long long w = 0, h = 0;
+            if (parts.size() != 2 || !ParseInt(parts[0], w) || !ParseInt(parts[1], h) || w < 16 || h < 16 ||
+                w > 8192 || h > 8192) {
+                error = "--size wants WxH with both between 16 and 8192, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+            o.sizeGiven = true;
+        } else if (a == "--safe-area") {
+            if (!value(v)) return std::nullopt;
+            auto parts = Split(v, ',');
+            float f[4];
+            bool ok = parts.size() == 4;
+            for (size_t k = 0; ok && k < 4; ++k) ok = ParseFloat(parts[k], f[k]) && f[k] >= 0;
+            if (!ok) {
+                error = "--safe-area wants X,Y,W,H in pixels, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.safeArea = Rect(f[0], f[1], f[2], f[3]);
+        } else if (a == "--lang") {
+            if (!value(v)) return std::nullopt;
+            if (v != "en" && v != "ja") {
+                error = "--lang wants en or ja, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.language = v;
+        } else if (a == "--camera") {
+            if (!value(v)) return std::nullopt;
+            long long n = 0;
+            const bool ok = v == "auto" || v == "synthetic" ||
+                            (v.rfind("device:", 0) == 0 && ParseInt(v.substr(7), n) && n >= 0) ||
+                            (v.rfind("file:", 0) == 0 && v.size() > 5);
+            if (!ok) {
+                error = "--camera wants auto, synthetic, device:N or file:PATH, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.camera = v;
+        } else if (a == "--data-dir" || a == "--config-dir" || a == "--assets" || a == "--script" || a == "--out") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty()) {
+                error = a + " wants a path";
+                return std::nullopt;
+            }
+            (a == "--data-dir" ? o.dataDir : a == "--config-dir" ? o.configDir : a == "--assets" ? o.assets
+                                                                : a == "--script"                ? o.script
+                                                                                                 : o.out) = v;
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0) {
+                error = "--frames wants a whole number of frames, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--fps") {
+            if (!value(v)) return std::nullopt;
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 1 || n > 240) {
+                error = "--fps wants a number from 1 to 240, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.fps = static_cast<int>(n);
+        } else {
+            error = "unknown option '" + a + "' (see --help)";
+            return std::nullopt;
+        }
+    }
+    if (o.headless && !o.sizeGiven) {
+        o.width = 720;
+        o.height = 1280;
+    }
+    return o;
+}
+
+std::filesystem::path DefaultAssetsDir() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        std::error_code ec;
+        const auto installed = std::filesystem::path(buf).parent_path().parent_path() / "share" / "ostrelle" / "assets";
+        if (std::filesystem::is_directory(installed, ec)) return installed;
+    }
+    return OSTRELLE_SOURCE_ASSETS;
+}
+
+}  // namespace engine

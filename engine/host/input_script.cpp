@@ -1,0 +1,137 @@
+#include "engine/host/input_script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+using Json = nlohmann::json;
+
+bool ReadNumbers(const Json& j, size_t n, float* out) {
+    if (!j.is_array() || j.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
+    if (!j.is_object()) return "an event is a JSON object";
+    if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long long>() < 0)
+        return "\"frame\" must be a frame number from 0";
+    e.frame = j["frame"].get<long long>();
+    static const char* kActions[] = {"click", "tap", "touch", "key", "attitude", "gravity", "screenshot", "quit"};
+    int actions = 0;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "frame" || k == "at") continue;
+        if (std::find_if(std::begin(kActions), std::end(kActions), [&](const char* a) { return k == a; }) ==
+            std::end(kActions))
+            return "unknown key \"" + k + "\"";
+        ++actions;
+    }
+    if (actions != 1) return "an event has exactly one of click, tap, touch, key, attitude, gravity, screenshot, quit";
+    if (j.contains("at") && !j.contains("touch")) return "\"at\" belongs to a touch";
+    float f[4];
+    if (j.contains("click")) {
+        if (!j["click"].is_string() || j["click"].get<std::string>().empty()) return "\"click\" wants an object name or path";
+        e.kind = ScriptEvent::Kind::Click;
+        e.text = j["click"].get<std::string>();
+    } else if (j.contains("tap")) {
+        if (!ReadNumbers(j["tap"], 2, f)) return "\"tap\" wants [x, y] in pixels";
+        e.kind = ScriptEvent::Kind::Tap;
+        e.at = {f[0], f[1]};
+    } else if (j.contains("touch")) {
+        const Json& t = j["touch"];
+        const std::string p = t.is_string() ? t.get<std::string>() : "";
+        if (p == "began")
+            e.phase = TouchPhase::Began;
+        else if (p == "moved")
+            e.phase = TouchPhase::Moved;
+        else if (p == "stationary")
+            e.phase = TouchPhase::Stationary;
+        else if (p == "ended")
+            e.phase = TouchPhase::Ended;
+        else if (p == "cancelled" || p == "canceled")
+            e.phase = TouchPhase::Canceled;
+        else
+            return "\"touch\" wants began, moved, stationary, ended or cancelled";
+        if (!j.contains("at") || !ReadNumbers(j["at"], 2, f)) return "a touch wants \"at\": [x, y]";
+        e.kind = ScriptEvent::Kind::Touch;
+        e.at = {f[0], f[1]};
+    } else if (j.contains("key")) {
+        if (!j["key"].is_string() || (j["key"] != "back" && j["key"] != "escape")) return "\"key\" wants \"back\"";
+        e.kind = ScriptEvent::Kind::Key;
+        e.text = "back";
+    } else if (j.contains("attitude")) {
+        if (!ReadNumbers(j["attitude"], 4, f)) return "\"attitude\" wants [x, y, z, w]";
+        e.kind = ScriptEvent::Kind::Attitude;
+        e.attitude = Quaternion(f[0], f[1], f[2], f[3]).normalized();
+    } else if (j.contains("gravity")) {
+        if (!ReadNumbers(j["gravity"], 3, f)) return "\"gravity\" wants [x, y, z]";
+        e.kind = ScriptEvent::Kind::Gravity;
+        e.gravity = {f[0], f[1], f[2]};
+    } else if (j.contains("screenshot")) {
+        const Json& s = j["screenshot"];
+        const std::string name = s.is_string() ? s.get<std::string>() : "";
+        // Only a plain file name: screenshots stay inside the output folder.
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." ||
+            name.size() < 5 || name.substr(name.size() - 4) != ".png")
+            return "\"screenshot\" wants a file name ending in .png, without folders";
+        e.kind = ScriptEvent::Kind::Screenshot;
+        e.text = name;
+    } else {
+        if (!j["quit"].is_boolean() || !j["quit"].get<bool>()) return "\"quit\" wants true";
+        e.kind = ScriptEvent::Kind::Quit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& file, std::string& error) {
+    InputScript script;
+    script.file_ = file;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        ScriptEvent e;
+        e.line = number;
+        Json j;
+        try {
+            j = Json::parse(line);
+        } catch (const Json::parse_error&) {
+            error = file + ":" + std::to_string(number) + ": not a JSON object";
+            return std::nullopt;
+        }
+        if (auto why = ParseEvent(j, e)) {
+            error = file + ":" + std::to_string(number) + ": " + *why;
+            return std::nullopt;
+        }
+        script.events_.push_back(std::move(e));
+    }
+    std::stable_sort(script.events_.begin(), script.events_.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    return script;
+}
+
+std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), path, error);
+}
+
+}  // namespace engine

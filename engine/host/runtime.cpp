@@ -1,0 +1,58 @@
+#include "engine/host/runtime.h"
+
+#include "engine/core/log.h"
+#include "engine/engine_types.h"
+#include "engine/input/input.h"
+#include "engine/platform/application.h"
+#include "engine/platform/screen.h"
+#include "engine/render/graphics_device.h"
+#include "engine/scene/resources.h"
+#include "engine/scene/scene_manager.h"
+
+namespace engine {
+
+std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration registerApp, std::string& error) {
+    auto rt = std::unique_ptr<Runtime>(new Runtime());
+    if (!o.dataDir.empty()) Application::SetDataDir(o.dataDir);
+    if (!o.configDir.empty()) Application::SetConfigDir(o.configDir);
+    if (!Application::EnsureDirectories())
+        LogWarning("the data or config folder could not be made; settings will not be kept");
+    if (o.language)
+        Application::SetSystemLanguageOverride(*o.language == "ja" ? SystemLanguage::Japanese : SystemLanguage::English);
+    Screen::SetSize(o.width, o.height);
+    Screen::SetSafeArea(o.safeArea ? *o.safeArea : Rect(0, 0, static_cast<float>(o.width), static_cast<float>(o.height)));
+    const auto assets = o.assets.empty() ? DefaultAssetsDir() : o.assets;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assets / "scenes", ec)) {
+        error = "no assets at " + assets.string() + " (a folder with scenes/ is needed; see --assets)";
+        return nullptr;
+    }
+    Resources::SetRoot(assets);
+    RegisterEngineTypes();
+    if (registerApp) registerApp();
+    rt->store_ = PersistentStore::Open(Application::dataDir() / "prefs.json");
+    PersistentStore::SetCurrent(rt->store_.get());
+    rt->world_ = std::make_unique<World>();
+    rt->world_->AddHook(World::Phase::Input, [] { Input::BeginFrame(); });
+    return rt;
+}
+
+Runtime::~Runtime() {
+    world_.reset();
+    Resources::Clear();
+    PersistentStore::SetCurrent(nullptr);
+}
+
+bool Runtime::LoadFirstScene() { return SceneManager::LoadScene("Home"); }
+
+void Runtime::InstallDrawing() {
+    // Until cameras draw, frames show the background colour.
+    world_->AddHook(World::Phase::Render, [] {
+        GraphicsDevice& d = GraphicsDevice::Current();
+        d.BeginTarget({});
+        d.SetViewport({0, 0, d.screenWidth(), d.screenHeight()});
+        d.Clear(true, Color(0.05f, 0.06f, 0.08f, 1), true);
+    });
+}
+
+}  // namespace engine
