@@ -1,0 +1,22 @@
+// Textures of glyph atlas pages: one Texture2D (alpha only) per page, uploaded again
+// whenever the atlas's version changes.
+#pragma once
+
+#include <memory>
+
+namespace engine {
+
+class GlyphAtlas;
+class Texture2D;
+
+class AtlasTextures {
+public:
+    /// The texture of one page, synced to the atlas's current pixels.
+    static std::shared_ptr<Texture2D> Page(const std::shared_ptr<GlyphAtlas>& atlas, int page);
+    /// Re-uploads every page whose atlas changed since its last sync; forgets dead atlases.
+    static void SyncAll();
+    /// Forgets every texture.
+    static void Clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// The order the UI draws in, shared by the renderer and the event system: groups of
+// graphics (one per root canvas, plus one per nested canvas that overrides sorting),
+// sorted by sorting order; graphics of a group in hierarchy order.
+#pragma once
+
+#include <vector>
+
+#include "engine/ui/canvas.h"
+
+namespace engine {
+
+class Graphic;
+
+struct CanvasDrawGroup {
+    /// The canvas whose order the group draws with.
+    Canvas* canvas = nullptr;
+    /// The root canvas (render mode, camera, scale).
+    Canvas* root = nullptr;
+    RenderMode mode = RenderMode::ScreenSpaceOverlay;
+    Camera* camera = nullptr;
+    int sortingOrder = 0;
+    std::vector<Graphic*> graphics;
+};
+
+class CanvasDrawOrder {
+public:
+    /// Every group of active, enabled graphics: camera and world canvases first (by camera
+    /// depth, then sorting order), overlay canvases after them (by sorting order), each
+    /// later group drawn over the earlier ones.
+    static std::vector<CanvasDrawGroup> Collect();
+};
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// What the event system tells pointer handlers about one finger: where it is, where it went
+// down, how it moved, and which objects took the press and the drag.
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+class Camera;
+
+/// The topmost graphic hit at a point.
+struct RaycastResult {
+    Ref<SceneObject> gameObject;
+    /// Null for overlay canvases.
+    Camera* camera = nullptr;
+    Vector3 worldPosition;
+    Vector2 screenPosition;
+    int sortingOrder = 0;
+    bool isValid() const { return static_cast<bool>(gameObject); }
+};
+
+class PointerEventData {
+public:
+    int pointerId = 0;
+    /// Screen pixels from the bottom-left.
+    Vector2 position;
+    /// Movement since the last frame.
+    Vector2 delta;
+    Vector2 pressPosition;
+    /// The object that took the press (a down or click handler), the one under the press,
+    /// the drag handler, and the object currently under the finger.
+    Ref<SceneObject> pointerPress;
+    Ref<SceneObject> rawPointerPress;
+    Ref<SceneObject> pointerDrag;
+    Ref<SceneObject> pointerEnter;
+    RaycastResult pointerCurrentRaycast;
+    RaycastResult pointerPressRaycast;
+    bool dragging = false;
+    bool eligibleForClick = false;
+    int clickCount = 0;
+    float clickTime = 0;
+    /// Camera of the pressed graphic's canvas (null for overlay).
+    Camera* pressEventCamera() const { return pointerPressRaycast.camera; }
+    Camera* enterEventCamera() const { return pointerCurrentRaycast.camera; }
+
+    /// Marks the event as handled.
+    void Use() { used_ = true; }
+    bool used() const { return used_; }
+    void Reset() { used_ = false; }
+
+private:
+    bool used_ = false;
+};
+
+}  // namespace engine

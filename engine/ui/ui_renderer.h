@@ -1,0 +1,76 @@
+// Builds the UI's draw lists after LateUpdate (layout, meshes, mesh effects, batches by
+// material and texture) and draws them with a graphics device; vertex colours take each
+// graphic's colour when drawn, so a change made after layout still shows in the frame.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/render/graphics_device.h"
+#include "engine/ui/canvas.h"
+
+namespace engine {
+
+class Graphic;
+class Material;
+class Texture;
+class World;
+
+class UiRenderer {
+public:
+    /// The process-wide renderer.
+    static UiRenderer& Instance();
+
+    /// Adds the Layout hook that builds the draw lists each frame; returns its id.
+    static int Install(World& world);
+    /// Install plus a Render hook that clears the screen and draws overlay canvases (for
+    /// tests and headless runs without a frame renderer); returns the Render hook's id.
+    static int InstallStandaloneHook(World& world, Color clearColour = Color::black());
+
+    /// Lays out every canvas and builds the batches.
+    void BuildDrawLists();
+    /// Draws overlay canvases over the whole current target with a pixel projection.
+    void DrawOverlayCanvases(GraphicsDevice& device);
+    /// Draws camera canvases of `camera`, and world canvases on its culling mask.
+    void DrawCameraCanvases(const Camera& camera, GraphicsDevice& device);
+
+    /// Batches and vertices of the last build (for tests and benchmarks).
+    int batchCount() const { return static_cast<int>(batches_.size()); }
+    int vertexCount() const;
+
+private:
+    UiRenderer() = default;
+
+    struct Range {
+        Ref<Graphic> graphic;
+        int start = 0, count = 0;
+    };
+    struct Batch {
+        RenderMode mode = RenderMode::ScreenSpaceOverlay;
+        Ref<Camera> camera;
+        int layer = 0;
+        std::shared_ptr<Material> material;
+        std::shared_ptr<Texture> texture;
+        std::vector<Vector3> positions;
+        std::vector<Vector2> uvs;
+        std::vector<Color32> baseColors;
+        std::vector<uint32_t> indices;
+        std::vector<Range> ranges;
+    };
+    struct DeviceMesh {
+        DeviceBinding<MeshHandle> mesh;
+    };
+
+    void DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const Matrix4x4& view, const Matrix4x4& proj,
+                   bool depthTest);
+    std::shared_ptr<Material> DefaultMaterial(const char* shaderName);
+
+    std::vector<Batch> batches_;
+    std::vector<std::unique_ptr<DeviceMesh>> meshes_;
+    std::vector<Color32> colours_;
+    std::vector<std::pair<std::string, std::shared_ptr<Material>>> defaults_;
+};
+
+}  // namespace engine
