@@ -295,9 +295,10 @@ std::optional<Mesh> Mesh::FromObj(std::string_view text, std::string* error) {
                 if (added) corners.push_back(key);
                 face.push_back(it->second);
             }
-            // Fan; the order is reversed because the x mirror below flips handedness.
+            // Fan in the file's order. Reading right-handed numbers in our left-handed space
+            // mirrors the model, and the x mirror below undoes it, so the winding stays.
             for (size_t i = 1; i + 1 < face.size(); ++i)
-                triangles.insert(triangles.end(), {face[0], face[i + 1], face[i]});
+                triangles.insert(triangles.end(), {face[0], face[i], face[i + 1]});
         }
         // o, g, s, usemtl, mtllib, l, p ...: not needed for drawing.
     }
