@@ -52,16 +52,22 @@ std::unique_ptr<EglOffscreenContext> EglOffscreenContext::Create(int width, int 
     if (display == EGL_NO_DISPLAY) {
         display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
         if (display == EGL_NO_DISPLAY) return fail(EglErrorText("eglGetDisplay"));
-        if (!eglInitialize(display, nullptr, nullptr))
-            return fail(EglErrorText("eglInitialize"));
+        if (!eglInitialize(display, nullptr, nullptr)) return fail(EglErrorText("eglInitialize"));
     }
     ctx->display_ = display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail(EglErrorText("eglBindAPI"));
 
     const EGLint surfaceType = ctx->surfaceless_ ? 0 : EGL_PBUFFER_BIT;
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                    EGL_SURFACE_TYPE, surfaceType,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_ES3_BIT,
+                                    EGL_SURFACE_TYPE,
+                                    surfaceType,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
                                     EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;

@@ -22,12 +22,18 @@ constexpr GLuint kPositionSlot = 0, kUvSlot = 1, kColorSlot = 2, kNormalSlot = 3
 
 const char* ErrorName(GLenum e) {
     switch (e) {
-        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-        case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-        default: return "unknown";
+        case GL_INVALID_ENUM:
+            return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE:
+            return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION:
+            return "GL_INVALID_OPERATION";
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            return "GL_INVALID_FRAMEBUFFER_OPERATION";
+        case GL_OUT_OF_MEMORY:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "unknown";
     }
 }
 
@@ -51,14 +57,19 @@ struct GlFormat {
 
 GlFormat ToGl(PixelFormat f) {
     switch (f) {
-        case PixelFormat::RGB8: return {GL_RGB8, GL_RGB};
-        case PixelFormat::R8: return {GL_R8, GL_RED};
-        case PixelFormat::RGBA8: break;
+        case PixelFormat::RGB8:
+            return {GL_RGB8, GL_RGB};
+        case PixelFormat::R8:
+            return {GL_R8, GL_RED};
+        case PixelFormat::RGBA8:
+            break;
     }
     return {GL_RGBA8, GL_RGBA};
 }
 
-bool ValidTextureSize(int w, int h) { return w > 0 && h > 0 && w <= 16384 && h <= 16384; }
+bool ValidTextureSize(int w, int h) {
+    return w > 0 && h > 0 && w <= 16384 && h <= 16384;
+}
 
 std::string ShaderInfoLog(GLuint object, bool program) {
     GLint length = 0;
@@ -88,8 +99,8 @@ GLuint CompileStage(GLenum stage, std::string_view source, const std::string& fi
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        LogError("GlesDevice::CreateShader(): " + file + " failed to compile: " +
-                 ShaderInfoLog(shader, false));
+        LogError("GlesDevice::CreateShader(): " + file +
+                 " failed to compile: " + ShaderInfoLog(shader, false));
         glDeleteShader(shader);
         return 0;
     }
@@ -123,28 +134,47 @@ void DefaultFloats(const std::string& name, GLenum type, float out[16]) {
 
 void SetUniformFloats(GLint location, GLenum type, const float v[16]) {
     switch (type) {
-        case GL_FLOAT: glUniform1f(location, v[0]); break;
-        case GL_FLOAT_VEC2: glUniform2f(location, v[0], v[1]); break;
-        case GL_FLOAT_VEC3: glUniform3f(location, v[0], v[1], v[2]); break;
-        case GL_FLOAT_VEC4: glUniform4f(location, v[0], v[1], v[2], v[3]); break;
-        case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, v); break;
+        case GL_FLOAT:
+            glUniform1f(location, v[0]);
+            break;
+        case GL_FLOAT_VEC2:
+            glUniform2f(location, v[0], v[1]);
+            break;
+        case GL_FLOAT_VEC3:
+            glUniform3f(location, v[0], v[1], v[2]);
+            break;
+        case GL_FLOAT_VEC4:
+            glUniform4f(location, v[0], v[1], v[2], v[3]);
+            break;
+        case GL_FLOAT_MAT4:
+            glUniformMatrix4fv(location, 1, GL_FALSE, v);
+            break;
         case GL_FLOAT_MAT3: {
             const float m3[9] = {v[0], v[1], v[2], v[4], v[5], v[6], v[8], v[9], v[10]};
             glUniformMatrix3fv(location, 1, GL_FALSE, m3);
             break;
         }
         case GL_INT:
-        case GL_BOOL: glUniform1i(location, GLint(v[0])); break;
-        default: break;
+        case GL_BOOL:
+            glUniform1i(location, GLint(v[0]));
+            break;
+        default:
+            break;
     }
 }
 
-bool IsSampler(GLenum type) { return type == GL_SAMPLER_2D; }
+bool IsSampler(GLenum type) {
+    return type == GL_SAMPLER_2D;
+}
 
 }  // namespace
 
-void GlesDevice::SetErrorChecks(bool on) { g_errorChecks = on; }
-bool GlesDevice::errorChecks() { return g_errorChecks; }
+void GlesDevice::SetErrorChecks(bool on) {
+    g_errorChecks = on;
+}
+bool GlesDevice::errorChecks() {
+    return g_errorChecks;
+}
 
 std::unique_ptr<GlesDevice> GlesDevice::Create(int screenWidth, int screenHeight) {
     std::unique_ptr<GlesDevice> device(new GlesDevice());
@@ -223,14 +253,13 @@ bool GlesDevice::CreateScreen(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, screenDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              screenColour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenColour_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               screenDepth_);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        LogError("GlesDevice::ResizeScreen(): screen framebuffer " + std::to_string(width) +
-                 "x" + std::to_string(height) + " is incomplete");
+        LogError("GlesDevice::ResizeScreen(): screen framebuffer " + std::to_string(width) + "x" +
+                 std::to_string(height) + " is incomplete");
         return false;
     }
     screenWidth_ = width;
@@ -380,8 +409,8 @@ void GlesDevice::UpdateTexture(TextureHandle texture, int width, int height, Pix
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
         }
-        glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, width, height, 0, gl.format,
-                     GL_UNSIGNED_BYTE, pixels.empty() ? nullptr : pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, width, height, 0, gl.format, GL_UNSIGNED_BYTE,
+                     pixels.empty() ? nullptr : pixels.data());
         r.width = width;
         r.height = height;
         r.format = format;
@@ -395,8 +424,7 @@ void GlesDevice::SetTextureSampling(TextureHandle texture, FilterMode filter, Wr
                                     bool mipmaps) {
     auto it = textures_.find(texture.id);
     if (it == textures_.end()) {
-        LogError("GlesDevice::SetTextureSampling(): unknown texture " +
-                 std::to_string(texture.id));
+        LogError("GlesDevice::SetTextureSampling(): unknown texture " + std::to_string(texture.id));
         return;
     }
     it->second.mipmaps = mipmaps;
@@ -465,8 +493,8 @@ RenderTargetHandle GlesDevice::CreateRenderTarget(int width, int height, int dep
         glGenRenderbuffers(1, &record.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, record.depth);
         glRenderbufferStorage(GL_RENDERBUFFER,
-                              depthBits <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
-                              width, height);
+                              depthBits <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24, width,
+                              height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   record.depth);
     }
@@ -583,8 +611,8 @@ bool GlesDevice::UpdateMesh(MeshHandle mesh, const MeshData& data) {
                      m.streamed ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     }
     size_t offset = 0;
-    auto stream = [&](GLuint slot, const void* bytes, size_t size, GLint components,
-                      GLenum type, bool normalized) {
+    auto stream = [&](GLuint slot, const void* bytes, size_t size, GLint components, GLenum type,
+                      bool normalized) {
         if (size == 0) {
             glDisableVertexAttribArray(slot);
             return;
@@ -606,8 +634,8 @@ bool GlesDevice::UpdateMesh(MeshHandle mesh, const MeshData& data) {
         wide ? static_cast<const void*>(data.indices32.data()) : data.indices16.data();
     if (m.streamed || indexBytes > m.iboBytes) {
         m.iboBytes = std::max(indexBytes, m.streamed ? m.iboBytes : 0);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(std::max<size_t>(m.iboBytes, 1)),
-                     nullptr, m.streamed ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(std::max<size_t>(m.iboBytes, 1)), nullptr,
+                     m.streamed ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     }
     if (indexBytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indexData);
     glBindVertexArray(0);
@@ -685,11 +713,16 @@ ShaderHandle GlesDevice::CreateShader(std::string_view vertexSource,
         if (uniform.size() > 3 && uniform.ends_with("[0]")) uniform.resize(uniform.size() - 3);
         const GLint location = glGetUniformLocation(program, uniform.c_str());
         if (location < 0) continue;
-        if (uniform == "_Model") record.model = location;
-        else if (uniform == "_View") record.view = location;
-        else if (uniform == "_Projection") record.projection = location;
-        else if (uniform == "_MVP") record.mvp = location;
-        else if (uniform == "_NormalMatrix") record.normalMatrix = location;
+        if (uniform == "_Model")
+            record.model = location;
+        else if (uniform == "_View")
+            record.view = location;
+        else if (uniform == "_Projection")
+            record.projection = location;
+        else if (uniform == "_MVP")
+            record.mvp = location;
+        else if (uniform == "_NormalMatrix")
+            record.normalMatrix = location;
         else {
             UniformSlot slot{uniform, location, type, -1};
             if (IsSampler(type)) {
@@ -777,7 +810,9 @@ void GlesDevice::Clear(bool colour, const Color& colourValue, bool depth) {
 
 void GlesDevice::ApplyState(const DrawCall& call) {
     switch (call.blend) {
-        case BlendMode::Opaque: glDisable(GL_BLEND); break;
+        case BlendMode::Opaque:
+            glDisable(GL_BLEND);
+            break;
         case BlendMode::Alpha:
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,

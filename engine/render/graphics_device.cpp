@@ -26,9 +26,12 @@ void Upsert(Vec& list, std::string name, T value) {
 
 int BytesPerPixel(PixelFormat format) {
     switch (format) {
-        case PixelFormat::RGBA8: return 4;
-        case PixelFormat::RGB8: return 3;
-        case PixelFormat::R8: return 1;
+        case PixelFormat::RGBA8:
+            return 4;
+        case PixelFormat::RGB8:
+            return 3;
+        case PixelFormat::R8:
+            return 1;
     }
     return 4;
 }
@@ -47,8 +50,12 @@ GraphicsDevice::~GraphicsDevice() {
     if (g_current == this) g_current = nullptr;
 }
 
-GraphicsDevice& GraphicsDevice::Current() { return g_current ? *g_current : FallbackDevice(); }
+GraphicsDevice& GraphicsDevice::Current() {
+    return g_current ? *g_current : FallbackDevice();
+}
 
-void GraphicsDevice::SetCurrent(GraphicsDevice* device) { g_current = device; }
+void GraphicsDevice::SetCurrent(GraphicsDevice* device) {
+    g_current = device;
+}
 
 }  // namespace engine

@@ -129,8 +129,7 @@ public:
     // Shaders. A failed compile or link logs `label` and the info log and returns a handle
     // that draws nothing.
     virtual ShaderHandle CreateShader(std::string_view vertexSource,
-                                      std::string_view fragmentSource,
-                                      std::string_view label) = 0;
+                                      std::string_view fragmentSource, std::string_view label) = 0;
     /// False for a shader whose compile or link failed.
     virtual bool IsShaderUsable(ShaderHandle shader) const = 0;
     virtual void DestroyShader(ShaderHandle shader) = 0;

@@ -8,8 +8,7 @@
 
 namespace engine {
 
-std::vector<uint8_t> ImageCodec::EncodePng(std::span<const uint8_t> rgba, int width,
-                                           int height) {
+std::vector<uint8_t> ImageCodec::EncodePng(std::span<const uint8_t> rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
         LogError("ImageCodec::EncodePng(): " + std::to_string(rgba.size()) + " bytes for " +
                  std::to_string(width) + "x" + std::to_string(height) + " RGBA pixels");
@@ -29,8 +28,7 @@ std::vector<uint8_t> ImageCodec::EncodePng(std::span<const uint8_t> rgba, int wi
     return png;
 }
 
-std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes,
-                                               std::string* error) {
+std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes, std::string* error) {
     auto fail = [&](const std::string& reason) -> std::optional<DecodedImage> {
         if (error) *error = reason;
         return std::nullopt;
@@ -48,10 +46,17 @@ std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes,
     if (image.depth() != CV_8U) return fail("unsupported image depth");
     cv::Mat rgba;
     switch (image.channels()) {
-        case 1: cv::cvtColor(image, rgba, cv::COLOR_GRAY2RGBA); break;
-        case 3: cv::cvtColor(image, rgba, cv::COLOR_BGR2RGBA); break;
-        case 4: cv::cvtColor(image, rgba, cv::COLOR_BGRA2RGBA); break;
-        default: return fail("unsupported channel count " + std::to_string(image.channels()));
+        case 1:
+            cv::cvtColor(image, rgba, cv::COLOR_GRAY2RGBA);
+            break;
+        case 3:
+            cv::cvtColor(image, rgba, cv::COLOR_BGR2RGBA);
+            break;
+        case 4:
+            cv::cvtColor(image, rgba, cv::COLOR_BGRA2RGBA);
+            break;
+        default:
+            return fail("unsupported channel count " + std::to_string(image.channels()));
     }
     cv::flip(rgba, rgba, 0);
     DecodedImage out;

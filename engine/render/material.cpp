@@ -34,14 +34,18 @@ std::shared_ptr<Texture> Material::GetTexture(const std::string& name) const {
     return it == textures_.end() ? nullptr : it->second;
 }
 
-void Material::SetColor(const std::string& name, const Color& colour) { colors_[name] = colour; }
+void Material::SetColor(const std::string& name, const Color& colour) {
+    colors_[name] = colour;
+}
 
 Color Material::GetColor(const std::string& name) const {
     auto it = colors_.find(name);
     return it == colors_.end() ? Color::clear() : it->second;
 }
 
-void Material::SetFloat(const std::string& name, float value) { floats_[name] = value; }
+void Material::SetFloat(const std::string& name, float value) {
+    floats_[name] = value;
+}
 
 float Material::GetFloat(const std::string& name) const {
     auto it = floats_.find(name);
@@ -86,7 +90,7 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, const Textur
     if (doc.is_discarded()) return fail("not valid JSON");
     if (!doc.is_object()) return fail("expected an object");
     for (const auto& [key, value] : doc.items()) {
-        static const char* known[] = {"shader", "colors", "floats",    "vectors", "textures",
+        static const char* known[] = {"shader", "colors", "floats",    "vectors",    "textures",
                                       "blend",  "cull",   "depthTest", "depthWrite", "name"};
         if (std::find(std::begin(known), std::end(known), key) == std::end(known))
             return fail(key + ": unknown key");

@@ -70,8 +70,7 @@ public:
     ///    "depthTest": true, "depthWrite": false, "cull": "back", "name": "..."}
     /// Colours take 3 or 4 numbers (alpha 1), vectors 2 to 4 (the rest 0). Null with the
     /// JSON path and reason in `error` on bad data.
-    static std::shared_ptr<Material> FromJson(std::string_view text,
-                                              const TextureResolver& resolve,
+    static std::shared_ptr<Material> FromJson(std::string_view text, const TextureResolver& resolve,
                                               std::string* error = nullptr);
 
 private:

@@ -82,8 +82,8 @@ bool Mesh::SetTriangles(std::vector<int> triangles) {
     }
     for (int index : triangles) {
         if (index < 0 || index >= vertexCount()) {
-            LogError("Mesh::SetTriangles(): index " + std::to_string(index) +
-                     " is outside the " + std::to_string(vertexCount()) + " vertices");
+            LogError("Mesh::SetTriangles(): index " + std::to_string(index) + " is outside the " +
+                     std::to_string(vertexCount()) + " vertices");
             return false;
         }
     }
@@ -148,8 +148,8 @@ MeshHandle Mesh::GetNativeMesh() {
     const size_t n = vertices_.size();
     auto streamOk = [&](size_t size, const char* what) {
         if (size == 0 || size == n) return true;
-        LogError("Mesh::GetNativeMesh(): mesh '" + name() + "' has " + std::to_string(size) +
-                 " " + what + " for " + std::to_string(n) + " vertices");
+        LogError("Mesh::GetNativeMesh(): mesh '" + name() + "' has " + std::to_string(size) + " " +
+                 what + " for " + std::to_string(n) + " vertices");
         return false;
     };
     if (!streamOk(normals_.size(), "normals") || !streamOk(uv_.size(), "uvs") ||
@@ -253,15 +253,18 @@ std::optional<Mesh> Mesh::FromObj(std::string_view text, std::string* error) {
         const std::string_view kind = t[0];
         if (kind == "v" || kind == "vn" || kind == "vt") {
             const size_t needed = kind == "vt" ? 2 : 3;
-            if (t.size() < needed + 1) return fail(std::string(kind) + " needs " +
-                                                   std::to_string(needed) + " numbers");
+            if (t.size() < needed + 1)
+                return fail(std::string(kind) + " needs " + std::to_string(needed) + " numbers");
             float f[3] = {0, 0, 0};
             for (size_t i = 0; i < needed; ++i)
                 if (!ParseFloat(t[i + 1], f[i]))
                     return fail("bad number '" + std::string(t[i + 1]) + "'");
-            if (kind == "v") positions.push_back({f[0], f[1], f[2]});
-            else if (kind == "vn") normals.push_back({f[0], f[1], f[2]});
-            else uvs.push_back({f[0], f[1]});
+            if (kind == "v")
+                positions.push_back({f[0], f[1], f[2]});
+            else if (kind == "vn")
+                normals.push_back({f[0], f[1], f[2]});
+            else
+                uvs.push_back({f[0], f[1]});
         } else if (kind == "f") {
             if (t.size() < 4) return fail("a face needs at least 3 vertices");
             std::vector<int> face;

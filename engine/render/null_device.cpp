@@ -5,10 +5,13 @@
 namespace engine {
 
 NullDevice::NullDevice(int width, int height)
-    : screenWidth_(std::max(width, 1)), screenHeight_(std::max(height, 1)),
+    : screenWidth_(std::max(width, 1)),
+      screenHeight_(std::max(height, 1)),
       viewport_{0, 0, screenWidth_, screenHeight_} {}
 
-NullDevice::~NullDevice() { ExpireLifetime(); }
+NullDevice::~NullDevice() {
+    ExpireLifetime();
+}
 
 TextureHandle NullDevice::CreateTexture(int, int, PixelFormat, std::span<const uint8_t>) {
     return TextureHandle{nextId_++};
@@ -32,9 +35,13 @@ void NullDevice::DestroyRenderTarget(RenderTargetHandle target) {
     if (target_ == target) target_ = {};
 }
 
-MeshHandle NullDevice::CreateMesh(bool) { return MeshHandle{nextId_++}; }
+MeshHandle NullDevice::CreateMesh(bool) {
+    return MeshHandle{nextId_++};
+}
 
-bool NullDevice::UpdateMesh(MeshHandle mesh, const MeshData&) { return bool(mesh); }
+bool NullDevice::UpdateMesh(MeshHandle mesh, const MeshData&) {
+    return bool(mesh);
+}
 
 ShaderHandle NullDevice::CreateShader(std::string_view, std::string_view, std::string_view) {
     return ShaderHandle{nextId_++};

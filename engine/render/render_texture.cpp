@@ -22,11 +22,17 @@ void RenderTexture::SetSize(int width, int height) {
     Release();
 }
 
-bool RenderTexture::Create() { return bool(GetNativeTarget()); }
+bool RenderTexture::Create() {
+    return bool(GetNativeTarget());
+}
 
-bool RenderTexture::IsCreated() const { return bool(gpu_.Get(GraphicsDevice::Current())); }
+bool RenderTexture::IsCreated() const {
+    return bool(gpu_.Get(GraphicsDevice::Current()));
+}
 
-void RenderTexture::Release() { gpu_.Reset(); }
+void RenderTexture::Release() {
+    gpu_.Reset();
+}
 
 RenderTargetHandle RenderTexture::GetNativeTarget() {
     GraphicsDevice& device = GraphicsDevice::Current();

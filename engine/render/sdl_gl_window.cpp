@@ -6,9 +6,8 @@
 
 namespace engine {
 
-std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const std::string& title, int width,
-                                                 int height, bool resizable,
-                                                 std::string* error) {
+std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const std::string& title, int width, int height,
+                                                 bool resizable, std::string* error) {
     auto fail = [&](const std::string& reason) {
         LogError("SdlGlWindow::Create(): " + reason);
         if (error) *error = reason;
@@ -30,8 +29,8 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const std::string& title, int w
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     std::unique_ptr<SdlGlWindow> win(new SdlGlWindow());
-    win->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
+    win->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width, height, flags);
     if (!win->window_) return fail(std::string("SDL_CreateWindow: ") + SDL_GetError());
     SDL_GLContext context = SDL_GL_CreateContext(win->window_);
     if (!context) return fail(std::string("GLES 3.0 context: ") + SDL_GetError());
@@ -60,7 +59,9 @@ SdlGlWindow::~SdlGlWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void SdlGlWindow::GetSize(int* width, int* height) const { SDL_GetWindowSize(window_, width, height); }
+void SdlGlWindow::GetSize(int* width, int* height) const {
+    SDL_GetWindowSize(window_, width, height);
+}
 
 void SdlGlWindow::GetDrawableSize(int* width, int* height) const {
     SDL_GL_GetDrawableSize(window_, width, height);

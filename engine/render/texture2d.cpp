@@ -11,9 +11,12 @@ namespace {
 
 int BytesOf(TextureFormat format) {
     switch (format) {
-        case TextureFormat::RGB24: return 3;
-        case TextureFormat::Alpha8: return 1;
-        case TextureFormat::RGBA32: break;
+        case TextureFormat::RGB24:
+            return 3;
+        case TextureFormat::Alpha8:
+            return 1;
+        case TextureFormat::RGBA32:
+            break;
     }
     return 4;
 }
@@ -23,7 +26,9 @@ int WrapCoordinate(int v, int size, WrapMode mode) {
     return std::clamp(v, 0, size - 1);
 }
 
-std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string SizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 }  // namespace
 
@@ -35,9 +40,12 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
 
 PixelFormat Texture2D::devicePixelFormat() const {
     switch (format_) {
-        case TextureFormat::RGB24: return PixelFormat::RGB8;
-        case TextureFormat::Alpha8: return PixelFormat::R8;
-        case TextureFormat::RGBA32: break;
+        case TextureFormat::RGB24:
+            return PixelFormat::RGB8;
+        case TextureFormat::Alpha8:
+            return PixelFormat::R8;
+        case TextureFormat::RGBA32:
+            break;
     }
     return PixelFormat::RGBA8;
 }
@@ -63,9 +71,18 @@ std::vector<Color32> Texture2D::GetPixels32() const {
     const uint8_t* p = pixels_.data();
     for (size_t i = 0; i < n; ++i) {
         switch (format_) {
-            case TextureFormat::RGBA32: out[i] = {p[0], p[1], p[2], p[3]}; p += 4; break;
-            case TextureFormat::RGB24: out[i] = {p[0], p[1], p[2], 255}; p += 3; break;
-            case TextureFormat::Alpha8: out[i] = {255, 255, 255, p[0]}; p += 1; break;
+            case TextureFormat::RGBA32:
+                out[i] = {p[0], p[1], p[2], p[3]};
+                p += 4;
+                break;
+            case TextureFormat::RGB24:
+                out[i] = {p[0], p[1], p[2], 255};
+                p += 3;
+                break;
+            case TextureFormat::Alpha8:
+                out[i] = {255, 255, 255, p[0]};
+                p += 1;
+                break;
         }
     }
     return out;
@@ -74,17 +91,27 @@ std::vector<Color32> Texture2D::GetPixels32() const {
 bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
     const size_t n = size_t(width_) * size_t(height_);
     if (pixels.size() != n) {
-        LogError("Texture2D::SetPixels32(): " + std::to_string(pixels.size()) +
-                 " pixels given, " + std::to_string(n) + " expected for " +
-                 SizeText(width_, height_));
+        LogError("Texture2D::SetPixels32(): " + std::to_string(pixels.size()) + " pixels given, " +
+                 std::to_string(n) + " expected for " + SizeText(width_, height_));
         return false;
     }
     uint8_t* p = pixels_.data();
     for (const Color32& c : pixels) {
         switch (format_) {
-            case TextureFormat::RGBA32: *p++ = c.r; *p++ = c.g; *p++ = c.b; *p++ = c.a; break;
-            case TextureFormat::RGB24: *p++ = c.r; *p++ = c.g; *p++ = c.b; break;
-            case TextureFormat::Alpha8: *p++ = c.a; break;
+            case TextureFormat::RGBA32:
+                *p++ = c.r;
+                *p++ = c.g;
+                *p++ = c.b;
+                *p++ = c.a;
+                break;
+            case TextureFormat::RGB24:
+                *p++ = c.r;
+                *p++ = c.g;
+                *p++ = c.b;
+                break;
+            case TextureFormat::Alpha8:
+                *p++ = c.a;
+                break;
         }
     }
     return true;
@@ -95,9 +122,12 @@ Color Texture2D::GetPixel(int x, int y) const {
     y = WrapCoordinate(y, height_, wrapMode);
     const uint8_t* p = &pixels_[OffsetOf(x, y)];
     switch (format_) {
-        case TextureFormat::RGB24: return Color(Color32(p[0], p[1], p[2], 255));
-        case TextureFormat::Alpha8: return Color(Color32(255, 255, 255, p[0]));
-        case TextureFormat::RGBA32: break;
+        case TextureFormat::RGB24:
+            return Color(Color32(p[0], p[1], p[2], 255));
+        case TextureFormat::Alpha8:
+            return Color(Color32(255, 255, 255, p[0]));
+        case TextureFormat::RGBA32:
+            break;
     }
     return Color(Color32(p[0], p[1], p[2], p[3]));
 }
@@ -107,9 +137,15 @@ void Texture2D::SetPixel(int x, int y, const Color& colour) {
     const Color32 c(colour);
     uint8_t* p = &pixels_[OffsetOf(x, y)];
     switch (format_) {
-        case TextureFormat::RGBA32: p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a; break;
-        case TextureFormat::RGB24: p[0] = c.r, p[1] = c.g, p[2] = c.b; break;
-        case TextureFormat::Alpha8: p[0] = c.a; break;
+        case TextureFormat::RGBA32:
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            break;
+        case TextureFormat::RGB24:
+            p[0] = c.r, p[1] = c.g, p[2] = c.b;
+            break;
+        case TextureFormat::Alpha8:
+            p[0] = c.a;
+            break;
     }
 }
 
@@ -141,8 +177,8 @@ void Texture2D::Apply(bool updateMipmaps) {
         GetNativeTexture();  // a first upload makes the texture with the pixels
         return;
     }
-    const bool reshaped = uploadedWidth_ != width_ || uploadedHeight_ != height_ ||
-                          uploadedFormat_ != format_;
+    const bool reshaped =
+        uploadedWidth_ != width_ || uploadedHeight_ != height_ || uploadedFormat_ != format_;
     device.UpdateTexture(handle, width_, height_, devicePixelFormat(), pixels_);
     uploadPending_ = false;
     uploadedWidth_ = width_;
@@ -154,7 +190,9 @@ void Texture2D::Apply(bool updateMipmaps) {
     SyncSampling(device, handle, mipChain_);
 }
 
-bool Texture2D::Resize(int width, int height) { return Resize(width, height, format_, mipChain_); }
+bool Texture2D::Resize(int width, int height) {
+    return Resize(width, height, format_, mipChain_);
+}
 
 bool Texture2D::Resize(int width, int height, TextureFormat format, bool mipChain) {
     if (width < 1 || height < 1 || width > 16384 || height > 16384) {
@@ -180,9 +218,9 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
         return;
     }
     if (destX + w > width_ || destY + h > height_) {
-        LogWarning("Texture2D::ReadPixels(): " + SizeText(w, h) + " at (" +
-                   std::to_string(destX) + ", " + std::to_string(destY) +
-                   ") does not fit the " + SizeText(width_, height_) + " texture; clipped");
+        LogWarning("Texture2D::ReadPixels(): " + SizeText(w, h) + " at (" + std::to_string(destX) +
+                   ", " + std::to_string(destY) + ") does not fit the " +
+                   SizeText(width_, height_) + " texture; clipped");
         w = std::min(w, width_ - destX);
         h = std::min(h, height_ - destY);
     }
@@ -230,8 +268,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
     return true;
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromPNG(std::span<const uint8_t> bytes,
-                                              std::string* error) {
+std::shared_ptr<Texture2D> Texture2D::FromPNG(std::span<const uint8_t> bytes, std::string* error) {
     auto texture = std::make_shared<Texture2D>(1, 1);
     if (!texture->LoadImage(bytes, error)) return nullptr;
     return texture;

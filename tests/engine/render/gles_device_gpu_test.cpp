@@ -21,8 +21,9 @@ std::shared_ptr<engine::Texture2D> GradientTexture() {
     auto texture = std::make_shared<engine::Texture2D>(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            texture->SetPixel(x, y, Color(Color32(uint8_t(x * 60), uint8_t(y * 60),
-                                                  uint8_t(100 + x + 4 * y), 255)));
+            texture->SetPixel(
+                x, y,
+                Color(Color32(uint8_t(x * 60), uint8_t(y * 60), uint8_t(100 + x + 4 * y), 255)));
     texture->filterMode = engine::FilterMode::Point;
     texture->Apply();
     return texture;
@@ -37,8 +38,7 @@ TEST_F(GpuTest, TexturedQuadPutsEachTexelWhereExpected) {
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             SCOPED_TRACE("texel " + std::to_string(x) + "," + std::to_string(y));
-            const Color32 expected(uint8_t(x * 60), uint8_t(y * 60), uint8_t(100 + x + 4 * y),
-                                   255);
+            const Color32 expected(uint8_t(x * 60), uint8_t(y * 60), uint8_t(100 + x + 4 * y), 255);
             EXPECT_EQ(PixelAt(x * 16 + 1, y * 16 + 1), expected);
             EXPECT_EQ(PixelAt(x * 16 + 14, y * 16 + 14), expected);
         }
@@ -81,13 +81,12 @@ TEST_P(ClearTest, ClearsOnlyWhatIsAsked) {
 }
 
 constexpr Color32 kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kYellow{255, 255, 0, 255};
-INSTANTIATE_TEST_SUITE_P(
-    Flags, ClearTest,
-    ::testing::Values(ClearCase{"Nothing", false, false, kBlue, kBlue},
-                      ClearCase{"ColourOnly", true, false, kGreen, kGreen},
-                      ClearCase{"DepthOnly", false, true, kBlue, kYellow},
-                      ClearCase{"Both", true, true, kGreen, kYellow}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flags, ClearTest,
+                         ::testing::Values(ClearCase{"Nothing", false, false, kBlue, kBlue},
+                                           ClearCase{"ColourOnly", true, false, kGreen, kGreen},
+                                           ClearCase{"DepthOnly", false, true, kBlue, kYellow},
+                                           ClearCase{"Both", true, true, kGreen, kYellow}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GpuTest, ClearStaysInsideTheViewport) {
     device().Clear(true, Color(1, 0, 0, 1), true);
@@ -159,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, BlendTest,
     ::testing::Values(BlendCase{"Opaque", engine::BlendMode::Opaque, {255, 0, 0, 128}},
                       BlendCase{"Alpha", engine::BlendMode::Alpha, {128, 0, 127, 255}},
-                      BlendCase{"Premultiplied", engine::BlendMode::Premultiplied,
-                                {255, 0, 127, 255}},
+                      BlendCase{
+                          "Premultiplied", engine::BlendMode::Premultiplied, {255, 0, 127, 255}},
                       BlendCase{"Additive", engine::BlendMode::Additive, {128, 0, 255, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 

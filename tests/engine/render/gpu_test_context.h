@@ -51,8 +51,7 @@ protected:
         material.ApplyTo(call);
         call.mesh = (mesh ? mesh : quad_.get())->GetNativeMesh();
         call.model = engine::Matrix4x4::TRS({r.center().x, r.center().y, z},
-                                            engine::Quaternion::identity(),
-                                            {r.width, r.height, 1});
+                                            engine::Quaternion::identity(), {r.width, r.height, 1});
         call.projection = PixelProjection(targetWidth, targetHeight);
         device().Draw(call);
     }

@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "shader: bad shader name '../secret'"},
         JsonErrorCase{"ColourTooShort", R"({"shader": "ui", "colors": {"_Color": [1, 1]}})",
                       "colors._Color: expected 3 or 4 numbers"},
-        JsonErrorCase{"ColourNotNumbers",
-                      R"({"shader": "ui", "colors": {"_Color": ["1", 1, 1]}})",
+        JsonErrorCase{"ColourNotNumbers", R"({"shader": "ui", "colors": {"_Color": ["1", 1, 1]}})",
                       "colors._Color: expected 3 or 4 numbers"},
         JsonErrorCase{"ColorsNotObject", R"({"shader": "ui", "colors": [1]})",
                       "colors: expected an object"},
@@ -145,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "floats._A: expected a number"},
         JsonErrorCase{"VectorTooLong", R"({"shader": "ui", "vectors": {"_V": [1,2,3,4,5]}})",
                       "vectors._V: expected 2 to 4 numbers"},
-        JsonErrorCase{"TextureNotFound",
-                      R"({"shader": "ui", "textures": {"_MainTex": "missing"}})",
+        JsonErrorCase{"TextureNotFound", R"({"shader": "ui", "textures": {"_MainTex": "missing"}})",
                       "textures._MainTex: texture 'missing' not found"},
         JsonErrorCase{"TextureNotString", R"({"shader": "ui", "textures": {"_MainTex": 1}})",
                       "textures._MainTex: expected a texture name"},
@@ -160,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MaterialTest, FromJsonWithoutResolverRejectsTextures) {
     std::string error;
-    EXPECT_FALSE(Material::FromJson(R"({"shader": "ui", "textures": {"_MainTex": "a"}})", {},
-                                    &error));
+    EXPECT_FALSE(
+        Material::FromJson(R"({"shader": "ui", "textures": {"_MainTex": "a"}})", {}, &error));
     EXPECT_EQ(error, "textures._MainTex: texture 'a' not found");
 }
 

@@ -37,24 +37,23 @@ TEST_P(SdfTest, OutlineIsAMaterialSetting) {
     ASSERT_TRUE(material) << error;
     device().Clear(true, Color(0, 0, 0, 1), false);
     DrawRect(*material, Rect(0, 0, kSize, kSize));
-    EXPECT_EQ(PixelAt(8, 32), Color32(0, 0, 0, 255));        // outside everything
+    EXPECT_EQ(PixelAt(8, 32), Color32(0, 0, 0, 255));  // outside everything
     EXPECT_EQ(PixelAt(24, 32), GetParam().band);
-    EXPECT_EQ(PixelAt(40, 32), Color32(0, 255, 0, 255));     // face
+    EXPECT_EQ(PixelAt(40, 32), Color32(0, 255, 0, 255));  // face
     EXPECT_EQ(PixelAt(56, 32), Color32(0, 255, 0, 255));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, SdfTest,
-    ::testing::Values(
-        OutlineCase{"Plain",
-                    R"({"shader": "text_sdf", "blend": "alpha", "depthTest": false,
+    ::testing::Values(OutlineCase{"Plain",
+                                  R"({"shader": "text_sdf", "blend": "alpha", "depthTest": false,
                         "colors": {"_FaceColor": [0, 1, 0]}, "textures": {"_MainTex": "a"}})",
-                    {0, 0, 0, 255}},
-        OutlineCase{"Outlined",
-                    R"({"shader": "text_sdf", "blend": "alpha", "depthTest": false,
+                                  {0, 0, 0, 255}},
+                      OutlineCase{"Outlined",
+                                  R"({"shader": "text_sdf", "blend": "alpha", "depthTest": false,
                         "colors": {"_FaceColor": [0, 1, 0], "_OutlineColor": [1, 0, 0, 1]},
                         "floats": {"_OutlineWidth": 0.2}, "textures": {"_MainTex": "a"}})",
-                    {255, 0, 0, 255}}),
+                                  {255, 0, 0, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GpuTest, LitShaderFollowsTheLightDirection) {

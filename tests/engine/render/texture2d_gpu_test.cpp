@@ -16,7 +16,7 @@ using engine::Rect;
 
 TEST_F(GpuTest, ReadPixelsThenPngRoundTripKeepsTheFrameUpright) {
     device().Clear(true, Color(0, 0, 1, 1), false);
-    FillRect(Rect(0, 48, 16, 16), Color(1, 0, 0, 1));   // top-left corner of the frame
+    FillRect(Rect(0, 48, 16, 16), Color(1, 0, 0, 1));    // top-left corner of the frame
     FillRect(Rect(40, 0, 24, 8), Color(0, 1, 0, 0.5f));  // bottom-right, half alpha
     const std::vector<uint8_t> frame = device().ReadPixels({0, 0, kSize, kSize});
 
@@ -31,11 +31,11 @@ TEST_F(GpuTest, ReadPixelsThenPngRoundTripKeepsTheFrameUpright) {
     EXPECT_EQ(decoded->GetPixels32(), capture.GetPixels32());
 
     // As an image file, the frame's top-left is the image's first pixel.
-    cv::Mat image = cv::imdecode(cv::Mat(1, int(png.size()), CV_8UC1, (void*)png.data()),
-                                 cv::IMREAD_UNCHANGED);
+    cv::Mat image =
+        cv::imdecode(cv::Mat(1, int(png.size()), CV_8UC1, (void*)png.data()), cv::IMREAD_UNCHANGED);
     ASSERT_EQ(image.type(), CV_8UC4);
-    EXPECT_EQ(image.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 255, 255));         // BGRA red
-    EXPECT_EQ(image.at<cv::Vec4b>(63, 63)[3], 128);                          // half alpha
+    EXPECT_EQ(image.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 255, 255));  // BGRA red
+    EXPECT_EQ(image.at<cv::Vec4b>(63, 63)[3], 128);                   // half alpha
 }
 
 TEST_F(GpuTest, ReadPixelsIntoAnOffsetOfASmallerTexture) {
@@ -120,12 +120,11 @@ TEST_P(WrapTest, WrapModeDecidesUvsBeyondOne) {
     EXPECT_EQ(PixelAt(40, 32), GetParam().thirdQuarter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WrapTest,
-                         ::testing::Values(WrapCase{"Repeat", engine::WrapMode::Repeat,
-                                                    {255, 0, 0, 255}},
-                                           WrapCase{"Clamp", engine::WrapMode::Clamp,
-                                                    {0, 255, 0, 255}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WrapTest,
+    ::testing::Values(WrapCase{"Repeat", engine::WrapMode::Repeat, {255, 0, 0, 255}},
+                      WrapCase{"Clamp", engine::WrapMode::Clamp, {0, 255, 0, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GpuTest, AlphaTextureSamplesAsWhiteWithAlpha) {
     auto atlas = std::make_shared<engine::Texture2D>(1, 1, engine::TextureFormat::Alpha8);

@@ -62,7 +62,8 @@ struct FormatCase {
     size_t bytes;
 };
 
-class Texture2DFormatTest : public Texture2DTest, public ::testing::WithParamInterface<FormatCase> {};
+class Texture2DFormatTest : public Texture2DTest,
+                            public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(Texture2DFormatTest, PixelsConvertThroughTheFormat) {
     Texture2D texture(3, 2, GetParam().format);
@@ -100,8 +101,8 @@ TEST_F(Texture2DTest, WrongSizedDataIsRefusedAndLogged) {
     engine::LogCapture log;
     const std::vector<uint8_t> bytes(16, 7);
     EXPECT_FALSE(texture.LoadRawTextureData(bytes));
-    EXPECT_TRUE(log.Contains(
-        "Texture2D::LoadRawTextureData(): 16 bytes given, 12 expected for 2x2"));
+    EXPECT_TRUE(
+        log.Contains("Texture2D::LoadRawTextureData(): 16 bytes given, 12 expected for 2x2"));
     EXPECT_FALSE(texture.SetPixels32(std::vector<Color32>(3)));
     EXPECT_TRUE(log.Contains("Texture2D::SetPixels32(): 3 pixels given, 4 expected for 2x2"));
     EXPECT_EQ(texture.GetPixel(0, 0), Color(0, 0, 0, 1));
