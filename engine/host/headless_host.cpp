@@ -137,6 +137,7 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
             std::filesystem::create_directories(out, ec);
             if (!WriteScreenshot(out / s->text)) failed = true;
         }
+        GraphicsDevice::Current().Present();
         if (Application::quitRequested()) break;
     }
     if (SceneManager::loadFailures() > 0) failed = true;
