@@ -22,6 +22,13 @@ struct TestHostOptions {
     /// Data and config folders; default: a fresh temporary folder per host.
     std::filesystem::path dataDir;
     bool openStore = true;
+
+    /// Options with another assets root.
+    static TestHostOptions WithAssets(std::filesystem::path root) {
+        TestHostOptions o;
+        o.assets = std::move(root);
+        return o;
+    }
 };
 
 class TestHost {

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         testing_support::RegisterProbe();
         host = std::make_unique<testing_support::TestHost>(
-            testing_support::TestHostOptions{.assets = OSTRELLE_TEST_FIXTURES "/scene"});
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/scene"));
         Probe::Calls().clear();
     }
     Probe* MakeProbe(const std::string& label, SceneObject* parent = nullptr) {
@@ -87,7 +87,7 @@ TEST_F(LifecycleTest, AnExceptionInOneUpdateEndsOnlyThatCall) {
     EXPECT_EQ(Only("bad.LateUpdate").size(), 2u);
     EXPECT_EQ(cap.Count("Probe.Update on 'bad' threw: boom"), 2);
     EXPECT_EQ(host->world().exceptionCount(), 2);
-    (void)good;
+    EXPECT_TRUE(good->isActiveAndEnabled());
 }
 
 TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameAndClearsRefs) {
@@ -108,7 +108,7 @@ TEST_F(LifecycleTest, DestroyOwnObjectInsideUpdate) {
     };
     auto* o = SceneObject::Create("self");
     o->AddComponent<SelfDestroyer>();
-    Probe* after = MakeProbe("after");
+    MakeProbe("after");
     Ref<SceneObject> ref(o);
     host->Step(2);
     EXPECT_FALSE(ref);

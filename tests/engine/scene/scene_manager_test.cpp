@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         testing_support::RegisterProbe();
         host = std::make_unique<testing_support::TestHost>(
-            testing_support::TestHostOptions{.assets = OSTRELLE_TEST_FIXTURES "/scene"});
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/scene"));
         ASSERT_TRUE(SceneManager::LoadScene("A"));
     }
     std::unique_ptr<testing_support::TestHost> host;

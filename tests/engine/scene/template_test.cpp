@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         testing_support::RegisterProbe();
         host = std::make_unique<testing_support::TestHost>(
-            testing_support::TestHostOptions{.assets = OSTRELLE_TEST_FIXTURES "/scene"});
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/scene"));
     }
     std::unique_ptr<testing_support::TestHost> host;
 };
