@@ -29,8 +29,8 @@ public:
     /// Distance-field margin in atlas pixels, as the file gives it.
     int spread() const { return spread_; }
     const std::shared_ptr<Font>& font() const { return font_; }
-    /// The distance-field atlas of this asset, made on first use (main thread only).
-    GlyphAtlas& atlas();
+    /// The distance-field atlas of this asset, made on first use (main thread only); null
+    /// without a font.
     std::shared_ptr<GlyphAtlas> sharedAtlas();
 
 private:

@@ -2,6 +2,7 @@
 // whenever the atlas's version changes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -15,6 +16,8 @@ public:
     static std::shared_ptr<Texture2D> Page(const std::shared_ptr<GlyphAtlas>& atlas, int page);
     /// Re-uploads every page whose atlas changed since its last sync; forgets dead atlases.
     static void SyncAll();
+    /// Sum of the generations of every atlas seen: changes when any page grows.
+    static uint64_t GenerationSum();
     /// Forgets every texture.
     static void Clear();
 };

@@ -38,6 +38,8 @@ public:
     RaycastResult pointerCurrentRaycast;
     RaycastResult pointerPressRaycast;
     bool dragging = false;
+    /// False lets a drag begin at the first movement (sliders clear it on press).
+    bool useDragThreshold = true;
     bool eligibleForClick = false;
     int clickCount = 0;
     float clickTime = 0;

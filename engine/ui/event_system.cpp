@@ -1,0 +1,260 @@
+#include "engine/ui/event_system.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/ui/canvas_draw_order.h"
+#include "engine/ui/event_handlers.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/selectable.h"
+
+namespace engine {
+
+namespace {
+std::vector<Ref<EventSystem>>& Stack() {
+    static std::vector<Ref<EventSystem>> stack;
+    return stack;
+}
+
+bool Eligible(Component* c) {
+    auto* b = dynamic_cast<Behaviour*>(c);
+    return !b || b->isActiveAndEnabled();
+}
+
+template <class I>
+bool HasHandler(const SceneObject* o) {
+    for (const auto& c : o->components())
+        if (dynamic_cast<I*>(c.get()) && Eligible(c.get())) return true;
+    return false;
+}
+
+/// The first object at or above `go` with an enabled handler of kind I.
+template <class I>
+SceneObject* GetEventHandler(SceneObject* go) {
+    for (SceneObject* o = go; o; o = o->parent())
+        if (HasHandler<I>(o)) return o;
+    return nullptr;
+}
+
+/// Calls every handler of kind I on `o`.
+template <class I>
+bool Execute(SceneObject* o, const std::function<void(I&)>& call) {
+    if (!o) return false;
+    // Handlers may destroy or add components: call over a snapshot and re-check each one.
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : o->components())
+        if (dynamic_cast<I*>(c.get())) targets.emplace_back(c.get());
+    bool any = false;
+    for (const auto& r : targets) {
+        Component* c = r.Get();
+        if (!c || !Eligible(c)) continue;
+        call(*dynamic_cast<I*>(c));
+        any = true;
+    }
+    return any;
+}
+
+template <class I>
+SceneObject* ExecuteHierarchy(SceneObject* go, const std::function<void(I&)>& call) {
+    SceneObject* h = GetEventHandler<I>(go);
+    if (h) Execute<I>(h, call);
+    return h;
+}
+
+std::vector<SceneObject*> Chain(SceneObject* o) {
+    std::vector<SceneObject*> out;
+    for (; o; o = o->parent()) out.push_back(o);
+    return out;
+}
+}  // namespace
+
+EventSystem* EventSystem::current() {
+    auto& s = Stack();
+    for (auto it = s.rbegin(); it != s.rend(); ++it)
+        if (*it && (*it)->isActiveAndEnabled()) return it->Get();
+    return nullptr;
+}
+
+void EventSystem::OnEnable() {
+    auto& s = Stack();
+    s.erase(std::remove_if(s.begin(), s.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }), s.end());
+    s.push_back(this);
+}
+
+void EventSystem::OnDisable() {
+    // Fingers down on controls are let go, so nothing stays pressed while input is off.
+    for (auto& [id, e] : pointers_) {
+        Execute<IPointerUpHandler>(e.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+        if (e.dragging) Execute<IEndDragHandler>(e.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
+        UpdateEnter(e, nullptr);
+    }
+    pointers_.clear();
+    auto& s = Stack();
+    s.erase(std::remove_if(s.begin(), s.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }), s.end());
+}
+
+void EventSystem::OnDestroy() {
+    auto& s = Stack();
+    s.erase(std::remove_if(s.begin(), s.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }), s.end());
+}
+
+void EventSystem::SetSelectedGameObject(SceneObject* object) {
+    if (selected_.Get() == object) return;
+    selected_ = object;
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
+    Canvas::ForceUpdateCanvases();
+    std::vector<RaycastResult> out;
+    const auto groups = CanvasDrawOrder::Collect();
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        Camera* cam = g->mode == RenderMode::ScreenSpaceOverlay ? nullptr : g->camera;
+        if (g->mode != RenderMode::ScreenSpaceOverlay && (!cam || !cam->pixelRect().Contains(screen))) continue;
+        for (auto it = g->graphics.rbegin(); it != g->graphics.rend(); ++it) {
+            Graphic* gr = *it;
+            if (!gr->raycastTarget) continue;
+            const RectTransform* rt = gr->rectTransform();
+            if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, screen, cam)) continue;
+            RaycastResult r;
+            r.gameObject = gr->sceneObject();
+            r.camera = cam;
+            r.screenPosition = screen;
+            RectTransformUtility::ScreenPointToWorldPointInRectangle(*rt, screen, cam, r.worldPosition);
+            r.sortingOrder = g->sortingOrder;
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    for (const auto& [id, e] : pointers_)
+        if ((pointerId < 0 || id == pointerId) && e.pointerEnter) return true;
+    return false;
+}
+
+void EventSystem::Update() {
+    if (current() == this) Process();
+}
+
+void EventSystem::Process() {
+    if (processedFrame_ == Time::frameCount()) return;
+    processedFrame_ = Time::frameCount();
+    for (const Touch& t : Input::touches()) {
+        if (t.phase == TouchPhase::Began) {
+            PointerEventData fresh;
+            fresh.pointerId = t.fingerId;
+            fresh.position = fresh.pressPosition = t.position;
+            pointers_[t.fingerId] = fresh;
+        }
+        auto it = pointers_.find(t.fingerId);
+        if (it == pointers_.end()) continue;  // went down while input was off
+        PointerEventData& e = it->second;
+        e.Reset();
+        e.delta = t.position - e.position;
+        e.position = t.position;
+        const auto hits = RaycastAll(t.position);
+        e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+        SceneObject* over = e.pointerCurrentRaycast.gameObject.Get();
+        switch (t.phase) {
+            case TouchPhase::Began:
+                UpdateEnter(e, over);
+                Press(e, e.pointerCurrentRaycast);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                UpdateEnter(e, over);
+                Move(e);
+                break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled:
+                if (t.phase == TouchPhase::Canceled) e.eligibleForClick = false;
+                Release(e);
+                UpdateEnter(e, nullptr);
+                pointers_.erase(t.fingerId);
+                break;
+        }
+        // A handler may have disabled or destroyed this event system.
+        if (!alive() || current() != this) return;
+    }
+}
+
+void EventSystem::Press(PointerEventData& e, const RaycastResult& hit) {
+    SceneObject* go = hit.gameObject.Get();
+    e.eligibleForClick = true;
+    e.pressPosition = e.position;
+    e.pointerPressRaycast = hit;
+    e.useDragThreshold = true;
+    e.rawPointerPress = go;
+    // Pressing anything that is not the selected control clears the selection.
+    if (GetEventHandler<Selectable>(go) != selected_.Get()) SetSelectedGameObject(nullptr);
+    SceneObject* pressed = ExecuteHierarchy<IPointerDownHandler>(go, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(go);
+    e.pointerPress = pressed;
+    e.clickTime = Time::time();
+    e.pointerDrag = GetEventHandler<IDragHandler>(go);
+    if (e.pointerDrag)
+        Execute<IInitializePotentialDragHandler>(e.pointerDrag.Get(), [&](IInitializePotentialDragHandler& h) {
+            h.OnInitializePotentialDrag(e);
+        });
+}
+
+void EventSystem::Move(PointerEventData& e) {
+    SceneObject* drag = e.pointerDrag.Get();
+    if (!drag) return;
+    if (!e.dragging) {
+        const float moved = (e.position - e.pressPosition).magnitude();
+        if (!e.useDragThreshold || moved >= static_cast<float>(pixelDragThreshold)) {
+            Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+            e.dragging = true;
+        }
+    }
+    if (!e.dragging || (e.delta.x == 0 && e.delta.y == 0)) return;
+    // A drag taken by another object than the press ends the press: no click follows.
+    if (e.pointerPress.Get() != drag) {
+        Execute<IPointerUpHandler>(e.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+        e.eligibleForClick = false;
+        e.pointerPress = nullptr;
+        e.rawPointerPress = nullptr;
+    }
+    Execute<IDragHandler>(e.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(e); });
+}
+
+void EventSystem::Release(PointerEventData& e) {
+    SceneObject* pressed = e.pointerPress.Get();
+    Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+    SceneObject* clickHere = GetEventHandler<IPointerClickHandler>(e.pointerCurrentRaycast.gameObject.Get());
+    if (pressed && pressed == clickHere && e.eligibleForClick && e.pointerPress) {
+        e.clickCount = 1;
+        Execute<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+    }
+    if (e.dragging && e.pointerDrag)
+        Execute<IEndDragHandler>(e.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
+    e.eligibleForClick = false;
+    e.pointerPress = nullptr;
+    e.rawPointerPress = nullptr;
+    e.pointerDrag = nullptr;
+    e.dragging = false;
+}
+
+void EventSystem::UpdateEnter(PointerEventData& e, SceneObject* now) {
+    SceneObject* old = e.pointerEnter.Get();
+    if (old == now) return;
+    const auto oldChain = Chain(old), newChain = Chain(now);
+    auto contains = [](const std::vector<SceneObject*>& v, SceneObject* o) { return std::find(v.begin(), v.end(), o) != v.end(); };
+    // Collect the objects first: handlers may reparent or destroy them.
+    std::vector<Ref<SceneObject>> exits, enters;
+    for (SceneObject* o : oldChain)
+        if (!contains(newChain, o)) exits.emplace_back(o);
+    for (SceneObject* o : newChain)
+        if (!contains(oldChain, o)) enters.emplace_back(o);
+    e.pointerEnter = now;
+    for (auto& r : exits) Execute<IPointerExitHandler>(r.Get(), [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+    for (auto& r : enters) Execute<IPointerEnterHandler>(r.Get(), [&](IPointerEnterHandler& h) { h.OnPointerEnter(e); });
+}
+
+}  // namespace engine
