@@ -2,6 +2,7 @@
 // system languages, and they are what the saved settings store.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -33,4 +34,21 @@ constexpr std::optional<TextLanguage> TextLanguageFromNumber(int number) {
         default:
             return std::nullopt;
     }
+}
+
+/// The values in their declared order, the order prefix matching tries them in.
+inline constexpr std::array<TextLanguage, 3> kTextLanguages = {
+    TextLanguage::English, TextLanguage::Japanese, TextLanguage::Unknown};
+
+/// The language whose name begins with the first two characters of `text`, compared without
+/// regard to ASCII case ("en", "JA", "Un..."); none when `text` is shorter than two
+/// characters or no name begins so.
+constexpr std::optional<TextLanguage> TextLanguageFromPrefix(std::string_view text) {
+    if (text.size() < 2) return std::nullopt;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (TextLanguage language : kTextLanguages) {
+        const std::string_view name = TextLanguageName(language);
+        if (lower(text[0]) == lower(name[0]) && lower(text[1]) == lower(name[1])) return language;
+    }
+    return std::nullopt;
 }

@@ -1,0 +1,233 @@
+#include "app/core/global_script.h"
+
+#include <type_traits>
+#include <vector>
+
+#include "app/audio/se_control.h"
+#include "app/core/constant_values.h"
+#include "app/core/encryption_tips.h"
+#include "app/core/local_save_data_json.h"
+#include "app/localisation/choose_ex_id_text_langauge.h"
+#include "app/localisation/choose_ex_id_text_mesh_langauge.h"
+#include "app/localisation/choose_ex_text_langauge.h"
+#include "app/localisation/choose_ex_text_mesh_langauge.h"
+#include "app/localisation/choose_id_text_langauge.h"
+#include "app/localisation/choose_id_text_mesh_langauge.h"
+#include "app/localisation/choose_object_langauge.h"
+#include "app/localisation/choose_text_langauge.h"
+#include "app/localisation/choose_text_mesh_langauge.h"
+#include "app/localisation/message_catalogue.h"
+#include "app/ui/dialogs/popup_ui.h"
+#include "app/ui/dialogs/quit_popup_ui.h"
+#include "engine/core/log.h"
+#include "engine/core/type_registry.h"
+#include "engine/platform/application.h"
+#include "engine/platform/persistent_store.h"
+#include "engine/scene/instantiate.h"
+#include "engine/scene/object_lookup.h"
+#include "engine/scene/resources.h"
+#include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+
+namespace {
+
+constexpr const char* kObjectName = "GlobalScript";
+constexpr const char* kCatalogueResource = "MessageList";
+constexpr const char* kAdAreaName = "AdArea";
+constexpr const char* kStoreKey = "LocalSaveData";
+
+std::string_view LastPathPiece(std::string_view name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+template <class T>
+void SetupFirst(const engine::Ref<engine::SceneObject>& object) {
+    // The object may have been destroyed by an earlier Setup of this broadcast.
+    if (!object) return;
+    if (auto* component = object->GetComponent<T>()) component->Setup();
+}
+
+}  // namespace
+
+engine::Ref<GlobalScript> GlobalScript::instance;
+
+GlobalScript* GlobalScript::Instance() {
+    if (instance) return instance.Get();
+    engine::SceneObject* object = engine::SceneObject::Create(kObjectName);
+    GlobalScript* made = object->AddComponent<GlobalScript>();
+    // Stored before Initialize: components that wake inside its templates and ask for the
+    // instance get this one instead of starting a second.
+    instance = made;
+    made->Initialize();
+    engine::DontDestroyOnLoad(object);
+    return made;
+}
+
+void GlobalScript::Initialize() {
+    Language = engine::Application::systemLanguage() == engine::SystemLanguage::Japanese ? TextLanguage::Japanese
+                                                                                          : TextLanguage::English;
+    LocalSaveData.Language = Language;
+
+    LoadingLocalData();
+
+    std::string error;
+    if (auto catalogue = engine::Resources::Load<engine::TextAsset>(kCatalogueResource, &error)) {
+        const std::string fault = MessageCatalogue::Load(MessageXml, catalogue->text());
+        if (!fault.empty())
+            engine::LogWarning("GlobalScript::Initialize(): the catalogue '" + std::string(kCatalogueResource) +
+                               "' is not valid XML (" + fault + "); texts show their ids");
+    } else {
+        engine::LogWarning("GlobalScript::Initialize(): no catalogue '" + std::string(kCatalogueResource) +
+                           "'; texts show their ids");
+    }
+
+    areaCanvas_ = CreatePreset<engine::SceneObject>(ConstantValues::AssetNameOfAreaCanvas);
+    Popup = CreatePreset<PopupUI>(ConstantValues::AssetNameOfPopupUI);
+    QuitPopup = CreatePreset<QuitPopupUI>(ConstantValues::AssetNameOfQuitPopupUI);
+    chooseMeshFonts_ = CreatePreset<ChooseLangaugeMeshFont>(ConstantValues::AssetNameOfChooseLangaugeMeshFont);
+
+    engine::Resources::UnloadUnusedAssets();
+
+    StartRoutine(DelayInitializeCoroutin());
+}
+
+void GlobalScript::SoundInitialize() {
+    Music = CreatePreset<MusicControl>(ConstantValues::AssetNameOfMusicControl);
+    if (Music) Music->Disable();
+    SE = CreatePreset<SEControl>(ConstantValues::AssetNameOfSEControl);
+    if (SE) SE->Disable();
+    Voice = CreatePreset<VoiceControl>(ConstantValues::AssetNameOfVoiceControl);
+    if (Voice) Voice->Disable();
+    engine::Resources::UnloadUnusedAssets();
+}
+
+template <class T>
+T* GlobalScript::CreatePreset(std::string_view name) {
+    static_assert(std::is_same_v<T, engine::SceneObject> || std::is_base_of_v<engine::Component, T>,
+                  "a preset is a scene object or a component");
+    const std::string objectName(LastPathPiece(name));
+    if (engine::SceneObject* found = objectName.empty() ? nullptr : engine::SceneObject::Find(objectName)) {
+        if constexpr (std::is_same_v<T, engine::SceneObject>)
+            return found;
+        else
+            return found->GetComponent<T>();
+    }
+
+    std::string error;
+    engine::SceneObject* prototype = engine::Resources::LoadTemplate(std::string(name), &error);
+    if (!prototype) {
+        engine::LogWarning("GlobalScript::CreatePreset(): the template '" + std::string(name) +
+                           "' cannot be loaded: " + error);
+        return nullptr;
+    }
+    engine::SceneObject* copy = engine::Instantiate(prototype);
+    if (!copy) return nullptr;
+    copy->SetParent(sceneObject(), true);
+    copy->SetName(objectName);
+    if constexpr (std::is_same_v<T, engine::SceneObject>)
+        return copy;
+    else
+        return copy->GetComponentInChildren<T>(true);
+}
+
+engine::Routine GlobalScript::DelayInitializeCoroutin() {
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
+
+    engine::SceneObject* area = AreaCanvas();
+    auto* canvas = area ? area->GetComponent<engine::Canvas>() : nullptr;
+    auto* rect = area ? area->FindChildComponent<engine::RectTransform>(kAdAreaName) : nullptr;
+    if (!canvas || !rect) {
+        engine::LogWarning(std::string("GlobalScript::DelayInitializeCoroutin(): ") +
+                           (!area     ? "there is no area canvas"
+                            : !canvas ? "the area canvas has no canvas"
+                                      : "the area canvas has no 'AdArea'") +
+                           "; no banner is requested");
+        co_return;
+    }
+}
+
+void GlobalScript::LoadingLocalData() {
+    engine::PersistentStore* store = engine::PersistentStore::Current();
+    if (!store) engine::LogError("GlobalScript::LoadingLocalData(): there is no persistent store; using fresh settings");
+    const std::string stored = store ? store->GetString(kStoreKey, "") : std::string();
+
+    std::optional<std::string> decoded;
+    if (!stored.empty()) decoded = EncryptionTips::DecryptBigData(stored);
+    if (!decoded || decoded->empty()) {
+        ResettingLocalData();
+        return;
+    }
+    auto record = DeserializeLocalSaveData(*decoded);
+    if (!record) {
+        // Decrypts but is no record of ours: as unusable as an entry that does not decode.
+        // The entry stays until the next save overwrites it.
+        engine::LogWarning("GlobalScript::LoadingLocalData(): the stored settings are not a settings record; using "
+                           "fresh settings");
+        ResettingLocalData();
+        return;
+    }
+    LocalSaveData = *record;
+    Language = LocalSaveData.Language;
+    AdsConsent.FirstFlag = LocalSaveData.AdsConsentFirstFlag;
+    AdsConsent.IsPersonalized = LocalSaveData.AdsConsentIsPersonalized;
+}
+
+void GlobalScript::ResettingLocalData() {
+    ::LocalSaveData fresh;
+    fresh.Language = Language;
+    LocalSaveData = fresh;
+}
+
+void GlobalScript::SavingLocalData() {
+    LocalSaveData.Language = Language;
+    LocalSaveData.AdsConsentFirstFlag = AdsConsent.FirstFlag;
+    LocalSaveData.AdsConsentIsPersonalized = AdsConsent.IsPersonalized;
+
+    engine::PersistentStore* store = engine::PersistentStore::Current();
+    if (!store) {
+        engine::LogError("GlobalScript::SavingLocalData(): there is no persistent store; the settings are not saved");
+        return;
+    }
+    const auto encrypted = EncryptionTips::EncryptBigData(SerializeLocalSaveData(LocalSaveData));
+    if (!encrypted) {
+        // Writing anything else would lose the last good settings.
+        engine::LogWarning("GlobalScript::SavingLocalData(): the settings could not be encrypted; the stored entry is "
+                           "kept");
+        return;
+    }
+    store->SetString(kStoreKey, *encrypted);
+    store->Save();
+}
+
+TextLanguage GlobalScript::GetLanguage(bool) {
+    GlobalScript* global = Instance();
+    return global ? global->Language : TextLanguage::English;
+}
+
+std::string GlobalScript::GetMessage(const std::string& id) const {
+    return MessageCatalogue::GetMessage(MessageXml, id, Language);
+}
+
+void GlobalScript::ChangeLanguage() {
+    std::vector<engine::Ref<engine::SceneObject>> objects;
+    for (engine::SceneObject* object : engine::AllObjects(true)) objects.emplace_back(object);
+    // Each kind from step 5 on derives from the one four above it, so those components are
+    // reached twice; Setup gives the same result however often it runs.
+    for (const auto& object : objects) {
+        SetupFirst<ChooseTextLangauge>(object);
+        SetupFirst<ChooseIdTextLangauge>(object);
+        SetupFirst<ChooseTextMeshLangauge>(object);
+        SetupFirst<ChooseIdTextMeshLangauge>(object);
+        SetupFirst<ChooseExTextLangauge>(object);
+        SetupFirst<ChooseExIdTextLangauge>(object);
+        SetupFirst<ChooseExTextMeshLangauge>(object);
+        SetupFirst<ChooseExIdTextMeshLangauge>(object);
+        SetupFirst<ChooseObjectLangauge>(object);
+    }
+}
+
+void RegisterGlobalScriptTypes() { engine::TypeRegistry::Get().Component<GlobalScript>("GlobalScript"); }
