@@ -1,0 +1,254 @@
+#include "app/scenes/scene_control.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/audio/audio_listener.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/ui/event_system.h"
+
+using engine::EventSystem;
+using engine::Ref;
+using engine::SceneHandle;
+using engine::SceneManager;
+
+SceneControl* SceneControl::Instance() {
+    if (!instance) {
+        engine::SceneObject* object = engine::SceneObject::Create("SceneControl");
+        SceneControl* control = object->AddComponent<SceneControl>();
+        instance = control;
+        object->SetHideFlags(engine::HideFlags::HideAndDontSave);
+        control->Initialize();
+        engine::DontDestroyOnLoad(object);
+    }
+    return instance.Get();
+}
+
+void SceneControl::Initialize() {
+    current_ = SceneManager::GetActiveScene();
+    ResteProperties();
+}
+
+void SceneControl::ChangeCurrentScene() { current_ = SceneManager::GetActiveScene(); }
+
+void SceneControl::ResteProperties() {
+    isLoading_ = false;
+    BetweenNewAndOld = nullptr;
+    FinallySceneActivate = true;
+    FinallyAddSceneRemove = true;
+    AutoListenerDisable = true;
+    AutoEventSystemDisable = true;
+}
+
+void SceneControl::SwapScene(const std::string& newName) { StartRoutine(SwapSceneRoutin(newName)); }
+
+void SceneControl::SwapScene(const std::string& newName, BetweenNewAndOldHook betweenNewAndOld) {
+    BetweenNewAndOld = std::move(betweenNewAndOld);
+    StartRoutine(SwapSceneRoutin(newName));
+}
+
+void SceneControl::SwapScene(const std::string& newName, BetweenNewAndOldHook betweenNewAndOld,
+                             bool finallySceneActivate) {
+    FinallySceneActivate = finallySceneActivate;
+    BetweenNewAndOld = std::move(betweenNewAndOld);
+    StartRoutine(SwapSceneRoutin(newName));
+}
+
+void SceneControl::AddScene(const std::string& addName) { StartRoutine(AddSceneRoutin(addName)); }
+
+void SceneControl::RemoveScene(const std::string& removeName) { StartRoutine(RemoveSceneRoutin(removeName)); }
+
+void SceneControl::AllRemoveScene() { StartRoutine(AllRemoveSceneRoutin()); }
+
+void SceneControl::OnDisable() {
+    if (!isLoading_) return;
+    engine::LogWarning("SceneControl::OnDisable(): an operation was stopped midway; input is switched back on");
+    GiveBackInput();
+    ResteProperties();
+}
+
+void SceneControl::Hold(EventSystem* eventSystem) {
+    if (!eventSystem) return;
+    eventSystem->SetEnabled(false);
+    held_.emplace_back(eventSystem);
+}
+
+void SceneControl::Release(EventSystem* eventSystem) {
+    auto it = std::find_if(held_.begin(), held_.end(), [eventSystem](const Ref<EventSystem>& r) { return r.Get() == eventSystem; });
+    if (it != held_.end()) held_.erase(it);
+    // Destroyed ones drop out as well.
+    held_.erase(std::remove_if(held_.begin(), held_.end(), [](const Ref<EventSystem>& r) { return !r; }), held_.end());
+}
+
+void SceneControl::Restore(EventSystem* eventSystem) {
+    if (!eventSystem) return;
+    eventSystem->SetEnabled(true);
+    Release(eventSystem);
+}
+
+void SceneControl::GiveBackInput() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& r : held)
+        if (r) r->SetEnabled(true);
+}
+
+engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
+    Ref<EventSystem> tempEventSystem;
+    isLoading_ = true;
+
+    // The event system in charge now goes off whatever the options say, and stays off: it
+    // belongs to the old scene, which is about to go.
+    Ref<EventSystem> firstEventSystem = EventSystem::current();
+    Hold(firstEventSystem);
+
+    engine::AsyncOperation tempOperator = SceneManager::LoadSceneAsync(newName, engine::LoadSceneMode::Additive);
+
+    // Step A: the new scene has gone live.
+    auto afterActivation = [this, &tempEventSystem] {
+        if (AutoListenerDisable) DisableAudioListener();
+        tempEventSystem = EventSystem::current();
+        if (AutoEventSystemDisable && tempEventSystem) Hold(tempEventSystem);
+    };
+
+    if (FinallySceneActivate) {
+        tempOperator.SetAllowSceneActivation(false);
+        co_await engine::WaitWhile([tempOperator] { return tempOperator.progress() < 0.9f; });
+    } else {
+        co_await tempOperator;
+        if (!tempOperator.failed()) afterActivation();
+    }
+
+    if (tempOperator.failed()) {
+        // Nothing new to go to: the old scene keeps its place and gets its input back.
+        engine::LogError("SceneControl::SwapSceneRoutin(): scene '" + newName + "' could not be loaded; staying on '" +
+                 current_.name() + "'");
+        GiveBackInput();
+        ResteProperties();
+        co_return;
+    }
+
+    if (BetweenNewAndOld) {
+        engine::Routine hook;
+        try {
+            hook = BetweenNewAndOld(current_, SceneManager::GetSceneByName(newName));
+        } catch (const std::exception& e) {
+            engine::LogError(std::string("SceneControl::SwapSceneRoutin(): the BetweenNewAndOld hook threw: ") + e.what());
+        }
+        if (hook.valid()) co_await std::move(hook);
+    }
+
+    if (FinallySceneActivate) {
+        tempOperator.SetAllowSceneActivation(true);
+        co_await tempOperator;
+        afterActivation();
+        if (current_.IsValid())
+            for (engine::SceneObject* root : current_.GetRootGameObjects()) engine::DestroyImmediate(root);
+    }
+
+    if (FinallyAddSceneRemove) {
+        const std::vector<SceneHandle> walk = addList_;  // a copy: the walk must not see changes
+        for (const SceneHandle& added : walk) {
+            const std::string name = added.name();
+            if (name.empty()) continue;
+            co_await SceneManager::UnloadSceneAsync(name);
+        }
+        addList_.clear();
+    }
+
+    if (current_.IsValid()) co_await SceneManager::UnloadSceneAsync(current_);
+
+    Release(firstEventSystem);
+    if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
+
+    current_ = SceneManager::GetSceneByName(newName);
+    if (current_.IsValid()) SceneManager::SetActiveScene(current_);
+    ResteProperties();
+}
+
+engine::Routine SceneControl::AddSceneRoutin(std::string addName) {
+    const bool known = std::any_of(addList_.begin(), addList_.end(),
+                                   [&addName](const SceneHandle& s) { return s.name() == addName; });
+    if (!known) {
+        isLoading_ = true;
+        Ref<EventSystem> tempEventSystem = EventSystem::current();
+        if (AutoEventSystemDisable && tempEventSystem) Hold(tempEventSystem);
+
+        engine::AsyncOperation load = SceneManager::LoadSceneAsync(addName, engine::LoadSceneMode::Additive);
+        co_await load;
+
+        if (load.failed()) {
+            engine::LogError("SceneControl::AddSceneRoutin(): scene '" + addName + "' could not be loaded");
+            GiveBackInput();
+            ResteProperties();
+            co_return;
+        }
+        const SceneHandle scene = SceneManager::GetSceneByName(addName);
+        if (AutoListenerDisable) DisableAudioListener(scene);
+        if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
+        addList_.push_back(scene);
+    }
+    ResteProperties();
+}
+
+engine::Routine SceneControl::RemoveSceneRoutin(std::string removeName) {
+    auto found = std::find_if(addList_.begin(), addList_.end(),
+                              [&removeName](const SceneHandle& s) { return s.name() == removeName; });
+    if (found != addList_.end()) {
+        const SceneHandle tempScene = *found;
+        isLoading_ = true;
+        Ref<EventSystem> tempEventSystem = EventSystem::current();
+        if (AutoEventSystemDisable && tempEventSystem) Hold(tempEventSystem);
+
+        co_await SceneManager::UnloadSceneAsync(removeName);
+
+        if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
+        // An unloaded handle no longer compares equal to anything: find the entry by id.
+        auto it = std::find_if(addList_.begin(), addList_.end(),
+                               [&tempScene](const SceneHandle& s) { return s.id() == tempScene.id(); });
+        if (it != addList_.end()) addList_.erase(it);
+    }
+    ResteProperties();
+}
+
+engine::Routine SceneControl::AllRemoveSceneRoutin() {
+    isLoading_ = true;
+    Ref<EventSystem> tempEventSystem = EventSystem::current();
+    if (AutoEventSystemDisable && tempEventSystem) Hold(tempEventSystem);
+
+    const std::vector<SceneHandle> walk = addList_;  // a copy: the walk must not see changes
+    for (const SceneHandle& added : walk) {
+        const std::string name = added.name();
+        if (name.empty()) continue;
+        co_await SceneManager::UnloadSceneAsync(name);
+    }
+
+    if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
+    addList_.clear();
+    ResteProperties();
+}
+
+void SceneControl::DisableAudioListener() {
+    engine::AudioListener* listener = nullptr;
+    if (engine::Camera* main = engine::Camera::main()) listener = main->GetComponentInChildren<engine::AudioListener>();
+    if (!listener)
+        for (engine::Camera* camera : engine::Camera::allCameras())
+            if ((listener = camera->GetComponentInChildren<engine::AudioListener>())) break;
+    if (listener) listener->SetEnabled(false);
+}
+
+void SceneControl::DisableAudioListener(const SceneHandle& target) {
+    if (!target.IsValid()) return;
+    for (engine::SceneObject* root : target.GetRootGameObjects())
+        if (auto* listener = root->GetComponentInChildren<engine::AudioListener>()) {
+            listener->SetEnabled(false);
+            return;
+        }
+}
+
+void RegisterSceneControlTypes() { engine::TypeRegistry::Get().Component<SceneControl>("SceneControl"); }
