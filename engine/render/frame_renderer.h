@@ -1,0 +1,39 @@
+// Draws a frame: every enabled camera in depth order into its target (clear, opaque
+// meshes, then blended meshes and sprites sorted back to front, then its camera canvases),
+// then the overlay canvases over the screen.
+#pragma once
+
+#include <vector>
+
+#include "engine/render/graphics_device.h"
+
+namespace engine {
+
+class Behaviour;
+class Camera;
+class World;
+
+class FrameRenderer {
+public:
+    FrameRenderer() = delete;
+
+    /// Adds the Render hook that draws each frame with the current device; returns its id.
+    /// Pair it with UiRenderer::Install (which builds the canvases' draw lists).
+    static int Install(World& world);
+
+    /// Draws every camera, then the overlay canvases. When no camera draws to the screen the
+    /// screen is cleared to black first.
+    static void RenderFrame(GraphicsDevice& device);
+    /// Draws one camera into its target texture or the screen, in its viewport.
+    static void RenderCamera(Camera& camera, GraphicsDevice& device);
+
+    /// Enabled cameras on active objects in drawing order: increasing depth, ties in wake order.
+    static std::vector<Camera*> CamerasInOrder();
+    /// The MeshRenderers and SpriteRenderers `camera` draws, in drawing order: opaque
+    /// meshes nearest first, then blended meshes and sprites by sorting layer, order in
+    /// layer and distance (farthest first), sorting groups kept together, ties in
+    /// hierarchy order.
+    static std::vector<Behaviour*> DrawOrder(const Camera& camera);
+};
+
+}  // namespace engine
