@@ -17,7 +17,8 @@ namespace engine {
 namespace {
 
 std::shared_ptr<AudioClip> Tone(double seconds, float value = 0.5f, int rate = 48000) {
-    return AudioClip::Create("tone", 1, rate, std::vector<float>(static_cast<std::size_t>(seconds * rate), value));
+    return AudioClip::Create("tone", 1, rate,
+                             std::vector<float>(static_cast<std::size_t>(seconds * rate), value));
 }
 
 // One sample of the running mix at the tone's rate (mono), so a constant clip reads back
@@ -83,6 +84,7 @@ TEST_F(AudioSourceTest, FieldsChangedWhilePlayingReachTheMixNextFrame) {
 
     source->mute = false;
     source->pitch = 2.0f;
+    host.Step();
     const float before = source->time();
     host.Step(6);
     EXPECT_NEAR(source->time() - before, 0.2f, 1e-3) << "double speed over 0.1 s";
@@ -117,15 +119,15 @@ TEST_F(AudioSourceTest, ChangingTheClipStopsTheOldOne) {
 TEST_F(AudioSourceTest, SwitchingOffStopsPlayback) {
     struct Case {
         const char* name;
-        std::function<void(AudioSourceTest&)> off;
+        std::function<void()> off;
     };
     const std::vector<Case> cases = {
-        {"component disabled", [](AudioSourceTest& t) { t.source->SetEnabled(false); }},
-        {"object deactivated", [](AudioSourceTest& t) { t.object->SetActive(false); }},
+        {"component disabled", [this] { source->SetEnabled(false); }},
+        {"object deactivated", [this] { object->SetActive(false); }},
         {"parent deactivated",
-         [](AudioSourceTest& t) {
-             SceneObject* parent = t.host.MakeObject("Parent");
-             t.object->SetParent(parent);
+         [this] {
+             SceneObject* parent = host.MakeObject("Parent");
+             object->SetParent(parent);
              parent->SetActive(false);
          }},
     };
@@ -137,7 +139,7 @@ TEST_F(AudioSourceTest, SwitchingOffStopsPlayback) {
         source->Play();
         source->PlayOneShot(Tone(1.0));
         ASSERT_TRUE(source->isPlaying());
-        c.off(*this);
+        c.off();
         EXPECT_FALSE(source->isPlaying());
         EXPECT_EQ(AudioSystem::mixer()->ActiveVoiceCount(), 0) << "one-shots stop too";
     }
@@ -282,7 +284,9 @@ TEST(AudioClipLoader, LoadsTheUiSoundsByResourcePath) {
 }
 
 TEST(AudioClipLoader, ABrokenFileIsAnErrorNamingIt) {
-    testing_support::TestHost host(testing_support::TestHostOptions{.assets = OSTRELLE_TEST_FIXTURES});
+    testing_support::TestHostOptions options;
+    options.assets = OSTRELLE_TEST_FIXTURES;
+    testing_support::TestHost host(options);
     RegisterAudioTypes();
     LogCapture cap;
     std::string error;

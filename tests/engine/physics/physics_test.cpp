@@ -41,9 +41,14 @@ TEST_F(PhysicsTest, ARayThroughAPlaneGivesTheTextureCoordinateOfThePointHit) {
         Vector2 uv;
     };
     const Case cases[] = {
-        {0, 0, {0.5f, 0.5f}},          {-5, -5, {0, 0}},         {5, 5, {1, 1}},
-        {2.5f, -2.5f, {0.75f, 0.25f}}, {-4, 3, {0.1f, 0.8f}},    {1.3f, 4.9f, {0.63f, 0.99f}},
-        {-1.25f, 0.6f, {0.375f, 0.56f}}, {4.99f, -4.99f, {0.999f, 0.001f}},
+        {0, 0, {0.5f, 0.5f}},
+        {-5, -5, {0, 0}},
+        {5, 5, {1, 1}},
+        {2.5f, -2.5f, {0.75f, 0.25f}},
+        {-4, 3, {0.1f, 0.8f}},
+        {1.3f, 4.9f, {0.63f, 0.99f}},
+        {-1.25f, 0.6f, {0.375f, 0.56f}},
+        {4.99f, -4.99f, {0.999f, 0.001f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "at (" << c.x << ", " << c.z << ")");
@@ -101,12 +106,15 @@ TEST_F(PhysicsTest, AScaledRotatedMovedPlaneIsHitWhereItStands) {
         Vector3 local;  // a point of the plane in its own space
         Vector2 uv;
     };
-    const Case cases[] = {{{0, 0, 0}, {0.5f, 0.5f}}, {{0.5f, 0, -0.5f}, {0.75f, 0.25f}}, {{-0.9f, 0, 0.8f}, {0.05f, 0.9f}}};
+    const Case cases[] = {{{0, 0, 0}, {0.5f, 0.5f}},
+                          {{0.5f, 0, -0.5f}, {0.75f, 0.25f}},
+                          {{-0.9f, 0, 0.8f}, {0.05f, 0.9f}}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "local (" << k.local.x << ", " << k.local.z << ")");
         const Vector3 target = t->TransformPoint(k.local);
         const Vector3 facing = t->TransformDirection({0, 1, 0});
-        const Vector3 from = target + facing * 4 + t->TransformDirection({1, 0, 0}) * 0.5f;  // slanted
+        const Vector3 from =
+            target + facing * 4 + t->TransformDirection({1, 0, 0}) * 0.5f;  // slanted
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast(Ray(from, target - from), hit));
         EXPECT_NEAR(hit.textureCoord.x, k.uv.x, 1e-4);
@@ -117,7 +125,9 @@ TEST_F(PhysicsTest, AScaledRotatedMovedPlaneIsHitWhereItStands) {
     }
     // Outside the scaled extent (6 wide, 1 deep) nothing is hit.
     const Vector3 beside = t->TransformPoint({0, 0, 1.2f});
-    EXPECT_TRUE(Physics::RaycastAll(Ray(beside + t->TransformDirection({0, 1, 0}), t->TransformDirection({0, -1, 0}))).empty());
+    EXPECT_TRUE(Physics::RaycastAll(Ray(beside + t->TransformDirection({0, 1, 0}),
+                                        t->TransformDirection({0, -1, 0})))
+                    .empty());
 }
 
 TEST_F(PhysicsTest, HitsBehindTheOriginOrBeyondTheMaxDistanceAreIgnored) {
@@ -221,7 +231,8 @@ TEST_F(PhysicsTest, ARayWithoutDirectionIsAProgrammingError) {
 
 TEST_F(PhysicsTest, TheColliderIsMadeFromData) {
     RegisterPhysicsTypes();
-    const Json data = Json::parse(R"({"name": "Board", "components": [{"type": "MeshCollider", "sharedMesh": null}]})");
+    const Json data = Json::parse(
+        R"({"name": "Board", "components": [{"type": "MeshCollider", "sharedMesh": null}]})");
     std::vector<std::unique_ptr<SceneObject>> out;
     const auto error = ObjectLoader::Build(data, "inline.json", "", out);
     ASSERT_FALSE(error) << *error;

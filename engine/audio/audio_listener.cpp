@@ -1,0 +1,24 @@
+#include "engine/audio/audio_listener.h"
+
+#include "engine/audio/audio_system.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+float AudioListener::volume() {
+    return AudioSystem::masterVolume();
+}
+
+void AudioListener::SetVolume(float volume) {
+    AudioSystem::SetMasterVolume(volume);
+}
+
+AudioListener* AudioListener::current() {
+    World* w = World::Current();
+    if (!w) return nullptr;
+    for (Behaviour* b : w->behaviours())
+        if (auto* l = dynamic_cast<AudioListener*>(b); l && l->isActiveAndEnabled()) return l;
+    return nullptr;
+}
+
+}  // namespace engine
