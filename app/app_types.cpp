@@ -1,7 +1,16 @@
 #include "app/app_types.h"
 
+#include "app/audio/music_control.h"
+#include "app/audio/voice_control.h"
+#include "app/core/global_script.h"
+#include "app/localisation/localisation_types.h"
+
 void RegisterAppTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    RegisterGlobalScriptTypes();
+    RegisterLocalisationTypes();
+    RegisterMusicControlTypes();
+    RegisterVoiceControlTypes();
 }

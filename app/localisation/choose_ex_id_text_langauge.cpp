@@ -1,6 +1,7 @@
 #include "app/localisation/choose_ex_id_text_langauge.h"
 
 #include "app/localisation/label_fonts.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 
 void ChooseExIdTextLangauge::Setup() {

@@ -1,6 +1,7 @@
 #include "app/localisation/choose_id_text_langauge.h"
 
 #include "app/core/global_script.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 
 void ChooseIdTextLangauge::Setup() {

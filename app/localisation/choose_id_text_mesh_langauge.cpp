@@ -1,6 +1,7 @@
 #include "app/localisation/choose_id_text_mesh_langauge.h"
 
 #include "app/core/global_script.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/mesh_text.h"
 
 void ChooseIdTextMeshLangauge::Setup() {

@@ -1,6 +1,7 @@
 #include "app/localisation/choose_text_langauge.h"
 
 #include "app/core/global_script.h"
+#include "engine/core/scene_object.h"
 #include "app/localisation/tagged_texts.h"
 #include "engine/ui/text.h"
 

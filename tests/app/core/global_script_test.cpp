@@ -1,0 +1,367 @@
+#include "app/core/global_script.h"
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "app/core/codec_key.h"
+#include "app/core/encryption_tips.h"
+#include "app/core/local_save_data_json.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/platform/application.h"
+#include "engine/platform/persistent_store.h"
+#include "engine/scene/object_lookup.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/world.h"
+#include "tests/support/test_host.h"
+
+namespace fs = std::filesystem;
+using testing_support::TestHost;
+
+namespace {
+
+const fs::path kFixtures = OSTRELLE_TEST_FIXTURES;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CountObjectsNamed(const std::string& name) {
+    int count = 0;
+    for (auto* object : engine::AllObjects(false))
+        if (object->name() == name) ++count;
+    return count;
+}
+
+// A data folder that outlives its hosts, holding the committed test key where the codec
+// looks by default (<config dir>/codec-key.xml), so restarts read what saves wrote.
+class GlobalScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ostrelle-global-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "config");
+        fs::copy_file(kFixtures / "codec/codec-key.xml", dir / "config" / "codec-key.xml");
+        fs::permissions(dir / "config" / "codec-key.xml", fs::perms::owner_read | fs::perms::owner_write);
+        engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
+    }
+    void TearDown() override {
+        host.reset();
+        engine::Application::SetSystemLanguageOverride(std::nullopt);
+        EncryptionTips::SetKeyFile({});
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    void Start(engine::SystemLanguage system = engine::SystemLanguage::English) {
+        host.reset();
+        engine::Application::SetSystemLanguageOverride(system);
+        testing_support::TestHostOptions options;
+        options.assets = kFixtures / "localisation/assets";
+        options.dataDir = dir;
+        host = std::make_unique<TestHost>(options);
+    }
+    fs::path prefs() const { return dir / "data" / "prefs.json"; }
+    std::optional<std::string> StoredEntry() const {
+        if (!fs::exists(prefs())) return std::nullopt;
+        const auto json = nlohmann::json::parse(ReadFile(prefs()), nullptr, false);
+        if (!json.is_object() || !json.contains("LocalSaveData")) return std::nullopt;
+        return json["LocalSaveData"].get<std::string>();
+    }
+    void Store(const std::string& entry) {
+        engine::PersistentStore::Current()->SetString("LocalSaveData", entry);
+        ASSERT_TRUE(engine::PersistentStore::Current()->Save());
+    }
+
+    fs::path dir;
+    std::unique_ptr<TestHost> host;
+};
+
+TEST_F(GlobalScriptTest, StartLanguageComesFromTheSystemUnlessARecordIsSaved) {
+    struct Case {
+        engine::SystemLanguage system;
+        std::optional<TextLanguage> saved;
+        TextLanguage expected;
+    };
+    const Case cases[] = {
+        {engine::SystemLanguage::Japanese, std::nullopt, TextLanguage::Japanese},
+        {engine::SystemLanguage::English, std::nullopt, TextLanguage::English},
+        {engine::SystemLanguage::Unknown, std::nullopt, TextLanguage::English},
+        {engine::SystemLanguage::English, TextLanguage::Japanese, TextLanguage::Japanese},
+        {engine::SystemLanguage::Unknown, TextLanguage::Japanese, TextLanguage::Japanese},
+        {engine::SystemLanguage::Japanese, TextLanguage::English, TextLanguage::English},
+    };
+    for (const auto& c : cases) {
+        Start(c.system);
+        engine::PersistentStore::Current()->DeleteAll();
+        if (c.saved) {
+        ::LocalSaveData record;
+            record.Language = *c.saved;
+            Store(*EncryptionTips::EncryptBigData(SerializeLocalSaveData(record)));
+        }
+        GlobalScript* global = GlobalScript::Instance();
+        EXPECT_EQ(global->Language, c.expected) << static_cast<int>(c.system);
+        EXPECT_EQ(global->LocalSaveData.Language, c.expected);
+        EXPECT_EQ(GlobalScript::GetLanguage(true), c.expected);
+        EXPECT_EQ(GlobalScript::GetLanguage(false), c.expected);
+    }
+}
+
+TEST_F(GlobalScriptTest, InstanceMakesOneObjectThatSurvivesSceneChangesAndIsRemadeWhenDestroyed) {
+    Start();
+    engine::Scene* first = host->world().activeScene();
+    GlobalScript* global = GlobalScript::Instance();
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->objectName(), "GlobalScript");
+    EXPECT_EQ(GlobalScript::Instance(), global);
+    EXPECT_EQ(CountObjectsNamed("GlobalScript"), 1);
+    EXPECT_EQ(global->sceneObject()->scene(), host->world().persistentScene());
+
+    engine::Scene* next = host->world().CreateScene("Next");
+    host->world().ActivateScene(next);
+    host->world().SetActiveScene(next);
+    if (first && first != host->world().persistentScene()) host->world().UnloadScene(first);
+    host->Step(2);
+    EXPECT_EQ(GlobalScript::Instance(), global);
+    EXPECT_EQ(CountObjectsNamed("GlobalScript"), 1);
+
+    engine::DestroyImmediate(global->sceneObject());
+    GlobalScript* again = GlobalScript::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CountObjectsNamed("GlobalScript"), 1);
+    EXPECT_EQ(again->objectName(), "GlobalScript");
+}
+
+TEST_F(GlobalScriptTest, TemplatesAreMadeUnderTheObjectAndNamedAfterTheLastPathPiece) {
+    Start();
+    engine::LogCapture log;
+    GlobalScript* global = GlobalScript::Instance();
+    engine::SceneObject* quit = global->sceneObject()->FindChild("QuitPopupUI");
+    ASSERT_NE(quit, nullptr) << "UI/QuitPopupUI gives an object named QuitPopupUI under GlobalScript";
+    EXPECT_EQ(quit->transform()->position().y, 2.0f) << "the world pose is kept";
+    EXPECT_FALSE(global->QuitPopup) << "the template has no QuitPopupUI component";
+    ASSERT_NE(global->ChooseMeshFonts(), nullptr);
+    EXPECT_EQ(global->ChooseMeshFonts()->objectName(), "ChooseLangaugeMeshFont");
+    EXPECT_EQ(global->ChooseMeshFonts()->sceneObject()->parent(), global->sceneObject());
+    EXPECT_EQ(global->ChooseFonts(), nullptr);
+
+    // The two templates the fixture lacks: the members stay empty, one line names each.
+    EXPECT_EQ(global->AreaCanvas(), nullptr);
+    EXPECT_FALSE(global->Popup);
+    EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/Area Canvas' cannot be loaded"), 1);
+    EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/PopupUI' cannot be loaded"), 1);
+    EXPECT_EQ(log.Count("GlobalScript::CreatePreset()"), 2);
+}
+
+TEST_F(GlobalScriptTest, AnActiveObjectOfTheNameIsUsedInsteadOfTheTemplate) {
+    Start();
+    engine::SceneObject* fonts = host->MakeObject("ChooseLangaugeMeshFont");
+    auto* table = fonts->AddComponent<ChooseLangaugeMeshFont>();
+    host->MakeObject("QuitPopupUI");
+    GlobalScript* global = GlobalScript::Instance();
+    EXPECT_EQ(global->ChooseMeshFonts(), table);
+    EXPECT_EQ(global->sceneObject()->FindChild("ChooseLangaugeMeshFont"), nullptr) << "nothing new is made";
+    EXPECT_EQ(global->sceneObject()->FindChild("QuitPopupUI"), nullptr);
+    EXPECT_FALSE(global->QuitPopup) << "the found object lacks the kind: the member stays empty";
+    EXPECT_EQ(CountObjectsNamed("QuitPopupUI"), 1);
+}
+
+TEST_F(GlobalScriptTest, TheDelayedRoutineActsAtItsThirdResumption) {
+    Start();
+    engine::LogCapture log;
+    const char* line = "GlobalScript::DelayInitializeCoroutin(): there is no area canvas; no banner is requested";
+    GlobalScript::Instance();
+    EXPECT_FALSE(log.Contains(line)) << "never in the frame of the first read";
+    host->Step(2);
+    EXPECT_FALSE(log.Contains(line));
+    host->Step(1);
+    EXPECT_EQ(log.Count(line), 1);
+    host->Step(5);
+    EXPECT_EQ(log.Count(line), 1) << "the routine acts once and ends";
+}
+
+TEST_F(GlobalScriptTest, SavedSettingsComeBackUnchangedAfterARestart) {
+    Start(engine::SystemLanguage::English);
+    {
+        GlobalScript* global = GlobalScript::Instance();
+        EXPECT_FALSE(StoredEntry()) << "nothing is written before the first save";
+        EXPECT_TRUE(global->AdsConsent.FirstFlag);
+        global->Language = TextLanguage::Japanese;
+        global->LocalSaveData.Options.MtDistance = 2.5f;
+        global->LocalSaveData.Options.IsFrontCamera = true;
+        global->LocalSaveData.Options.IsNear = false;
+        global->LocalSaveData.SEVolume = 0.25f;
+        global->AdsConsent.FirstFlag = false;
+        global->AdsConsent.IsPersonalized = true;
+        global->SavingLocalData();
+        ASSERT_TRUE(StoredEntry());
+    }
+    Start(engine::SystemLanguage::English);
+    GlobalScript* global = GlobalScript::Instance();
+    EXPECT_EQ(global->Language, TextLanguage::Japanese) << "a stored 22 wins over the system language";
+    EXPECT_EQ(global->LocalSaveData.Options.MtDistance, 2.5f);
+    EXPECT_TRUE(global->LocalSaveData.Options.IsFrontCamera);
+    EXPECT_FALSE(global->LocalSaveData.Options.IsNear);
+    EXPECT_EQ(global->LocalSaveData.SEVolume, 0.25f);
+    EXPECT_FALSE(global->AdsConsent.FirstFlag);
+    EXPECT_TRUE(global->AdsConsent.IsPersonalized);
+    EXPECT_EQ(global->GetMessage("Home.Title"), "タイトル");
+}
+
+TEST_F(GlobalScriptTest, ASaveBeforeTheConsentAnswerKeepsTheQuestionOpen) {
+    Start();
+    GlobalScript::Instance()->SavingLocalData();
+    Start();
+    EXPECT_TRUE(GlobalScript::Instance()->AdsConsent.FirstFlag);
+    EXPECT_TRUE(GlobalScript::Instance()->LocalSaveData.AdsConsentFirstFlag);
+}
+
+// What a save leaves in prefs.json decrypts with the stock OpenSSL tool and the key in PEM
+// form to exactly the record's stored JSON.
+TEST_F(GlobalScriptTest, TheStoredEntryDecryptsWithOpensslToTheExactJson) {
+    Start(engine::SystemLanguage::Japanese);
+    GlobalScript::Instance()->SavingLocalData();
+    const auto entry = StoredEntry();
+    ASSERT_TRUE(entry);
+    const auto blocks = EncryptionTips::FromBase64(*entry);
+    ASSERT_TRUE(blocks);
+    ASSERT_EQ(blocks->size(), 256u) << "the record fits one block";
+
+    const auto key = CodecKey::LoadPrivateKey(dir / "config" / "codec-key.xml");
+    ASSERT_TRUE(key);
+    const fs::path pem = dir / "key.pem", block = dir / "block.bin", plain = dir / "plain.json";
+    FILE* pemFile = std::fopen(pem.c_str(), "w");
+    ASSERT_NE(pemFile, nullptr);
+    ASSERT_EQ(PEM_write_PrivateKey(pemFile, key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    std::fclose(pemFile);
+    std::ofstream(block, std::ios::binary).write(reinterpret_cast<const char*>(blocks->data()), 256);
+
+    const std::string command = "openssl pkeyutl -decrypt -inkey '" + pem.string() +
+                                "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + block.string() + "' -out '" +
+                                plain.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(plain),
+              "{\"Language\":22,\"BGMVolume\":0.5,\"SEVolume\":0.5,\"VoiceVolume\":1.0,\"AdsConsentFirstFlag\":true,"
+              "\"AdsConsentIsPersonalized\":false,\"Options\":{\"IsFrontCamera\":false,\"MtDistance\":1000.0,"
+              "\"IsNear\":true}}");
+}
+
+TEST_F(GlobalScriptTest, UnusableEntriesGiveAFreshRecordAndStayUntilTheNextSave) {
+    Start();
+    const std::string good = *EncryptionTips::EncryptBigData(
+        "{\"Language\":22,\"Options\":{\"MtDistance\":3.0,\"IsNear\":false},\"AdsConsentFirstFlag\":false}");
+
+    // A block made with another key pair.
+    const auto otherKey = CodecKey::GeneratePrivateKeyText();
+    ASSERT_TRUE(otherKey);
+    std::ofstream(dir / "other-key.xml") << *otherKey;
+    EncryptionTips::SetKeyFile(dir / "other-key.xml");
+    const std::string wrongKey = *EncryptionTips::EncryptBigData(SerializeLocalSaveData(::LocalSaveData()));
+    EncryptionTips::SetKeyFile({});
+
+    struct Case {
+        const char* what;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"not Base64", "this is not base64!"},
+        {"truncated", good.substr(0, good.size() - 8)},
+        {"a block short", good.substr(0, 340)},
+        {"another key", wrongKey},
+        {"not JSON", *EncryptionTips::EncryptBigData("hello, settings")},
+        {"JSON of another shape", *EncryptionTips::EncryptBigData("[10, 0.5]")},
+        {"a member of the wrong type", *EncryptionTips::EncryptBigData("{\"Language\":\"Japanese\"}")},
+        {"empty plaintext", *EncryptionTips::EncryptBigData("")},
+    };
+    for (const auto& c : cases) {
+        Start(engine::SystemLanguage::English);
+        Store(c.entry);
+        GlobalScript* global = GlobalScript::Instance();
+        EXPECT_EQ(SerializeLocalSaveData(global->LocalSaveData), SerializeLocalSaveData(::LocalSaveData()))
+            << c.what;
+        EXPECT_EQ(global->Language, TextLanguage::English) << c.what;
+        EXPECT_TRUE(global->AdsConsent.FirstFlag) << c.what;
+        EXPECT_EQ(StoredEntry(), c.entry) << c.what << ": loading leaves the entry alone";
+        global->SavingLocalData();
+        ASSERT_TRUE(StoredEntry()) << c.what;
+        EXPECT_NE(*StoredEntry(), c.entry) << c.what;
+        EXPECT_TRUE(DeserializeLocalSaveData(EncryptionTips::DecryptBigData(*StoredEntry()).value_or("")))
+            << c.what << ": the save replaced it with a readable record";
+    }
+
+    Start(engine::SystemLanguage::English);
+    Store(good);
+    EXPECT_EQ(GlobalScript::Instance()->Language, TextLanguage::Japanese) << "the control entry loads";
+    EXPECT_EQ(GlobalScript::Instance()->LocalSaveData.Options.MtDistance, 3.0f);
+    EXPECT_FALSE(GlobalScript::Instance()->AdsConsent.FirstFlag);
+}
+
+TEST_F(GlobalScriptTest, AnUnknownStoredMemberIsDroppedAtTheNextSave) {
+    Start();
+    Store(*EncryptionTips::EncryptBigData("{\"Language\":10,\"Extra\":[1,2],\"VoiceVolume\":0.75}"));
+    GlobalScript* global = GlobalScript::Instance();
+    EXPECT_EQ(global->LocalSaveData.VoiceVolume, 0.75f);
+    global->SavingLocalData();
+    const auto json = EncryptionTips::DecryptBigData(*StoredEntry());
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->find("Extra"), std::string::npos);
+    EXPECT_NE(json->find("\"VoiceVolume\":0.75"), std::string::npos);
+}
+
+TEST_F(GlobalScriptTest, AFailedEncryptionWritesNothingAndKeepsTheOldEntry) {
+    Start();
+    GlobalScript* global = GlobalScript::Instance();
+    global->SavingLocalData();
+    const auto before = StoredEntry();
+    ASSERT_TRUE(before);
+    const std::string prefsBefore = ReadFile(prefs());
+
+    fs::create_directories(dir / "broken");
+    std::ofstream(dir / "broken" / "codec-key.xml") << "<RSAKeyValue><Modulus>AAAA</Modulus></RSAKeyValue>";
+    EncryptionTips::SetKeyFile(dir / "broken" / "codec-key.xml");
+    engine::LogCapture log;
+    global->Language = TextLanguage::Japanese;
+    global->SavingLocalData();
+    EXPECT_EQ(log.Count("GlobalScript::SavingLocalData(): the settings could not be encrypted; the stored entry is kept"), 1);
+    EXPECT_EQ(ReadFile(prefs()), prefsBefore);
+    EXPECT_EQ(engine::PersistentStore::Current()->GetString("LocalSaveData"), *before);
+}
+
+TEST_F(GlobalScriptTest, WithoutACatalogueEveryIdComesBack) {
+    Start();
+    fs::path assets = dir / "assets";
+    fs::create_directories(assets);
+    host.reset();
+    testing_support::TestHostOptions options;
+    options.assets = assets;
+    options.dataDir = dir;
+    host = std::make_unique<TestHost>(options);
+    engine::LogCapture log;
+    GlobalScript* global = GlobalScript::Instance();
+    EXPECT_TRUE(log.Contains("GlobalScript::Initialize(): no catalogue 'MessageList'"));
+    EXPECT_EQ(global->GetMessage("Home.Title"), "Home.Title");
+    EXPECT_EQ(global->GetMessage(""), "");
+}
+
+TEST_F(GlobalScriptTest, MessagesFollowTheCurrentLanguage) {
+    Start();
+    GlobalScript* global = GlobalScript::Instance();
+    EXPECT_EQ(global->GetMessage("Home.Start"), "Start");
+    global->Language = TextLanguage::Japanese;
+    EXPECT_EQ(global->GetMessage("Home.Start"), "スタート");
+    global->Language = TextLanguage::Unknown;
+    EXPECT_EQ(global->GetMessage("Home.Start"), "Start");
+    EXPECT_EQ(global->GetMessage("x' or '1'='1"), "x' or '1'='1");
+}
+
+}  // namespace
