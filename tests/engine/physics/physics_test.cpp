@@ -9,7 +9,10 @@
 #include "engine/core/transform.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/render_assets.h"
+#include "engine/scene/instantiate.h"
 #include "engine/scene/object_loader.h"
+#include "engine/scene/resources.h"
 #include "tests/support/test_host.h"
 
 namespace engine {
@@ -240,6 +243,31 @@ TEST_F(PhysicsTest, TheColliderIsMadeFromData) {
     auto* c = out[0]->GetComponent<MeshCollider>();
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->enabled);
+}
+
+TEST(PhysicsData, AColliderFromATemplateIsHitWithItsModelsTextureCoordinates) {
+    testing_support::TestHostOptions options;
+    options.assets = OSTRELLE_TEST_FIXTURES "/physics";
+    testing_support::TestHost host(options);
+    RegisterPhysicsTypes();
+    RegisterRenderAssetLoaders();
+    std::string error;
+    SceneObject* proto = Resources::LoadTemplate("Board", &error);
+    ASSERT_NE(proto, nullptr) << error;
+    RaycastHit hit;
+    const Ray ray({1, -1, 0}, {0, 0, 1});
+    EXPECT_FALSE(Physics::Raycast(ray, hit, Physics::Infinity, Physics::AllLayers))
+        << "prototypes are never hit";
+
+    SceneObject* board = Instantiate(proto);
+    ASSERT_NE(board->GetComponent<MeshCollider>(), nullptr);
+    ASSERT_TRUE(Physics::Raycast(ray, hit, Physics::Infinity, 1 << 5));
+    EXPECT_NEAR(hit.distance, 4, 1e-5);
+    // The model is read mirrored in x (its file is right-handed), so world +x is the file's
+    // -x: the point (1, -1) of the scaled board is the file's (-0.5, -0.5).
+    EXPECT_NEAR(hit.textureCoord.x, 0.25f, 1e-5);
+    EXPECT_NEAR(hit.textureCoord.y, 0.25f, 1e-5);
+    EXPECT_EQ(hit.collider->sceneObject(), board);
 }
 
 }  // namespace
