@@ -1,9 +1,13 @@
 #include "app/app_types.h"
 
 #include "app/audio/music_control.h"
+#include "app/audio/se_control.h"
 #include "app/audio/voice_control.h"
 #include "app/core/global_script.h"
 #include "app/localisation/localisation_types.h"
+#include "app/ui/color_tween_types.h"
+#include "app/ui/dialogs/popup_ui.h"
+#include "app/ui/dialogs/quit_popup_ui.h"
 
 void RegisterAppTypes() {
     static bool done = false;
@@ -13,4 +17,8 @@ void RegisterAppTypes() {
     RegisterLocalisationTypes();
     RegisterMusicControlTypes();
     RegisterVoiceControlTypes();
+    RegisterSoundTypes();
+    RegisterColorTweenTypes();
+    RegisterPopupTypes();
+    RegisterQuitPopupTypes();
 }
