@@ -60,13 +60,13 @@ struct Collector {
         const bool culled = Culls(o);
         for (const auto& c : o->components()) {
             if (culled) break;
-            if (auto* m = dynamic_cast<MeshRenderer*>(c.get()); m && m->enabled()) {
+            if (auto* m = dynamic_cast<MeshRenderer*>(c.get()); m && m->enabled() && m->sharedMesh && m->sharedMaterial) {
                 if (m->isTransparent())
                     into->members.push_back({m, SortingLayer::GetLayerValueFromName(m->sortingLayerName),
                                              m->sortingOrder, DistanceTo(m->sortPosition()), {}});
                 else
                     opaque.emplace_back(DistanceTo(m->sortPosition()), m);
-            } else if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled()) {
+            } else if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled() && s->sprite) {
                 into->members.push_back({s, SortingLayer::GetLayerValueFromName(s->sortingLayerName),
                                          s->sortingOrder, DistanceTo(s->sortPosition()), {}});
             }

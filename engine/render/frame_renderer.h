@@ -29,7 +29,8 @@ public:
 
     /// Enabled cameras on active objects in drawing order: increasing depth, ties in wake order.
     static std::vector<Camera*> CamerasInOrder();
-    /// The MeshRenderers and SpriteRenderers `camera` draws, in drawing order: opaque
+    /// The MeshRenderers (with a mesh and a material) and SpriteRenderers (with a sprite)
+    /// `camera` draws, in drawing order: opaque
     /// meshes nearest first, then blended meshes and sprites by sorting layer, order in
     /// layer and distance (farthest first), sorting groups kept together, ties in
     /// hierarchy order.
