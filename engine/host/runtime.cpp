@@ -1,5 +1,6 @@
 #include "engine/host/runtime.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/engine_types.h"
 #include "engine/input/input.h"
@@ -34,11 +35,15 @@ std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration regi
     PersistentStore::SetCurrent(rt->store_.get());
     rt->world_ = std::make_unique<World>();
     rt->world_->AddHook(World::Phase::Input, [] { Input::BeginFrame(); });
+    // The headless host plays silently on a clock that follows the fixed step.
+    AudioSystem::Start(!o.headless);
+    AudioSystem::Install(*rt->world_);
     return rt;
 }
 
 Runtime::~Runtime() {
     world_.reset();
+    AudioSystem::Stop();
     Resources::Clear();
     PersistentStore::SetCurrent(nullptr);
 }
