@@ -53,7 +53,8 @@ std::unique_ptr<Screenful> Build(std::string& error) {
     SceneObject* root = SceneObject::Create("Canvas");
     root->ReplaceTransform(std::make_unique<RectTransform>());
     root->AddComponent<Canvas>();
-    const char* pieces[] = {"撮影", "Settings", "写真を保存しました", "Share", "カメラ 1080p", "OK", "キャンセル", "Flash: オート"};
+    const char* pieces[] = {"撮影",         "Settings", "写真を保存しました", "Share",
+                            "カメラ 1080p", "OK",       "キャンセル",         "Flash: オート"};
     for (int i = 0; i < 150; ++i) {
         const float x = static_cast<float>((i % 5) * 144), y = static_cast<float>((i / 5) * 42);
         RectTransform* cell = Rect(root, x, y, 140, 40);
@@ -73,7 +74,9 @@ std::unique_ptr<Screenful> Build(std::string& error) {
 void Animate(Screenful& s, int frame) {
     for (size_t i = 0; i < s.images.size(); ++i)
         s.images[i]->color = Color(0.2f, 0.3f, static_cast<float>((frame + i) % 10) / 10.0f, 1);
-    for (int k = 0; k < 3; ++k) s.labels[(frame * 3 + k) % s.labels.size()]->SetText("残り " + std::to_string(frame % 100) + " 枚");
+    for (int k = 0; k < 3; ++k)
+        s.labels[(frame * 3 + k) % s.labels.size()]->SetText("残り " + std::to_string(frame % 100) +
+                                                             " 枚");
 }
 
 void BM_UiLayoutAndMeshBuild(benchmark::State& state) {

@@ -11,7 +11,8 @@ struct Ray {
     Vector3 direction{0, 0, 1};
 
     Ray() = default;
-    Ray(Vector3 origin_, Vector3 direction_) : origin(origin_), direction(direction_.normalized()) {}
+    Ray(Vector3 origin_, Vector3 direction_)
+        : origin(origin_), direction(direction_.normalized()) {}
 
     /// The point `distance` units along the ray.
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }

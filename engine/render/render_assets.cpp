@@ -27,11 +27,13 @@ std::optional<std::string> ReadFile(const fs::path& file, std::string& error) {
     return s.str();
 }
 
-std::shared_ptr<Object> LoadTexture(const fs::path& file, const std::string& path, std::string& error) {
+std::shared_ptr<Object> LoadTexture(const fs::path& file, const std::string& path,
+                                    std::string& error) {
     auto bytes = ReadFile(file, error);
     if (!bytes) return nullptr;
     std::string why;
-    auto tex = Texture2D::FromPNG({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why);
+    auto tex =
+        Texture2D::FromPNG({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why);
     if (!tex) {
         error = file.string() + ": " + (why.empty() ? "not an image" : why);
         return nullptr;
@@ -40,7 +42,8 @@ std::shared_ptr<Object> LoadTexture(const fs::path& file, const std::string& pat
     return tex;
 }
 
-std::shared_ptr<Object> LoadSprite(const fs::path& file, const std::string& path, std::string& error) {
+std::shared_ptr<Object> LoadSprite(const fs::path& file, const std::string& path,
+                                   std::string& error) {
     std::string why;
     auto tex = Resources::Load<Texture2D>(path, &why);
     if (!tex) {
@@ -63,12 +66,17 @@ std::shared_ptr<Object> LoadSprite(const fs::path& file, const std::string& path
     return sprite;
 }
 
-std::shared_ptr<Object> LoadMaterial(const fs::path& file, const std::string& path, std::string& error) {
+std::shared_ptr<Object> LoadMaterial(const fs::path& file, const std::string& path,
+                                     std::string& error) {
     auto text = ReadFile(file, error);
     if (!text) return nullptr;
     std::string why;
     auto m = Material::FromJson(
-        *text, [](const std::string& name) -> std::shared_ptr<Texture> { return Resources::Load<Texture2D>(name); }, &why);
+        *text,
+        [](const std::string& name) -> std::shared_ptr<Texture> {
+            return Resources::Load<Texture2D>(name);
+        },
+        &why);
     if (!m) {
         error = file.string() + ": " + why;
         return nullptr;
@@ -77,7 +85,8 @@ std::shared_ptr<Object> LoadMaterial(const fs::path& file, const std::string& pa
     return m;
 }
 
-std::shared_ptr<Object> LoadFontAsset(const fs::path& file, const std::string& path, std::string& error) {
+std::shared_ptr<Object> LoadFontAsset(const fs::path& file, const std::string& path,
+                                      std::string& error) {
     auto text = ReadFile(file, error);
     if (!text) return nullptr;
     std::string why;
@@ -92,7 +101,8 @@ std::shared_ptr<Object> LoadFont(const fs::path& file, const std::string&, std::
     return f;
 }
 
-std::shared_ptr<Object> LoadMesh(const fs::path& file, const std::string& path, std::string& error) {
+std::shared_ptr<Object> LoadMesh(const fs::path& file, const std::string& path,
+                                 std::string& error) {
     auto text = ReadFile(file, error);
     if (!text) return nullptr;
     std::string why;

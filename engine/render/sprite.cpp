@@ -6,12 +6,13 @@
 
 namespace engine {
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::optional<Rect> rect, Vector2 pivot,
-                                       float pixelsPerUnit, Vector4 border) {
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::optional<Rect> rect,
+                                       Vector2 pivot, float pixelsPerUnit, Vector4 border) {
     auto s = std::make_shared<Sprite>();
     if (texture) s->SetName(texture->name());
     s->rect = rect ? *rect
-                   : (texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()))
+                   : (texture ? Rect(0, 0, static_cast<float>(texture->width()),
+                                     static_cast<float>(texture->height()))
                               : Rect());
     s->texture = std::move(texture);
     s->pivot = pivot;
@@ -29,8 +30,8 @@ Vector4 Sprite::outerUV() const {
 Vector4 Sprite::innerUV() const {
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return {0, 0, 1, 1};
     const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
-    return {(rect.xMin() + border.x) / w, (rect.yMin() + border.y) / h, (rect.xMax() - border.z) / w,
-            (rect.yMax() - border.w) / h};
+    return {(rect.xMin() + border.x) / w, (rect.yMin() + border.y) / h,
+            (rect.xMax() - border.z) / w, (rect.yMax() - border.w) / h};
 }
 
 std::optional<std::string> Sprite::ApplySettings(std::string_view text) {
@@ -43,9 +44,11 @@ std::optional<std::string> Sprite::ApplySettings(std::string_view text) {
     if (!j.is_object()) return std::string("expected an object");
     auto numbers = [&](const char* key, float* out, size_t n) -> std::optional<std::string> {
         const auto& v = j[key];
-        if (!v.is_array() || v.size() != n) return "\"" + std::string(key) + "\": expected " + std::to_string(n) + " numbers";
+        if (!v.is_array() || v.size() != n)
+            return "\"" + std::string(key) + "\": expected " + std::to_string(n) + " numbers";
         for (size_t i = 0; i < n; ++i) {
-            if (!v[i].is_number()) return "\"" + std::string(key) + "\": expected " + std::to_string(n) + " numbers";
+            if (!v[i].is_number())
+                return "\"" + std::string(key) + "\": expected " + std::to_string(n) + " numbers";
             out[i] = v[i].get<float>();
         }
         return std::nullopt;
@@ -53,7 +56,8 @@ std::optional<std::string> Sprite::ApplySettings(std::string_view text) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (k == "pixelsPerUnit") {
-            if (!it->is_number() || it->get<float>() <= 0) return std::string("\"pixelsPerUnit\": expected a positive number");
+            if (!it->is_number() || it->get<float>() <= 0)
+                return std::string("\"pixelsPerUnit\": expected a positive number");
             pixelsPerUnit = it->get<float>();
         } else if (k == "border") {
             float b[4];
@@ -68,14 +72,18 @@ std::optional<std::string> Sprite::ApplySettings(std::string_view text) {
         } else if (k == "rect") {
             float r[4];
             if (auto e = numbers("rect", r, 4)) return e;
-            if (r[2] <= 0 || r[3] <= 0) return std::string("\"rect\": width and height must be positive");
-            if (texture && (r[0] < 0 || r[1] < 0 || r[0] + r[2] > texture->width() || r[1] + r[3] > texture->height()))
+            if (r[2] <= 0 || r[3] <= 0)
+                return std::string("\"rect\": width and height must be positive");
+            if (texture && (r[0] < 0 || r[1] < 0 || r[0] + r[2] > texture->width() ||
+                            r[1] + r[3] > texture->height()))
                 return std::string("\"rect\": outside the texture");
             rect = {r[0], r[1], r[2], r[3]};
         } else if (k == "filter") {
             const std::string f = it->is_string() ? it->get<std::string>() : "";
-            if (f != "bilinear" && f != "point") return std::string("\"filter\": expected \"bilinear\" or \"point\"");
-            if (texture) texture->filterMode = f == "point" ? FilterMode::Point : FilterMode::Bilinear;
+            if (f != "bilinear" && f != "point")
+                return std::string("\"filter\": expected \"bilinear\" or \"point\"");
+            if (texture)
+                texture->filterMode = f == "point" ? FilterMode::Point : FilterMode::Bilinear;
         } else {
             return "unknown key \"" + k + "\"";
         }

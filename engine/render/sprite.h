@@ -27,7 +27,8 @@ public:
 
     Sprite() = default;
     /// A sprite over a whole texture (rect defaults to it).
-    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, std::optional<Rect> rect = std::nullopt,
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture,
+                                          std::optional<Rect> rect = std::nullopt,
                                           Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100,
                                           Vector4 border = {});
 

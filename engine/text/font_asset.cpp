@@ -7,7 +7,8 @@
 
 namespace engine {
 
-std::shared_ptr<FontAsset> FontAsset::FromJson(std::string_view text, const std::string& name, std::string* error) {
+std::shared_ptr<FontAsset> FontAsset::FromJson(std::string_view text, const std::string& name,
+                                               std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<FontAsset> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -24,7 +25,8 @@ std::shared_ptr<FontAsset> FontAsset::FromJson(std::string_view text, const std:
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (k == "family" || k == "style") {
-            if (!it->is_string() || it->get<std::string>().empty()) return fail("\"" + k + "\": expected a name");
+            if (!it->is_string() || it->get<std::string>().empty())
+                return fail("\"" + k + "\": expected a name");
             (k == "family" ? family : style) = it->get<std::string>();
         } else if (k == "baseSize") {
             if (!it->is_number_integer() || it->get<int>() < 8 || it->get<int>() > 256)
@@ -56,7 +58,8 @@ FontAsset::FontAsset(std::shared_ptr<Font> font, int baseSize, int spread, std::
 }
 
 std::shared_ptr<GlyphAtlas> FontAsset::sharedAtlas() {
-    if (!atlas_ && font_) atlas_ = std::make_shared<GlyphAtlas>(font_, baseSize_, GlyphAtlasMode::Sdf);
+    if (!atlas_ && font_)
+        atlas_ = std::make_shared<GlyphAtlas>(font_, baseSize_, GlyphAtlasMode::Sdf);
     return atlas_;
 }
 

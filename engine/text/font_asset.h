@@ -18,7 +18,8 @@ class GlyphAtlas;
 class FontAsset : public Object {
 public:
     /// Parses the JSON form; null with the reason in `error` on bad data or a missing font.
-    static std::shared_ptr<FontAsset> FromJson(std::string_view json, const std::string& name, std::string* error = nullptr);
+    static std::shared_ptr<FontAsset> FromJson(std::string_view json, const std::string& name,
+                                               std::string* error = nullptr);
     /// An asset over an opened font.
     FontAsset(std::shared_ptr<Font> font, int baseSize, int spread, std::string name = {});
 

@@ -21,7 +21,8 @@ std::unordered_map<const GlyphAtlas*, Entry>& Entries() {
 }
 
 void Sync(const GlyphAtlas& atlas, Entry& e) {
-    if (e.version == atlas.version() && static_cast<int>(e.pages.size()) == atlas.pageCount()) return;
+    if (e.version == atlas.version() && static_cast<int>(e.pages.size()) == atlas.pageCount())
+        return;
     e.pages.resize(atlas.pageCount());
     for (int p = 0; p < atlas.pageCount(); ++p) {
         const int w = atlas.width(p), h = atlas.height(p);
@@ -68,6 +69,8 @@ uint64_t AtlasTextures::GenerationSum() {
     return sum;
 }
 
-void AtlasTextures::Clear() { Entries().clear(); }
+void AtlasTextures::Clear() {
+    Entries().clear();
+}
 
 }  // namespace engine

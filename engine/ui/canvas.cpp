@@ -25,7 +25,8 @@ Canvas* EnabledCanvasOn(const SceneObject* o) {
 
 std::vector<Canvas*> Canvas::activeCanvases() {
     auto& list = Enabled();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<Canvas>& r) { return !r; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<Canvas>& r) { return !r; }),
+               list.end());
     std::vector<Canvas*> out;
     for (const auto& r : list)
         if (r->isActiveAndEnabled()) out.push_back(r.Get());
@@ -38,7 +39,8 @@ void Canvas::Awake() {
 
 void Canvas::OnEnable() {
     auto& list = Enabled();
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const Ref<Canvas>& r) { return !r || r.Get() == this; }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [this](const Ref<Canvas>& r) { return !r || r.Get() == this; }),
                list.end());
     list.push_back(this);
     UpdateRootRect();
@@ -46,11 +48,14 @@ void Canvas::OnEnable() {
 
 void Canvas::OnDisable() {
     auto& list = Enabled();
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const Ref<Canvas>& r) { return !r || r.Get() == this; }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [this](const Ref<Canvas>& r) { return !r || r.Get() == this; }),
                list.end());
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform());
+}
 
 bool Canvas::isRootCanvas() const {
     const SceneObject* o = sceneObject();
@@ -79,7 +84,8 @@ int Canvas::renderOrder() const {
 
 RenderMode Canvas::effectiveRenderMode() const {
     const Canvas* root = rootCanvas();
-    if (root->renderMode == RenderMode::ScreenSpaceCamera && !root->worldCamera) return RenderMode::ScreenSpaceOverlay;
+    if (root->renderMode == RenderMode::ScreenSpaceCamera && !root->worldCamera)
+        return RenderMode::ScreenSpaceOverlay;
     return root->renderMode;
 }
 
@@ -109,7 +115,8 @@ float Canvas::scaleFactor() const {
 
 float Canvas::referencePixelsPerUnit() const {
     const Canvas* root = rootCanvas();
-    if (auto* scaler = root->GetComponent<CanvasScaler>(); scaler && scaler->enabled() && scaler->referencePixelsPerUnit > 0)
+    if (auto* scaler = root->GetComponent<CanvasScaler>();
+        scaler && scaler->enabled() && scaler->referencePixelsPerUnit > 0)
         return scaler->referencePixelsPerUnit;
     return 100;
 }
@@ -135,8 +142,9 @@ void Canvas::UpdateRootRect() {
         const Transform* ct = cam->transform();
         position = ct->position() + ct->forward() * planeDistance;
         rotation = ct->rotation();
-        const float viewHeight = cam->orthographic ? 2 * cam->orthographicSize
-                                                   : 2 * planeDistance * std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
+        const float viewHeight =
+            cam->orthographic ? 2 * cam->orthographicSize
+                              : 2 * planeDistance * std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
         worldScale = pixels.y > 0 ? viewHeight / (pixels.y / s) : 1;
     }
     rt->SetPosition(position);

@@ -38,15 +38,18 @@ std::vector<CanvasDrawGroup> CanvasDrawOrder::Collect() {
         groups.push_back(std::move(g));
     }
     // Cameras draw before overlays; stable so that equal orders keep the enable order.
-    std::stable_sort(groups.begin(), groups.end(), [](const CanvasDrawGroup& a, const CanvasDrawGroup& b) {
-        const bool ao = a.mode == RenderMode::ScreenSpaceOverlay, bo = b.mode == RenderMode::ScreenSpaceOverlay;
-        if (ao != bo) return !ao;
-        if (!ao) {
-            const float da = a.camera ? a.camera->depth : 0, db = b.camera ? b.camera->depth : 0;
-            if (da != db) return da < db;
-        }
-        return a.sortingOrder < b.sortingOrder;
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const CanvasDrawGroup& a, const CanvasDrawGroup& b) {
+                         const bool ao = a.mode == RenderMode::ScreenSpaceOverlay,
+                                    bo = b.mode == RenderMode::ScreenSpaceOverlay;
+                         if (ao != bo) return !ao;
+                         if (!ao) {
+                             const float da = a.camera ? a.camera->depth : 0,
+                                         db = b.camera ? b.camera->depth : 0;
+                             if (da != db) return da < db;
+                         }
+                         return a.sortingOrder < b.sortingOrder;
+                     });
     return groups;
 }
 

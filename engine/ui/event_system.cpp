@@ -81,25 +81,34 @@ EventSystem* EventSystem::current() {
 
 void EventSystem::OnEnable() {
     auto& s = Stack();
-    s.erase(std::remove_if(s.begin(), s.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
+            s.end());
     s.push_back(this);
 }
 
 void EventSystem::OnDisable() {
     // Fingers down on controls are let go, so nothing stays pressed while input is off.
     for (auto& [id, e] : pointers_) {
-        Execute<IPointerUpHandler>(e.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
-        if (e.dragging) Execute<IEndDragHandler>(e.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
+        Execute<IPointerUpHandler>(e.pointerPress.Get(),
+                                   [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+        if (e.dragging)
+            Execute<IEndDragHandler>(e.pointerDrag.Get(),
+                                     [&](IEndDragHandler& h) { h.OnEndDrag(e); });
         UpdateEnter(e, nullptr);
     }
     pointers_.clear();
     auto& s = Stack();
-    s.erase(std::remove_if(s.begin(), s.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
+            s.end());
 }
 
 void EventSystem::OnDestroy() {
     auto& s = Stack();
-    s.erase(std::remove_if(s.begin(), s.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
+            s.end());
 }
 
 void EventSystem::SetSelectedGameObject(SceneObject* object) {
@@ -113,17 +122,21 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
     const auto groups = CanvasDrawOrder::Collect();
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Camera* cam = g->mode == RenderMode::ScreenSpaceOverlay ? nullptr : g->camera;
-        if (g->mode != RenderMode::ScreenSpaceOverlay && (!cam || !cam->pixelRect().Contains(screen))) continue;
+        if (g->mode != RenderMode::ScreenSpaceOverlay &&
+            (!cam || !cam->pixelRect().Contains(screen)))
+            continue;
         for (auto it = g->graphics.rbegin(); it != g->graphics.rend(); ++it) {
             Graphic* gr = *it;
             if (!gr->raycastTarget) continue;
             const RectTransform* rt = gr->rectTransform();
-            if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, screen, cam)) continue;
+            if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, screen, cam))
+                continue;
             RaycastResult r;
             r.gameObject = gr->sceneObject();
             r.camera = cam;
             r.screenPosition = screen;
-            RectTransformUtility::ScreenPointToWorldPointInRectangle(*rt, screen, cam, r.worldPosition);
+            RectTransformUtility::ScreenPointToWorldPointInRectangle(*rt, screen, cam,
+                                                                     r.worldPosition);
             r.sortingOrder = g->sortingOrder;
             out.push_back(r);
         }
@@ -192,15 +205,16 @@ void EventSystem::Press(PointerEventData& e, const RaycastResult& hit) {
     e.rawPointerPress = go;
     // Pressing anything that is not the selected control clears the selection.
     if (GetEventHandler<Selectable>(go) != selected_.Get()) SetSelectedGameObject(nullptr);
-    SceneObject* pressed = ExecuteHierarchy<IPointerDownHandler>(go, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    SceneObject* pressed = ExecuteHierarchy<IPointerDownHandler>(
+        go, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
     if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(go);
     e.pointerPress = pressed;
     e.clickTime = Time::time();
     e.pointerDrag = GetEventHandler<IDragHandler>(go);
     if (e.pointerDrag)
-        Execute<IInitializePotentialDragHandler>(e.pointerDrag.Get(), [&](IInitializePotentialDragHandler& h) {
-            h.OnInitializePotentialDrag(e);
-        });
+        Execute<IInitializePotentialDragHandler>(
+            e.pointerDrag.Get(),
+            [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
 }
 
 void EventSystem::Move(PointerEventData& e) {
@@ -216,7 +230,8 @@ void EventSystem::Move(PointerEventData& e) {
     if (!e.dragging || (e.delta.x == 0 && e.delta.y == 0)) return;
     // A drag taken by another object than the press ends the press: no click follows.
     if (e.pointerPress.Get() != drag) {
-        Execute<IPointerUpHandler>(e.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+        Execute<IPointerUpHandler>(e.pointerPress.Get(),
+                                   [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
         e.eligibleForClick = false;
         e.pointerPress = nullptr;
         e.rawPointerPress = nullptr;
@@ -227,10 +242,12 @@ void EventSystem::Move(PointerEventData& e) {
 void EventSystem::Release(PointerEventData& e) {
     SceneObject* pressed = e.pointerPress.Get();
     Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
-    SceneObject* clickHere = GetEventHandler<IPointerClickHandler>(e.pointerCurrentRaycast.gameObject.Get());
+    SceneObject* clickHere =
+        GetEventHandler<IPointerClickHandler>(e.pointerCurrentRaycast.gameObject.Get());
     if (pressed && pressed == clickHere && e.eligibleForClick && e.pointerPress) {
         e.clickCount = 1;
-        Execute<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+        Execute<IPointerClickHandler>(pressed,
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
     }
     if (e.dragging && e.pointerDrag)
         Execute<IEndDragHandler>(e.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
@@ -245,7 +262,9 @@ void EventSystem::UpdateEnter(PointerEventData& e, SceneObject* now) {
     SceneObject* old = e.pointerEnter.Get();
     if (old == now) return;
     const auto oldChain = Chain(old), newChain = Chain(now);
-    auto contains = [](const std::vector<SceneObject*>& v, SceneObject* o) { return std::find(v.begin(), v.end(), o) != v.end(); };
+    auto contains = [](const std::vector<SceneObject*>& v, SceneObject* o) {
+        return std::find(v.begin(), v.end(), o) != v.end();
+    };
     // Collect the objects first: handlers may reparent or destroy them.
     std::vector<Ref<SceneObject>> exits, enters;
     for (SceneObject* o : oldChain)
@@ -253,8 +272,11 @@ void EventSystem::UpdateEnter(PointerEventData& e, SceneObject* now) {
     for (SceneObject* o : newChain)
         if (!contains(oldChain, o)) enters.emplace_back(o);
     e.pointerEnter = now;
-    for (auto& r : exits) Execute<IPointerExitHandler>(r.Get(), [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
-    for (auto& r : enters) Execute<IPointerEnterHandler>(r.Get(), [&](IPointerEnterHandler& h) { h.OnPointerEnter(e); });
+    for (auto& r : exits)
+        Execute<IPointerExitHandler>(r.Get(), [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+    for (auto& r : enters)
+        Execute<IPointerEnterHandler>(r.Get(),
+                                      [&](IPointerEnterHandler& h) { h.OnPointerEnter(e); });
 }
 
 }  // namespace engine

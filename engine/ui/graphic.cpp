@@ -18,13 +18,17 @@ Canvas* Graphic::canvas() const {
     return nullptr;
 }
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform());
+}
 
 std::shared_ptr<Texture> Graphic::mainTextureFor(int) const {
     return material ? material->mainTexture() : nullptr;
 }
 
-std::shared_ptr<Material> Graphic::materialFor(int) const { return material; }
+std::shared_ptr<Material> Graphic::materialFor(int) const {
+    return material;
+}
 
 void Graphic::Awake() {
     if (auto* rt = rectTransform()) rt->ApplyPendingPose();

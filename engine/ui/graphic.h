@@ -42,7 +42,8 @@ public:
     void BuildMesh(VertexHelper& vh, int subMesh = 0);
 
     /// Fades a tint multiplied into the colour at draw time (selectable transitions).
-    void CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale = true, bool useAlpha = true);
+    void CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale = true,
+                        bool useAlpha = true);
     /// Fades the tint's alpha alone (toggle checkmarks).
     void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale = true);
     /// The tint at this moment of the frame clock.

@@ -15,7 +15,8 @@ namespace {
 // otherwise emit millions of quads.
 constexpr int kMaxTiles = 16384;
 
-void Quad(VertexHelper& vh, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+void Quad(VertexHelper& vh, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+          float v1) {
     if (x1 <= x0 || y1 <= y0) return;
     UIVertex q[4];
     q[0].position = {x0, y0, 0};
@@ -30,8 +31,8 @@ void Quad(VertexHelper& vh, float x0, float y0, float x1, float y1, float u0, fl
 }
 
 /// Repeats a tile of `tw` x `th` from the region's bottom-left, cutting the last ones short.
-void Tile(VertexHelper& vh, float x0, float y0, float x1, float y1, float tw, float th, float u0, float v0, float u1,
-          float v1, int& budget) {
+void Tile(VertexHelper& vh, float x0, float y0, float x1, float y1, float tw, float th, float u0,
+          float v0, float u1, float v1, int& budget) {
     if (x1 <= x0 || y1 <= y0 || tw <= 0 || th <= 0) return;
     for (float y = y0; y < y1 - 1e-4f; y += th) {
         const float yy = std::min(y + th, y1);
@@ -86,7 +87,8 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     const RectTransform* rt = rectTransform();
     if (!rt) return;
     const Rect r = rt->rect();
-    const bool bordered = sprite && (sprite->border.x > 0 || sprite->border.y > 0 || sprite->border.z > 0 || sprite->border.w > 0);
+    const bool bordered = sprite && (sprite->border.x > 0 || sprite->border.y > 0 ||
+                                     sprite->border.z > 0 || sprite->border.w > 0);
     switch (type) {
         case Type::Sliced:
             if (bordered) return PopulateSliced(vh, r);
@@ -109,7 +111,8 @@ void Image::PopulateSimple(VertexHelper& vh, const Rect& r) const {
 void Image::PopulateSliced(VertexHelper& vh, const Rect& r) const {
     const Vector4 outer = sprite->outerUV(), inner = sprite->innerUV();
     const float ppu = pixelsPerUnit();
-    float l = sprite->border.x / ppu, b = sprite->border.y / ppu, rr = sprite->border.z / ppu, t = sprite->border.w / ppu;
+    float l = sprite->border.x / ppu, b = sprite->border.y / ppu, rr = sprite->border.z / ppu,
+          t = sprite->border.w / ppu;
     // A rect smaller than its borders shrinks them in proportion rather than folding over.
     if (l + rr > r.width && l + rr > 0) {
         const float k = r.width / (l + rr);
@@ -150,7 +153,8 @@ void Image::PopulateTiled(VertexHelper& vh, const Rect& r) const {
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {
             if (!fillCenter && x == 1 && y == 1) continue;
-            Tile(vh, xs[x], ys[y], xs[x + 1], ys[y + 1], tw[x], th[y], us[x], vs[y], us[x + 1], vs[y + 1], budget);
+            Tile(vh, xs[x], ys[y], xs[x + 1], ys[y + 1], tw[x], th[y], us[x], vs[y], us[x + 1],
+                 vs[y + 1], budget);
         }
 }
 

@@ -31,7 +31,8 @@ void ApplyAlignment(TextAlignmentOptions a, TextLayoutSettings& s) {
     const int i = static_cast<int>(a);
     static const HorizontalAlignment h[3] = {HorizontalAlignment::Left, HorizontalAlignment::Center,
                                              HorizontalAlignment::Right};
-    static const VerticalAlignment v[3] = {VerticalAlignment::Top, VerticalAlignment::Middle, VerticalAlignment::Bottom};
+    static const VerticalAlignment v[3] = {VerticalAlignment::Top, VerticalAlignment::Middle,
+                                           VerticalAlignment::Bottom};
     s.horizontalAlignment = h[(i % 3 + 3) % 3];
     s.verticalAlignment = v[std::clamp(i / 3, 0, 2)];
 }
@@ -63,8 +64,10 @@ const TextLayoutResult* MeshText::Layout() {
     s.fontSize = fontSize;
     s.rect = rt->rect();
     ApplyAlignment(alignment, s);
-    s.horizontalOverflow = enableWordWrapping ? HorizontalOverflow::Wrap : HorizontalOverflow::Overflow;
-    s.verticalOverflow = overflow == TextOverflowModes::Overflow ? VerticalOverflow::Overflow : VerticalOverflow::Truncate;
+    s.horizontalOverflow =
+        enableWordWrapping ? HorizontalOverflow::Wrap : HorizontalOverflow::Overflow;
+    s.verticalOverflow = overflow == TextOverflowModes::Overflow ? VerticalOverflow::Overflow
+                                                                 : VerticalOverflow::Truncate;
     s.lineSpacing = lineSpacing;
     return &cache_.Layout(text_, *atlas, s);
 }
@@ -90,7 +93,9 @@ std::shared_ptr<Texture> MeshText::mainTextureFor(int subMesh) const {
     return asset ? AtlasTextures::Page(asset->sharedAtlas(), subMesh) : nullptr;
 }
 
-std::shared_ptr<Material> MeshText::materialFor(int) const { return material ? material : sharedMaterial(); }
+std::shared_ptr<Material> MeshText::materialFor(int) const {
+    return material ? material : sharedMaterial();
+}
 
 void MeshText::OnPopulateSubMesh(VertexHelper& vh, int subMesh) {
     if (!Layout()) return;

@@ -12,7 +12,17 @@ namespace engine {
 
 class FontAsset;
 
-enum class TextAlignmentOptions { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+enum class TextAlignmentOptions {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
+};
 /// Ellipsis and Masking act as Truncate.
 enum class TextOverflowModes { Overflow, Ellipsis, Masking, Truncate };
 
@@ -35,7 +45,9 @@ public:
     void SetFontAsset(std::shared_ptr<FontAsset> asset) { fontAsset_ = std::move(asset); }
     /// The material set, or the default one.
     std::shared_ptr<Material> sharedMaterial() const;
-    void SetSharedMaterial(std::shared_ptr<Material> material) { sharedMaterial_ = std::move(material); }
+    void SetSharedMaterial(std::shared_ptr<Material> material) {
+        sharedMaterial_ = std::move(material);
+    }
 
     float preferredWidth();
     float preferredHeight();

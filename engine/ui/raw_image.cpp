@@ -6,7 +6,9 @@
 
 namespace engine {
 
-std::shared_ptr<Texture> RawImage::mainTextureFor(int) const { return texture; }
+std::shared_ptr<Texture> RawImage::mainTextureFor(int) const {
+    return texture;
+}
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
     const RectTransform* rt = rectTransform();

@@ -5,7 +5,9 @@
 namespace engine {
 
 namespace {
-float& At(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float& At(Vector2& v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
 }  // namespace
 
 Rect RectTransform::parentRect() const {
@@ -50,7 +52,9 @@ void RectTransform::SetOffsetMin(Vector2 value) {
     anchoredPosition += Vector2::Scale(offset, Vector2::one() - pivot);
 }
 
-Vector2 RectTransform::offsetMax() const { return anchoredPosition + Vector2::Scale(sizeDelta, Vector2::one() - pivot); }
+Vector2 RectTransform::offsetMax() const {
+    return anchoredPosition + Vector2::Scale(sizeDelta, Vector2::one() - pivot);
+}
 
 void RectTransform::SetOffsetMax(Vector2 value) {
     const Vector2 offset = value - offsetMax();

@@ -27,10 +27,14 @@ public:
     RectTransform() = default;
     RectTransform(const RectTransform&) = default;
 
-    std::unique_ptr<Transform> CloneTransform() const override { return std::make_unique<RectTransform>(*this); }
+    std::unique_ptr<Transform> CloneTransform() const override {
+        return std::make_unique<RectTransform>(*this);
+    }
 
     /// Anchored position with the local z.
-    Vector3 anchoredPosition3D() const { return {anchoredPosition.x, anchoredPosition.y, localPosition_.z}; }
+    Vector3 anchoredPosition3D() const {
+        return {anchoredPosition.x, anchoredPosition.y, localPosition_.z};
+    }
     void SetAnchoredPosition3D(Vector3 p) {
         anchoredPosition = {p.x, p.y};
         localPosition_.z = p.z;
@@ -61,7 +65,9 @@ public:
 
     /// Rotation and scale read from a data block, applied once the object is assembled
     /// (the loader replaces the plain transform after reading the block, copying its pose).
-    void SetPendingPose(Quaternion rotation, Vector3 scale) { pendingPose_ = PendingPose{rotation, scale}; }
+    void SetPendingPose(Quaternion rotation, Vector3 scale) {
+        pendingPose_ = PendingPose{rotation, scale};
+    }
     /// Applies a pose read from data, if any (idempotent).
     void ApplyPendingPose();
 

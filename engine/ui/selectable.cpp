@@ -15,7 +15,9 @@ std::vector<Selectable*>& Registry() {
 }
 }  // namespace
 
-const std::vector<Selectable*>& Selectable::allSelectables() { return Registry(); }
+const std::vector<Selectable*>& Selectable::allSelectables() {
+    return Registry();
+}
 
 void Selectable::Awake() {
     if (auto* rt = dynamic_cast<RectTransform*>(transform())) rt->ApplyPendingPose();
@@ -37,7 +39,9 @@ void Selectable::OnDisable() {
     hasShownState_ = false;
 }
 
-void Selectable::Update() { RefreshState(false); }
+void Selectable::Update() {
+    RefreshState(false);
+}
 
 void Selectable::SetInteractable(bool value) {
     if (interactable_ == value) return;
@@ -46,13 +50,16 @@ void Selectable::SetInteractable(bool value) {
     RefreshState(false);
 }
 
-bool Selectable::IsInteractable() const { return interactable_; }
+bool Selectable::IsInteractable() const {
+    return interactable_;
+}
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
     if (pointerDown_) return SelectionState::Pressed;
     const EventSystem* es = EventSystem::current();
-    if (es && sceneObject() && es->currentSelectedGameObject() == sceneObject()) return SelectionState::Selected;
+    if (es && sceneObject() && es->currentSelectedGameObject() == sceneObject())
+        return SelectionState::Selected;
     if (pointerInside_) return SelectionState::Highlighted;
     return SelectionState::Normal;
 }
@@ -85,7 +92,8 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
             c = colors.disabledColor;
             break;
     }
-    targetGraphic->CrossFadeColor(c * colors.colorMultiplier, instant ? 0 : colors.fadeDuration, true, true);
+    targetGraphic->CrossFadeColor(c * colors.colorMultiplier, instant ? 0 : colors.fadeDuration,
+                                  true, true);
 }
 
 void Selectable::Select() {

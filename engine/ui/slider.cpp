@@ -9,15 +9,21 @@
 namespace engine {
 
 namespace {
-float& At(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
-float Get(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
+float& At(Vector2& v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
+float Get(Vector2 v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
 }  // namespace
 
 int Slider::axis() const {
     return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1;
 }
 
-bool Slider::reversed() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+bool Slider::reversed() const {
+    return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
+}
 
 float Slider::ClampValue(float v) const {
     float out = mathf::Clamp(v, minValue_, maxValue_);
@@ -36,8 +42,12 @@ void Slider::Set(float v, bool sendCallback) {
     if (sendCallback) onValueChanged.Invoke(nv);
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Slider::SetMinValue(float v) {
     minValue_ = v;
@@ -74,7 +84,9 @@ float Slider::normalizedValue() const {
     return mathf::InverseLerp(minValue_, maxValue_, value_);
 }
 
-void Slider::SetNormalizedValue(float v) { SetValue(mathf::LerpUnclamped(minValue_, maxValue_, mathf::Clamp01(v))); }
+void Slider::SetNormalizedValue(float v) {
+    SetValue(mathf::LerpUnclamped(minValue_, maxValue_, mathf::Clamp01(v)));
+}
 
 void Slider::OnEnable() {
     Selectable::OnEnable();
@@ -113,7 +125,9 @@ void Slider::UpdateDrag(const PointerEventData& e) {
     const int a = axis();
     if (Get(r.size(), a) <= 0) return;
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*clickRect, e.position, e.pressEventCamera(), local)) return;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*clickRect, e.position,
+                                                                  e.pressEventCamera(), local))
+        return;
     local -= r.position();
     const float t = mathf::Clamp01((Get(local, a) - Get(dragOffset_, a)) / Get(r.size(), a));
     SetNormalizedValue(reversed() ? 1 - t : t);
@@ -125,16 +139,20 @@ void Slider::OnPointerDown(PointerEventData& e) {
     dragOffset_ = {0, 0};
     RectTransform* handle = handleRect.Get();
     // Grabbing the handle keeps the point grabbed under the finger instead of jumping.
-    if (handle && RectTransformUtility::RectangleContainsScreenPoint(*handle, e.position, e.pressEventCamera())) {
+    if (handle && RectTransformUtility::RectangleContainsScreenPoint(*handle, e.position,
+                                                                     e.pressEventCamera())) {
         Vector2 local;
-        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, e.position, e.pressEventCamera(), local))
+        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, e.position,
+                                                                     e.pressEventCamera(), local))
             dragOffset_ = local;
     } else {
         UpdateDrag(e);
     }
 }
 
-void Slider::OnInitializePotentialDrag(PointerEventData& e) { e.useDragThreshold = false; }
+void Slider::OnInitializePotentialDrag(PointerEventData& e) {
+    e.useDragThreshold = false;
+}
 
 void Slider::OnDrag(PointerEventData& e) {
     if (!isActiveAndEnabled() || !IsInteractable()) return;

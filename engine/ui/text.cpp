@@ -34,7 +34,8 @@ void ApplyAnchor(TextAnchor anchor, TextLayoutSettings& s) {
     const int i = static_cast<int>(anchor);
     static const HorizontalAlignment h[3] = {HorizontalAlignment::Left, HorizontalAlignment::Center,
                                              HorizontalAlignment::Right};
-    static const VerticalAlignment v[3] = {VerticalAlignment::Top, VerticalAlignment::Middle, VerticalAlignment::Bottom};
+    static const VerticalAlignment v[3] = {VerticalAlignment::Top, VerticalAlignment::Middle,
+                                           VerticalAlignment::Bottom};
     s.horizontalAlignment = h[(i % 3 + 3) % 3];
     s.verticalAlignment = v[std::clamp(i / 3, 0, 2)];
 }
@@ -81,7 +82,9 @@ int Text::subMeshCount() const {
     return r ? cache_.pagesUsed() : 0;
 }
 
-std::shared_ptr<Texture> Text::mainTextureFor(int subMesh) const { return AtlasTextures::Page(atlas_, subMesh); }
+std::shared_ptr<Texture> Text::mainTextureFor(int subMesh) const {
+    return AtlasTextures::Page(atlas_, subMesh);
+}
 
 void Text::OnPopulateSubMesh(VertexHelper& vh, int subMesh) {
     if (!Layout()) return;

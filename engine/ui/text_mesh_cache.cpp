@@ -6,15 +6,18 @@ namespace engine {
 
 namespace {
 bool Same(const TextLayoutSettings& a, const TextLayoutSettings& b) {
-    return a.fontSize == b.fontSize && a.rect == b.rect && a.horizontalAlignment == b.horizontalAlignment &&
-           a.verticalAlignment == b.verticalAlignment && a.horizontalOverflow == b.horizontalOverflow &&
+    return a.fontSize == b.fontSize && a.rect == b.rect &&
+           a.horizontalAlignment == b.horizontalAlignment &&
+           a.verticalAlignment == b.verticalAlignment &&
+           a.horizontalOverflow == b.horizontalOverflow &&
            a.verticalOverflow == b.verticalOverflow && a.lineSpacing == b.lineSpacing;
 }
 }  // namespace
 
 const TextLayoutResult& TextMeshCache::Layout(const std::string& text, GlyphAtlas& atlas,
                                               const TextLayoutSettings& settings) {
-    if (valid_ && atlas_ == &atlas && generation_ == atlas.generation() && text == text_ && Same(settings, settings_))
+    if (valid_ && atlas_ == &atlas && generation_ == atlas.generation() && text == text_ &&
+        Same(settings, settings_))
         return result_;
     layout_.Layout(text, atlas, settings, result_);
     text_ = text;

@@ -14,7 +14,8 @@ class VertexHelper;
 class TextMeshCache {
 public:
     /// The layout of `text` with these settings (cached while nothing changed).
-    const TextLayoutResult& Layout(const std::string& text, GlyphAtlas& atlas, const TextLayoutSettings& settings);
+    const TextLayoutResult& Layout(const std::string& text, GlyphAtlas& atlas,
+                                   const TextLayoutSettings& settings);
     /// Glyph quads of atlas page `page`, white, in the settings' rect space.
     void EmitPage(VertexHelper& vh, int page) const;
     /// Highest page used plus one (0 with no glyphs).

@@ -14,8 +14,10 @@ void ToggleGroup::RegisterToggle(Toggle* toggle) {
 }
 
 void ToggleGroup::UnregisterToggle(Toggle* toggle) {
-    toggles_.erase(std::remove_if(toggles_.begin(), toggles_.end(), [toggle](const Ref<Toggle>& t) { return !t || t.Get() == toggle; }),
-                   toggles_.end());
+    toggles_.erase(
+        std::remove_if(toggles_.begin(), toggles_.end(),
+                       [toggle](const Ref<Toggle>& t) { return !t || t.Get() == toggle; }),
+        toggles_.end());
 }
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
@@ -25,7 +27,9 @@ std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
     return out;
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return GetFirstActiveToggle() != nullptr; }
+bool ToggleGroup::AnyTogglesOn() const {
+    return GetFirstActiveToggle() != nullptr;
+}
 
 Toggle* ToggleGroup::GetFirstActiveToggle() const {
     for (const auto& t : toggles_)

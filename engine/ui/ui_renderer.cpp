@@ -78,8 +78,8 @@ void UiRenderer::BuildDrawLists() {
                     auto texture = g->mainTextureFor(i);
                     auto material = g->materialFor(i);
                     if (!material) material = DefaultMaterial(g->defaultShaderName());
-                    if (!groupStarted || batches_.back().material != material || batches_.back().texture != texture ||
-                        batches_.back().layer != layer) {
+                    if (!groupStarted || batches_.back().material != material ||
+                        batches_.back().texture != texture || batches_.back().layer != layer) {
                         Batch b;
                         b.mode = group.mode;
                         b.camera = group.camera;
@@ -97,7 +97,8 @@ void UiRenderer::BuildDrawLists() {
                         b.baseColors.push_back(v.color);
                     }
                     for (int idx : vh.indices())
-                        if (idx >= 0 && idx < vh.currentVertCount()) b.indices.push_back(static_cast<uint32_t>(base + idx));
+                        if (idx >= 0 && idx < vh.currentVertCount())
+                            b.indices.push_back(static_cast<uint32_t>(base + idx));
                     if (!b.ranges.empty() && b.ranges.back().graphic.Get() == g)
                         b.ranges.back().count += vh.currentVertCount();
                     else
@@ -118,7 +119,8 @@ void UiRenderer::DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const
     for (const Range& r : b.ranges) {
         const Graphic* g = r.graphic.Get();
         const Color c = g ? g->drawColor() : Color::clear();
-        for (int k = r.start; k < r.start + r.count; ++k) colours_[k] = Color32(static_cast<Color>(b.baseColors[k]) * c);
+        for (int k = r.start; k < r.start + r.count; ++k)
+            colours_[k] = Color32(static_cast<Color>(b.baseColors[k]) * c);
     }
     while (meshes_.size() <= index) meshes_.push_back(std::make_unique<DeviceMesh>());
     DeviceMesh& dm = *meshes_[index];
@@ -160,7 +162,8 @@ void UiRenderer::DrawCameraCanvases(const Camera& camera, GraphicsDevice& device
     for (size_t i = 0; i < batches_.size(); ++i) {
         Batch& b = batches_[i];
         const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
-        const bool world = b.mode == RenderMode::WorldSpace && (camera.cullingMask & (1 << b.layer)) != 0;
+        const bool world =
+            b.mode == RenderMode::WorldSpace && (camera.cullingMask & (1 << b.layer)) != 0;
         if (mine || world) DrawBatch(b, i, device, view, proj, true);
     }
 }

@@ -63,8 +63,8 @@ private:
         DeviceBinding<MeshHandle> mesh;
     };
 
-    void DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const Matrix4x4& view, const Matrix4x4& proj,
-                   bool depthTest);
+    void DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const Matrix4x4& view,
+                   const Matrix4x4& proj, bool depthTest);
     std::shared_ptr<Material> DefaultMaterial(const char* shaderName);
 
     std::vector<Batch> batches_;

@@ -29,14 +29,16 @@ FieldResult ReadRectBlock(Transform& t, const Json& block) {
     auto* rt = dynamic_cast<RectTransform*>(&t);
     if (!rt) return Fault("not a rect transform");
     if (!block.is_object()) return Fault("expected an object with anchors, pivot and size");
-    static const char* kKeys[] = {"anchorMin", "anchorMax", "pivot",  "anchoredPosition", "sizeDelta",
-                                  "offsetMin", "offsetMax", "rotation", "scale",           "z"};
+    static const char* kKeys[] = {"anchorMin", "anchorMax", "pivot",     "anchoredPosition",
+                                  "sizeDelta", "offsetMin", "offsetMax", "rotation",
+                                  "scale",     "z"};
     for (auto it = block.begin(); it != block.end(); ++it) {
         bool known = false;
         for (const char* k : kKeys) known = known || it.key() == k;
         if (!known)
             return Fault("unknown key '" + it.key() +
-                             "' (anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, offsetMin, offsetMax, "
+                             "' (anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, "
+                             "offsetMin, offsetMax, "
                              "rotation, scale, z)",
                          "/" + it.key());
     }
@@ -59,7 +61,8 @@ FieldResult ReadRectBlock(Transform& t, const Json& block) {
             e->path = "/anchoredPosition" + e->path;
             return e;
         }
-        rt->SetAnchoredPosition3D({f[0], f[1], block["anchoredPosition"].size() > 2 ? f[2] : rt->anchoredPosition3D().z});
+        rt->SetAnchoredPosition3D(
+            {f[0], f[1], block["anchoredPosition"].size() > 2 ? f[2] : rt->anchoredPosition3D().z});
     }
     if (block.contains("z")) {
         if (!block["z"].is_number()) return Fault("expected a number", "/z");
@@ -84,7 +87,8 @@ FieldResult ReadRectBlock(Transform& t, const Json& block) {
             e->path = "/rotation" + e->path;
             return e;
         }
-        rotation = block["rotation"].size() == 3 ? Quaternion::Euler(f[0], f[1], f[2]) : Quaternion(f[0], f[1], f[2], f[3]);
+        rotation = block["rotation"].size() == 3 ? Quaternion::Euler(f[0], f[1], f[2])
+                                                 : Quaternion(f[0], f[1], f[2], f[3]);
     }
     if (block.contains("scale")) {
         float f[3] = {1, 1, 1};
@@ -109,8 +113,10 @@ void RegisterUiTypes() {
 
     r.Enum<CameraClearFlags>({{"Skybox", 0}, {"SolidColor", 1}, {"Depth", 2}, {"Nothing", 3}});
     r.Enum<RenderMode>({{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
-    r.Enum<CanvasScaler::ScaleMode>({{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}});
-    r.Enum<CanvasScaler::ScreenMatchMode>({{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}});
+    r.Enum<CanvasScaler::ScaleMode>(
+        {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}});
+    r.Enum<CanvasScaler::ScreenMatchMode>(
+        {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}});
     r.Enum<Image::Type>({{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}});
     r.Enum<Image::FillMethod>({{"Horizontal", 0}, {"Vertical", 1}});
     r.Enum<TextAnchor>({{"UpperLeft", 0},
@@ -137,7 +143,8 @@ void RegisterUiTypes() {
     r.Enum<TextOverflowModes>({{"Overflow", 0}, {"Ellipsis", 1}, {"Masking", 2}, {"Truncate", 3}});
     r.Enum<Selectable::Transition>({{"None", 0}, {"ColorTint", 1}});
     r.Enum<Toggle::ToggleTransition>({{"None", 0}, {"Fade", 1}});
-    r.Enum<Slider::Direction>({{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
+    r.Enum<Slider::Direction>(
+        {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
 
     r.AddTransformKind({"rect", [] { return std::make_unique<RectTransform>(); }, ReadRectBlock});
 
@@ -190,7 +197,9 @@ void RegisterUiTypes() {
         .Field("fillAmount", &Image::fillAmount)
         .Method("SetNativeSize", &Image::SetNativeSize);
 
-    r.Component<RawImage, Graphic>("RawImage").Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
+    r.Component<RawImage, Graphic>("RawImage")
+        .Field("texture", &RawImage::texture)
+        .Field("uvRect", &RawImage::uvRect);
 
     r.Component<Text, Graphic>("Text")
         .Setter("text", &Text::SetText)
@@ -232,7 +241,9 @@ void RegisterUiTypes() {
         .Method("SetInteractable", &Selectable::SetInteractable)
         .Method("Select", &Selectable::Select);
 
-    r.Component<Button, Selectable>("Button").Field("onClick", &Button::onClick).Method("Press", &Button::Press);
+    r.Component<Button, Selectable>("Button")
+        .Field("onClick", &Button::onClick)
+        .Method("Press", &Button::Press);
 
     r.Component<ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
 
@@ -258,7 +269,8 @@ void RegisterUiTypes() {
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
         .Method("SetNormalizedValue", &Slider::SetNormalizedValue);
 
-    r.Component<EventSystem>("EventSystem").Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+    r.Component<EventSystem>("EventSystem")
+        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
 }
 
 }  // namespace engine

@@ -28,7 +28,8 @@ void VertexHelper::AddUIVertexQuad(const UIVertex quad[4]) {
     AddTriangle(start + 2, start + 3, start);
 }
 
-void VertexHelper::AddUIVertexStream(const std::vector<UIVertex>& verts, const std::vector<int>& indices) {
+void VertexHelper::AddUIVertexStream(const std::vector<UIVertex>& verts,
+                                     const std::vector<int>& indices) {
     const int start = currentVertCount();
     verts_.insert(verts_.end(), verts.begin(), verts.end());
     for (int i : indices) indices_.push_back(start + i);
@@ -37,7 +38,8 @@ void VertexHelper::AddUIVertexStream(const std::vector<UIVertex>& verts, const s
 void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& verts) {
     const int start = currentVertCount();
     verts_.insert(verts_.end(), verts.begin(), verts.end());
-    for (size_t i = 0; i + 2 < verts.size(); i += 3) AddTriangle(start + int(i), start + int(i) + 1, start + int(i) + 2);
+    for (size_t i = 0; i + 2 < verts.size(); i += 3)
+        AddTriangle(start + int(i), start + int(i) + 1, start + int(i) + 2);
 }
 
 void VertexHelper::GetUIVertexStream(std::vector<UIVertex>& stream) const {

@@ -38,10 +38,12 @@ TEST_F(CameraTest, ScreenAndWorldRoundTripInBothProjections) {
         const Vector3 screens[] = {{0, 0, 1}, {360, 640, 10}, {719, 1279, 250}, {100, 1000, 0.5f}};
         for (Vector3 s : screens) {
             const Vector3 world = camera->ScreenToWorldPoint(s);
-            ExpectNear(camera->WorldToScreenPoint(world), s, 2e-2f, ortho ? "orthographic" : "perspective");
+            ExpectNear(camera->WorldToScreenPoint(world), s, 2e-2f,
+                       ortho ? "orthographic" : "perspective");
         }
         const Vector3 world{4, 1, 40};
-        ExpectNear(camera->ViewportToWorldPoint(camera->WorldToViewportPoint(world)), world, 1e-3f, "viewport round trip");
+        ExpectNear(camera->ViewportToWorldPoint(camera->WorldToViewportPoint(world)), world, 1e-3f,
+                   "viewport round trip");
     }
 }
 
@@ -52,7 +54,8 @@ TEST_F(CameraTest, RayThroughTheScreenCentreIsTheForwardAxis) {
     const Vector3 offset = ray.origin - object->transform()->position();
     ExpectNear(offset, forward * camera->nearClipPlane, 1e-4f, "starts on the near plane");
     const Ray corner = camera->ScreenPointToRay({0, 0, 0});
-    EXPECT_LT(Vector3::Dot(corner.direction, object->transform()->right()), 0) << "the bottom-left ray leans left";
+    EXPECT_LT(Vector3::Dot(corner.direction, object->transform()->right()), 0)
+        << "the bottom-left ray leans left";
     EXPECT_LT(Vector3::Dot(corner.direction, object->transform()->up()), 0) << "and down";
 }
 
@@ -69,7 +72,8 @@ TEST_F(CameraTest, OrthographicSizeIsHalfTheViewHeight) {
     camera->orthographic = true;
     camera->orthographicSize = 4;
     ExpectNear(camera->ViewportToWorldPoint({0.5f, 1, 10}), {0, 4, 10}, 1e-4f, "top edge");
-    ExpectNear(camera->ViewportToWorldPoint({1, 0.5f, 10}), {4 * 720.0f / 1280.0f, 0, 10}, 1e-4f, "right edge");
+    ExpectNear(camera->ViewportToWorldPoint({1, 0.5f, 10}), {4 * 720.0f / 1280.0f, 0, 10}, 1e-4f,
+               "right edge");
     camera->SetAspect(2);
     ExpectNear(camera->ViewportToWorldPoint({1, 0.5f, 10}), {8, 0, 10}, 1e-4f, "a set aspect wins");
     const Ray r = camera->ScreenPointToRay({0, 0, 0});
@@ -81,7 +85,8 @@ TEST_F(CameraTest, ViewportRectAndTargetGivePixelSizes) {
     EXPECT_EQ(camera->pixelWidth(), 360);
     EXPECT_EQ(camera->pixelHeight(), 640);
     EXPECT_FLOAT_EQ(camera->aspect(), 360.0f / 640.0f);
-    const Vector3 s = camera->WorldToScreenPoint(object->transform()->position() + object->transform()->forward());
+    const Vector3 s = camera->WorldToScreenPoint(object->transform()->position() +
+                                                 object->transform()->forward());
     EXPECT_NEAR(s.x, 540, 1e-2f) << "the centre of the right half";
     EXPECT_NEAR(s.y, 320, 1e-2f);
 }

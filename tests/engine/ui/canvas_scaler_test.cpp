@@ -39,7 +39,8 @@ TEST(CanvasScalerTest, ScaleFactorsAgainstAPortraitReference) {
         s.screenMatchMode = c.mode;
         s.matchWidthOrHeight = c.match;
         EXPECT_NEAR(s.ComputeScaleFactor(c.screen), c.expected, 1e-5f)
-            << c.screen.x << "x" << c.screen.y << " mode " << static_cast<int>(c.mode) << " match " << c.match;
+            << c.screen.x << "x" << c.screen.y << " mode " << static_cast<int>(c.mode) << " match "
+            << c.match;
     }
 }
 
@@ -73,7 +74,8 @@ TEST_F(CanvasTest, OverlayCanvasCoversTheScreenInPixelsAtItsScale) {
     EXPECT_NEAR(c[2].y, 2400, 1e-2f);
 
     // A child anchored to the top-right corner lands there in screen pixels.
-    RectTransform* badge = ui_test::MakeRect("Badge", canvas->sceneObject(), {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {100, 50}});
+    RectTransform* badge = ui_test::MakeRect("Badge", canvas->sceneObject(),
+                                             {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {100, 50}});
     badge->GetWorldCorners(c);
     EXPECT_NEAR(c[0].x, 1080 - 150, 1e-2f);
     EXPECT_NEAR(c[0].y, 2400 - 75, 1e-2f);

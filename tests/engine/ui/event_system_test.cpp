@@ -15,7 +15,10 @@ using ui_test::RectSpec;
 namespace {
 
 /// Counts the pointer events that reach its object.
-class PointerRecorder : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+class PointerRecorder : public Behaviour,
+                        public IPointerDownHandler,
+                        public IPointerUpHandler,
+                        public IPointerClickHandler {
 public:
     int downs = 0, ups = 0, clicks = 0;
     void OnPointerDown(PointerEventData&) override { ++downs; }
@@ -86,7 +89,8 @@ TEST_F(EventSystemTest, FullScreenBackdropBlocksWhatIsBehindIt) {
     clicked.clear();
     image->raycastTarget = false;
     Tap({150, 150});
-    EXPECT_EQ(clicked, std::vector<std::string>{"Behind"}) << "a non-target graphic lets presses through";
+    EXPECT_EQ(clicked, std::vector<std::string>{"Behind"})
+        << "a non-target graphic lets presses through";
     clicked.clear();
     image->raycastTarget = true;
     backdrop->sceneObject()->SetActive(false);
@@ -114,7 +118,8 @@ TEST_F(EventSystemTest, ClickNeedsPressAndReleaseOnTheSameTarget) {
 }
 
 TEST_F(EventSystemTest, EventsGoToTheFirstHandlerAboveTheHitObject) {
-    RectTransform* panel = MakeRect("Panel", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {300, 300}});
+    RectTransform* panel =
+        MakeRect("Panel", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {300, 300}});
     auto* recorder = panel->sceneObject()->AddComponent<PointerRecorder>();
     RectTransform* icon = MakeRect("Icon", panel->sceneObject(), ui_test::Fill());
     icon->sceneObject()->AddComponent<Image>();  // hit, but has no handler of its own
@@ -155,7 +160,8 @@ TEST_F(EventSystemTest, TheLatestEnabledEventSystemIsCurrent) {
     MakeButton("A", {100, 100, 100, 100});
     host->Step();
     Tap({150, 150});
-    EXPECT_EQ(clicked, std::vector<std::string>{"A"}) << "exactly one click from the current system";
+    EXPECT_EQ(clicked, std::vector<std::string>{"A"})
+        << "exactly one click from the current system";
 }
 
 TEST_F(EventSystemTest, ButtonIsTintedPressedWhileTheFingerIsDown) {
@@ -171,7 +177,8 @@ TEST_F(EventSystemTest, ButtonIsTintedPressedWhileTheFingerIsDown) {
     host->Step();
     EXPECT_EQ(image->currentTint(), b->colors.disabledColor);
     Tap({150, 150});
-    EXPECT_EQ(clicked, std::vector<std::string>{"A"}) << "only the first tap, before it was disabled";
+    EXPECT_EQ(clicked, std::vector<std::string>{"A"})
+        << "only the first tap, before it was disabled";
 }
 
 }  // namespace

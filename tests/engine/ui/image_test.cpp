@@ -38,8 +38,11 @@ protected:
         UiTest::SetUp();
         canvas = MakeOverlayCanvas();
         // A 32 x 32 sprite with 8-pixel borders, on a 200 x 100 image (pivot at the centre).
-        sprite = Sprite::Create(std::make_shared<Texture2D>(32, 32), std::nullopt, {0.5f, 0.5f}, 100, {8, 8, 8, 8});
-        RectTransform* rt = MakeRect("Image", canvas->sceneObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}});
+        sprite = Sprite::Create(std::make_shared<Texture2D>(32, 32), std::nullopt, {0.5f, 0.5f},
+                                100, {8, 8, 8, 8});
+        RectTransform* rt =
+            MakeRect("Image", canvas->sceneObject(),
+                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}});
         image = rt->sceneObject()->AddComponent<Image>();
         image->sprite = sprite;
     }

@@ -41,11 +41,16 @@ TEST_F(RenderAssetsTest, BadFilesAreErrorsNamingTheFile) {
         const char* file;
         const char* reason;
     } cases[] = {
-        {[](std::string* e) { return Resources::Load<Sprite>("sprites/badside", e); }, "badside.sprite.json", "unknown key \"borders\""},
-        {[](std::string* e) { return Resources::Load<Texture2D>("sprites/broken", e); }, "broken.png", ""},
-        {[](std::string* e) { return Resources::Load<Material>("materials/Bad", e); }, "Bad.mat.json", "_FaceColor"},
-        {[](std::string* e) { return Resources::Load<FontAsset>("fonts/Missing", e); }, "Missing.font.json", "No Such Family Anywhere"},
-        {[](std::string* e) { return Resources::Load<FontAsset>("fonts/BadSize", e); }, "BadSize.font.json", "baseSize"},
+        {[](std::string* e) { return Resources::Load<Sprite>("sprites/badside", e); },
+         "badside.sprite.json", "unknown key \"borders\""},
+        {[](std::string* e) { return Resources::Load<Texture2D>("sprites/broken", e); },
+         "broken.png", ""},
+        {[](std::string* e) { return Resources::Load<Material>("materials/Bad", e); },
+         "Bad.mat.json", "_FaceColor"},
+        {[](std::string* e) { return Resources::Load<FontAsset>("fonts/Missing", e); },
+         "Missing.font.json", "No Such Family Anywhere"},
+        {[](std::string* e) { return Resources::Load<FontAsset>("fonts/BadSize", e); },
+         "BadSize.font.json", "baseSize"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -65,7 +70,8 @@ TEST_F(RenderAssetsTest, ShippedFontAssetsAndTextMaterialsLoad) {
         EXPECT_EQ(asset->baseSize(), 64);
     }
     EXPECT_EQ(Resources::Load<FontAsset>("fonts/NotoSansJP-Bold")->style(), "Bold");
-    for (const char* path : {"materials/Text Basic", "materials/Text Outline", "materials/Text OutlineWhite"}) {
+    for (const char* path :
+         {"materials/Text Basic", "materials/Text Outline", "materials/Text OutlineWhite"}) {
         std::string error;
         auto m = Resources::Load<Material>(path, &error);
         ASSERT_NE(m, nullptr) << error;
@@ -73,8 +79,10 @@ TEST_F(RenderAssetsTest, ShippedFontAssetsAndTextMaterialsLoad) {
         EXPECT_TRUE(m->HasProperty("_FaceColor")) << path;
     }
     EXPECT_GT(Resources::Load<Material>("materials/Text Outline")->GetFloat("_OutlineWidth"), 0);
-    EXPECT_LT(Resources::Load<Material>("materials/Text Outline")->GetColor("_OutlineColor").r, 0.2f);
-    EXPECT_GT(Resources::Load<Material>("materials/Text OutlineWhite")->GetColor("_OutlineColor").r, 0.9f);
+    EXPECT_LT(Resources::Load<Material>("materials/Text Outline")->GetColor("_OutlineColor").r,
+              0.2f);
+    EXPECT_GT(Resources::Load<Material>("materials/Text OutlineWhite")->GetColor("_OutlineColor").r,
+              0.9f);
 }
 
 }  // namespace

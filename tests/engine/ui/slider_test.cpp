@@ -17,13 +17,16 @@ protected:
         canvas = MakeOverlayCanvas();
         MakeEventSystem();
         // A 400 x 40 slider at (100, 100) with a fill area and a handle area spanning it.
-        RectTransform* rt = MakeRect("Slider", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 40}});
+        RectTransform* rt = MakeRect("Slider", canvas->sceneObject(),
+                                     {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 40}});
         rt->sceneObject()->AddComponent<Image>();
         slider = rt->sceneObject()->AddComponent<Slider>();
         RectTransform* fillArea = MakeRect("Fill Area", rt->sceneObject(), ui_test::Fill());
         fill = MakeRect("Fill", fillArea->sceneObject(), ui_test::Fill());
-        RectTransform* handleArea = MakeRect("Handle Slide Area", rt->sceneObject(), ui_test::Fill());
-        handle = MakeRect("Handle", handleArea->sceneObject(), {{0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {20, 0}});
+        RectTransform* handleArea =
+            MakeRect("Handle Slide Area", rt->sceneObject(), ui_test::Fill());
+        handle = MakeRect("Handle", handleArea->sceneObject(),
+                          {{0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {20, 0}});
         handle->sceneObject()->AddComponent<Image>();
         slider->fillRect = fill;
         slider->handleRect = handle;

@@ -20,16 +20,19 @@ protected:
         group = SceneObject::Create("Group", canvas->sceneObject())->AddComponent<ToggleGroup>();
     }
     Toggle* MakeToggle(const std::string& name, float x, bool on, ToggleGroup* g) {
-        RectTransform* rt = MakeRect(name, canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {x, 100}, {80, 80}});
+        RectTransform* rt =
+            MakeRect(name, canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {x, 100}, {80, 80}});
         rt->sceneObject()->AddComponent<Image>();
         auto* t = rt->sceneObject()->AddComponent<Toggle>();
         t->SetIsOnWithoutNotify(on);
         t->SetGroup(g);
-        t->onValueChanged.AddListener([this, name](bool v) { events.push_back(name + (v ? " on" : " off")); });
+        t->onValueChanged.AddListener(
+            [this, name](bool v) { events.push_back(name + (v ? " on" : " off")); });
         return t;
     }
     std::vector<Toggle*> Three(bool firstOn = true) {
-        return {MakeToggle("A", 0, firstOn, group), MakeToggle("B", 100, false, group), MakeToggle("C", 200, false, group)};
+        return {MakeToggle("A", 0, firstOn, group), MakeToggle("B", 100, false, group),
+                MakeToggle("C", 200, false, group)};
     }
 
     Canvas* canvas = nullptr;
@@ -76,7 +79,8 @@ TEST_F(ToggleTest, GroupWithoutSwitchOffStartsWithOneOn) {
     EXPECT_EQ(group->ActiveToggles(), std::vector<Toggle*>{t[2]});
     group->SetAllTogglesOff(false);
     EXPECT_FALSE(group->AnyTogglesOn());
-    ToggleGroup* fresh = SceneObject::Create("Fresh", canvas->sceneObject())->AddComponent<ToggleGroup>();
+    ToggleGroup* fresh =
+        SceneObject::Create("Fresh", canvas->sceneObject())->AddComponent<ToggleGroup>();
     Toggle* x = MakeToggle("X", 300, false, fresh);
     Toggle* y = MakeToggle("Y", 400, false, fresh);
     host->Step();  // the group's Start makes its state valid

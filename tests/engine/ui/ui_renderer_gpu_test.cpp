@@ -43,7 +43,9 @@ protected:
         context->device().BeginTarget({});
         return context->device().ReadPixels({0, 0, kW, kH});
     }
-    static const uint8_t* At(const std::vector<uint8_t>& px, int x, int y) { return &px[(y * kW + x) * 4]; }
+    static const uint8_t* At(const std::vector<uint8_t>& px, int x, int y) {
+        return &px[(y * kW + x) * 4];
+    }
     /// Pixels brighter than black inside (or outside) a pixel rect.
     static int LitPixels(const std::vector<uint8_t>& px, PixelRect r, bool inside) {
         int n = 0;
@@ -61,7 +63,8 @@ protected:
 };
 
 TEST_F(UiRendererGpuTest, ImageDrawsItsColourInItsRect) {
-    RectTransform* rt = MakeRect("Red", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {40, 30}, {80, 60}});
+    RectTransform* rt =
+        MakeRect("Red", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {40, 30}, {80, 60}});
     rt->sceneObject()->AddComponent<Image>()->color = Color(1, 0, 0, 1);
     host->Step();
     const auto px = Frame();
@@ -78,7 +81,8 @@ TEST_F(UiRendererGpuTest, ColourChangedAfterLateUpdateShowsInTheSameFrame) {
     auto* image = rt->sceneObject()->AddComponent<Image>();
     image->color = Color(1, 0, 0, 1);
     // Runs after the UI's layout hook, as a colour animation applied late in the frame would.
-    host->world().AddHook(World::Phase::Layout, [image] { image->color = Color(0, 1, 0, 1) * Color(1, 1, 1, 1); });
+    host->world().AddHook(World::Phase::Layout,
+                          [image] { image->color = Color(0, 1, 0, 1) * Color(1, 1, 1, 1); });
     host->Step();
     const uint8_t* p = At(Frame(), kW / 2, kH / 2);
     EXPECT_LT(p[0], 5);
@@ -86,8 +90,12 @@ TEST_F(UiRendererGpuTest, ColourChangedAfterLateUpdateShowsInTheSameFrame) {
 }
 
 TEST_F(UiRendererGpuTest, LaterSiblingsDrawOverEarlierOnes) {
-    MakeRect("Back", canvas->sceneObject(), ui_test::Fill())->sceneObject()->AddComponent<Image>()->color = Color(0, 0, 1, 1);
-    RectTransform* front = MakeRect("Front", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {20, 20}});
+    MakeRect("Back", canvas->sceneObject(), ui_test::Fill())
+        ->sceneObject()
+        ->AddComponent<Image>()
+        ->color = Color(0, 0, 1, 1);
+    RectTransform* front =
+        MakeRect("Front", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {20, 20}});
     front->sceneObject()->AddComponent<Image>()->color = Color(1, 1, 0, 0.5f);
     host->Step();
     const auto px = Frame();
@@ -100,7 +108,11 @@ TEST_F(UiRendererGpuTest, LaterSiblingsDrawOverEarlierOnes) {
 TEST_F(UiRendererGpuTest, TextWithJapaneseAndLatinCoversItsRectOnly) {
     const PixelRect box{10, 40, 140, 40};
     RectTransform* rt = MakeRect("Label", canvas->sceneObject(),
-                                 {{0, 0}, {0, 0}, {0, 0}, {float(box.x), float(box.y)}, {float(box.width), float(box.height)}});
+                                 {{0, 0},
+                                  {0, 0},
+                                  {0, 0},
+                                  {float(box.x), float(box.y)},
+                                  {float(box.width), float(box.height)}});
     auto* text = rt->sceneObject()->AddComponent<Text>();
     text->fontSize = 20;
     text->SetText("Hello 日本語です 和文も折り返して切り詰める");
@@ -108,12 +120,14 @@ TEST_F(UiRendererGpuTest, TextWithJapaneseAndLatinCoversItsRectOnly) {
     const auto px = Frame();
     // The first line lays "Hello " on the left and Japanese on the right; later lines are cut.
     EXPECT_GT(LitPixels(px, {box.x, box.y, 50, box.height}, true), 40) << "Latin glyphs drew";
-    EXPECT_GT(LitPixels(px, {box.x + 65, box.y, 70, box.height}, true), 60) << "Japanese glyphs drew";
+    EXPECT_GT(LitPixels(px, {box.x + 65, box.y, 70, box.height}, true), 60)
+        << "Japanese glyphs drew";
     EXPECT_EQ(LitPixels(px, box, false), 0) << "wrapped and truncated inside the rect";
 }
 
 TEST_F(UiRendererGpuTest, MeshTextDrawsFromTheDistanceFieldAtlas) {
-    RectTransform* rt = MakeRect("Title", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 20}, {160, 80}});
+    RectTransform* rt =
+        MakeRect("Title", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 20}, {160, 80}});
     auto* label = rt->sceneObject()->AddComponent<MeshText>();
     label->fontSize = 40;
     label->color = Color(0, 1, 0, 1);

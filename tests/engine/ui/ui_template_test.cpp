@@ -33,7 +33,8 @@ TEST_F(UiTemplateTest, CanvasWithAButtonAndASliderWiredByReferences) {
     ASSERT_TRUE(slider && mute && reset);
     EXPECT_FLOAT_EQ(slider->value(), 8) << "7.5 from the file, rounded half to even";
     EXPECT_TRUE(mute->isOn()) << "loading the value raised no event";
-    EXPECT_EQ(slider->fillRect.Get(), panel->FindChild("Volume/Fill Area/Fill")->transform()) << "refs point into the copy";
+    EXPECT_EQ(slider->fillRect.Get(), panel->FindChild("Volume/Fill Area/Fill")->transform())
+        << "refs point into the copy";
     EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.8f);
     EXPECT_FLOAT_EQ(reset->colors.pressedColor.r, 0.5f);
     EXPECT_EQ(reset->targetGraphic.Get(), reset->GetComponent<Image>());
@@ -45,7 +46,8 @@ TEST_F(UiTemplateTest, CanvasWithAButtonAndASliderWiredByReferences) {
     Tap({360, 440});  // the button's centre on the 720 x 1280 screen
     EXPECT_FLOAT_EQ(slider->value(), 3);
     EXPECT_FALSE(mute->isOn()) << "the slider's event reached the toggle";
-    EXPECT_FLOAT_EQ(proto->FindChild("Volume")->GetComponent<Slider>()->value(), 8) << "the prototype is untouched";
+    EXPECT_FLOAT_EQ(proto->FindChild("Volume")->GetComponent<Slider>()->value(), 8)
+        << "the prototype is untouched";
 }
 
 TEST_F(UiTemplateTest, BadRectBlocksAndEnumNamesAreErrorsNamingFileAndPath) {

@@ -26,7 +26,8 @@ struct RectSpec {
 };
 
 /// A new object with a rect transform set up from `spec`.
-inline engine::RectTransform* MakeRect(const std::string& name, engine::SceneObject* parent, const RectSpec& spec = {}) {
+inline engine::RectTransform* MakeRect(const std::string& name, engine::SceneObject* parent,
+                                       const RectSpec& spec = {}) {
     engine::SceneObject* o = engine::SceneObject::Create(name, parent);
     o->ReplaceTransform(std::make_unique<engine::RectTransform>());
     auto* rt = static_cast<engine::RectTransform*>(o->transform());
@@ -39,7 +40,9 @@ inline engine::RectTransform* MakeRect(const std::string& name, engine::SceneObj
 }
 
 /// Stretches a rect over its whole parent.
-inline RectSpec Fill() { return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}; }
+inline RectSpec Fill() {
+    return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+}
 
 class UiTest : public ::testing::Test {
 protected:
