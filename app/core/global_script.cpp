@@ -17,6 +17,9 @@
 #include "app/localisation/choose_text_langauge.h"
 #include "app/localisation/choose_text_mesh_langauge.h"
 #include "app/localisation/message_catalogue.h"
+#include "app/services/ad_mob_helper.h"
+#include "app/services/display_metrics_android.h"
+#include "app/services/safe_area_helper.h"
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
 #include "engine/core/log.h"
@@ -148,6 +151,9 @@ engine::Routine GlobalScript::DelayInitializeCoroutin() {
                            "; no banner is requested");
         co_return;
     }
+    const engine::Rect screenRect =
+        SafeAreaHelper::RectTransformToScreen(canvas, rect, DisplayMetricsAndroid::ScaledDensity());
+    AdMobHelper::RequestBanner(screenRect);
 }
 
 void GlobalScript::LoadingLocalData() {

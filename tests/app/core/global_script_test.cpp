@@ -15,11 +15,14 @@
 #include "app/core/local_save_data_json.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/platform/ad_network.h"
 #include "engine/platform/application.h"
 #include "engine/platform/persistent_store.h"
 #include "engine/scene/object_lookup.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/support/test_host.h"
 
 namespace fs = std::filesystem;
@@ -188,6 +191,35 @@ TEST_F(GlobalScriptTest, TheDelayedRoutineActsAtItsThirdResumption) {
     EXPECT_EQ(log.Count(line), 1);
     host->Step(5);
     EXPECT_EQ(log.Count(line), 1) << "the routine acts once and ends";
+}
+
+TEST_F(GlobalScriptTest, TheBannerIsRequestedForTheAdAreaAtTheThirdResumption) {
+    Start();
+    engine::AdNetwork::ClearRecords();
+    engine::SceneObject* canvasObject = host->MakeObject("Area Canvas");
+    canvasObject->ReplaceTransform(std::make_unique<engine::RectTransform>());
+    canvasObject->AddComponent<engine::Canvas>();
+    engine::SceneObject* area = host->MakeObject("AdArea", canvasObject);
+    area->ReplaceTransform(std::make_unique<engine::RectTransform>());
+    auto* rect = static_cast<engine::RectTransform*>(area->transform());
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 0};
+    rect->pivot = {0.5f, 0};
+    rect->sizeDelta = {0, 100};
+
+    GlobalScript* global = GlobalScript::Instance();
+    ASSERT_EQ(global->AreaCanvas(), canvasObject);
+    host->Step(2);
+    EXPECT_TRUE(engine::AdNetwork::requests().empty()) << "not before the third resumption";
+    host->Step(1);
+    ASSERT_EQ(engine::AdNetwork::requests().size(), 1u);
+    const auto& request = engine::AdNetwork::requests().front();
+    EXPECT_GT(request.size.width, 0);
+    EXPECT_GT(request.size.height, 0);
+    EXPECT_GT(request.y, 0) << "the area sits at the bottom, measured from the top";
+    host->Step(5);
+    EXPECT_EQ(engine::AdNetwork::requests().size(), 1u) << "one request, then the routine ends";
+    engine::AdNetwork::ClearRecords();
 }
 
 TEST_F(GlobalScriptTest, SavedSettingsComeBackUnchangedAfterARestart) {
