@@ -60,15 +60,24 @@ struct Collector {
         const bool culled = Culls(o);
         for (const auto& c : o->components()) {
             if (culled) break;
-            if (auto* m = dynamic_cast<MeshRenderer*>(c.get()); m && m->enabled() && m->sharedMesh && m->sharedMaterial) {
+            if (auto* m = dynamic_cast<MeshRenderer*>(c.get());
+                m && m->enabled() && m->sharedMesh && m->sharedMaterial) {
                 if (m->isTransparent())
-                    into->members.push_back({m, SortingLayer::GetLayerValueFromName(m->sortingLayerName),
-                                             m->sortingOrder, DistanceTo(m->sortPosition()), {}});
+                    into->members.push_back(
+                        {m,
+                         SortingLayer::GetLayerValueFromName(m->sortingLayerName),
+                         m->sortingOrder,
+                         DistanceTo(m->sortPosition()),
+                         {}});
                 else
                     opaque.emplace_back(DistanceTo(m->sortPosition()), m);
-            } else if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled() && s->sprite) {
-                into->members.push_back({s, SortingLayer::GetLayerValueFromName(s->sortingLayerName),
-                                         s->sortingOrder, DistanceTo(s->sortPosition()), {}});
+            } else if (auto* s = dynamic_cast<SpriteRenderer*>(c.get());
+                       s && s->enabled() && s->sprite) {
+                into->members.push_back({s,
+                                         SortingLayer::GetLayerValueFromName(s->sortingLayerName),
+                                         s->sortingOrder,
+                                         DistanceTo(s->sortPosition()),
+                                         {}});
             }
         }
         // `into` may point into group.members, which the walk below does not touch; the
@@ -78,11 +87,12 @@ struct Collector {
 };
 
 void SortAndFlatten(SortNode& node, std::vector<Behaviour*>& out) {
-    std::stable_sort(node.members.begin(), node.members.end(), [](const SortNode& a, const SortNode& b) {
-        if (a.layer != b.layer) return a.layer < b.layer;
-        if (a.order != b.order) return a.order < b.order;
-        return a.distance > b.distance;
-    });
+    std::stable_sort(node.members.begin(), node.members.end(),
+                     [](const SortNode& a, const SortNode& b) {
+                         if (a.layer != b.layer) return a.layer < b.layer;
+                         if (a.order != b.order) return a.order < b.order;
+                         return a.distance > b.distance;
+                     });
     for (SortNode& m : node.members) {
         if (m.renderer)
             out.push_back(m.renderer);
@@ -94,7 +104,8 @@ void SortAndFlatten(SortNode& node, std::vector<Behaviour*>& out) {
 PixelRect ViewportOf(const Camera& camera, int targetWidth, int targetHeight) {
     const Rect& r = camera.rect;
     const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
-    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f),
+                y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
     const int px0 = static_cast<int>(std::lround(x0 * static_cast<float>(targetWidth)));
     const int py0 = static_cast<int>(std::lround(y0 * static_cast<float>(targetHeight)));
     const int px1 = static_cast<int>(std::lround(x1 * static_cast<float>(targetWidth)));
@@ -110,7 +121,8 @@ int FrameRenderer::Install(World& world) {
 
 std::vector<Camera*> FrameRenderer::CamerasInOrder() {
     std::vector<Camera*> cameras = Camera::allCameras();
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return cameras;
 }
 
@@ -173,8 +185,8 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
 
 void FrameRenderer::RenderFrame(GraphicsDevice& device) {
     const std::vector<Camera*> cameras = CamerasInOrder();
-    const bool screenDrawn =
-        std::any_of(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
+    const bool screenDrawn = std::any_of(cameras.begin(), cameras.end(),
+                                         [](const Camera* c) { return !c->targetTexture; });
     if (!screenDrawn) {
         device.BeginTarget({});
         device.Clear(true, Color::black(), true);

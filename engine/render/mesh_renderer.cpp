@@ -18,7 +18,8 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
 
 std::shared_ptr<Material> MeshRenderer::material() {
     if (instance_ && sharedMaterial == instance_) return instance_;
-    instance_ = sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
+    instance_ =
+        sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
     sharedMaterial = instance_;
     return instance_;
 }

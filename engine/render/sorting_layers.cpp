@@ -24,7 +24,8 @@ State& state() {
     return s;
 }
 
-std::optional<std::vector<std::string>> ReadFile(const std::filesystem::path& file, std::string& error) {
+std::optional<std::vector<std::string>> ReadFile(const std::filesystem::path& file,
+                                                 std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot read " + file.string();
@@ -85,7 +86,8 @@ bool SortingLayer::IsValid(std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::optional<std::vector<std::string>> SortingLayer::Parse(std::string_view json, std::string* error) {
+std::optional<std::vector<std::string>> SortingLayer::Parse(std::string_view json,
+                                                            std::string* error) {
     auto fail = [&](std::string why) -> std::optional<std::vector<std::string>> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -101,7 +103,8 @@ std::optional<std::vector<std::string>> SortingLayer::Parse(std::string_view jso
     std::set<std::string> seen;
     for (size_t i = 0; i < j.size(); ++i) {
         const std::string at = "/" + std::to_string(i);
-        if (!j[i].is_string() || j[i].get<std::string>().empty()) return fail(at + ": expected a layer name");
+        if (!j[i].is_string() || j[i].get<std::string>().empty())
+            return fail(at + ": expected a layer name");
         std::string name = j[i].get<std::string>();
         if (!seen.insert(name).second) return fail(at + ": layer '" + name + "' is listed twice");
         names.push_back(std::move(name));
@@ -113,7 +116,8 @@ std::optional<std::vector<std::string>> SortingLayer::Parse(std::string_view jso
 bool SortingLayer::SetLayers(std::vector<std::string> names) {
     std::set<std::string> seen(names.begin(), names.end());
     if (!seen.count("Default") || seen.size() != names.size() || seen.count("")) {
-        LogError("SortingLayer::SetLayers(): the names must be unique, non-empty and include 'Default'");
+        LogError(
+            "SortingLayer::SetLayers(): the names must be unique, non-empty and include 'Default'");
         return false;
     }
     State& s = state();

@@ -28,7 +28,8 @@ public:
 
     /// Parses a sorting layer file: a JSON list of unique, non-empty names containing
     /// "Default". The reason on bad data.
-    static std::optional<std::vector<std::string>> Parse(std::string_view json, std::string* error = nullptr);
+    static std::optional<std::vector<std::string>> Parse(std::string_view json,
+                                                         std::string* error = nullptr);
     /// Replaces the list (tests, tools); the assets root's file is no longer read.
     static bool SetLayers(std::vector<std::string> names);
     /// Forgets the list: the next use reads the assets root's file again.

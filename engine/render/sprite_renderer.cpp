@@ -26,8 +26,8 @@ constexpr int kMaxTilesPerAxis = 256;
 /// Spans along one axis. `start`, `length`: the sprite's rect on this axis in pixels;
 /// `b0`, `b1`: borders in pixels; `texSize`: texture size in pixels; `drawLength`: world
 /// units to fill (Sliced, Tiled).
-std::vector<Span> AxisSpans(SpriteDrawMode mode, float start, float length, float b0, float b1, float texSize,
-                            float ppu, float drawLength) {
+std::vector<Span> AxisSpans(SpriteDrawMode mode, float start, float length, float b0, float b1,
+                            float texSize, float ppu, float drawLength) {
     auto tex = [&](float pixel) { return (start + pixel) / texSize; };
     std::vector<Span> out;
     if (mode == SpriteDrawMode::Simple) {
@@ -105,8 +105,10 @@ void SpriteRenderer::RebuildMesh(const GeometryKey& k) {
                               static_cast<float>(k.textureWidth), ppu, k.size.x);
     const auto ys = AxisSpans(k.drawMode, k.rect.y, k.rect.height, k.border.y, k.border.w,
                               static_cast<float>(k.textureHeight), ppu, k.size.y);
-    const float width = k.drawMode == SpriteDrawMode::Simple ? k.rect.width / ppu : std::max(k.size.x, 0.0f);
-    const float height = k.drawMode == SpriteDrawMode::Simple ? k.rect.height / ppu : std::max(k.size.y, 0.0f);
+    const float width =
+        k.drawMode == SpriteDrawMode::Simple ? k.rect.width / ppu : std::max(k.size.x, 0.0f);
+    const float height =
+        k.drawMode == SpriteDrawMode::Simple ? k.rect.height / ppu : std::max(k.size.y, 0.0f);
     const float ox = -k.pivot.x * width, oy = -k.pivot.y * height;
     const float sx = k.flipX ? -1.0f : 1.0f, sy = k.flipY ? -1.0f : 1.0f;
 

@@ -40,9 +40,10 @@ protected:
 
     /// An orthographic camera at z = -10 looking along +z; its view spans -1..1 in x and y
     /// of the world on a square target, so one world unit is 32 pixels on the screen.
-    engine::Camera* MakeCamera(const std::string& name, float depth = 0,
-                               engine::CameraClearFlags clear = engine::CameraClearFlags::SolidColor,
-                               Color background = Color::black()) {
+    engine::Camera* MakeCamera(
+        const std::string& name, float depth = 0,
+        engine::CameraClearFlags clear = engine::CameraClearFlags::SolidColor,
+        Color background = Color::black()) {
         engine::SceneObject* o = host_->MakeObject(name);
         o->transform()->SetPosition({0, 0, -10});
         auto* camera = o->AddComponent<engine::Camera>();
@@ -89,7 +90,9 @@ TEST_F(FrameTest, OrthographicCameraPutsEachTexelOfATexturedQuadWhereExpected) {
     auto texture = std::make_shared<engine::Texture2D>(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            texture->SetPixel(x, y, Color(Color32(uint8_t(x * 60), uint8_t(y * 60), uint8_t(100 + x + 4 * y), 255)));
+            texture->SetPixel(
+                x, y,
+                Color(Color32(uint8_t(x * 60), uint8_t(y * 60), uint8_t(100 + x + 4 * y), 255)));
     texture->filterMode = engine::FilterMode::Point;
     texture->Apply();
     MakeCamera("Camera");
@@ -152,7 +155,9 @@ struct ClearCase {
     int cullingMask;
     Color32 overlap, blueOnly, background;
 };
-void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClearCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CameraClearTest : public FrameTest, public ::testing::WithParamInterface<ClearCase> {};
 
@@ -161,7 +166,8 @@ class CameraClearTest : public FrameTest, public ::testing::WithParamInterface<C
 // middle: depth left by the first camera hides it only where depth was not cleared.
 TEST_P(CameraClearTest, ClearsAndCullsAsSet) {
     const ClearCase& c = GetParam();
-    MakeCamera("First", -1, engine::CameraClearFlags::SolidColor, Color(1, 0, 0, 1))->cullingMask = 1 << 1;
+    MakeCamera("First", -1, engine::CameraClearFlags::SolidColor, Color(1, 0, 0, 1))->cullingMask =
+        1 << 1;
     engine::Camera* tested = MakeCamera("Tested", 0, c.clear, Color(0, 1, 0, 1));
     tested->cullingMask = c.cullingMask;
     MakeQuad("NearYellow", Color(1, 1, 0, 1), {-0.5f, 0, -5}, {1, 2}, 1);
@@ -181,14 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
         ClearCase{"Skybox", engine::CameraClearFlags::Skybox, 1 << 2, kBlue, kBlue, kGreen},
         ClearCase{"Depth", engine::CameraClearFlags::Depth, 1 << 2, kBlue, kBlue, kRed},
         ClearCase{"Nothing", engine::CameraClearFlags::Nothing, 1 << 2, kYellow, kBlue, kRed},
-        ClearCase{"MaskWithoutTheLayer", engine::CameraClearFlags::SolidColor, 1 << 3, kGreen, kGreen, kGreen},
-        ClearCase{"MaskOfEverything", engine::CameraClearFlags::SolidColor, -1, kYellow, kBlue, kGreen},
+        ClearCase{"MaskWithoutTheLayer", engine::CameraClearFlags::SolidColor, 1 << 3, kGreen,
+                  kGreen, kGreen},
+        ClearCase{"MaskOfEverything", engine::CameraClearFlags::SolidColor, -1, kYellow, kBlue,
+                  kGreen},
         ClearCase{"EmptyMask", engine::CameraClearFlags::SolidColor, 0, kGreen, kGreen, kGreen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameTest, CamerasDrawInDepthOrderNotWakeOrder) {
     // Woken first but deeper: drawn last, over its half of the screen.
-    engine::Camera* front = MakeCamera("Front", 5, engine::CameraClearFlags::SolidColor, Color(0, 1, 0, 1));
+    engine::Camera* front =
+        MakeCamera("Front", 5, engine::CameraClearFlags::SolidColor, Color(0, 1, 0, 1));
     front->rect = engine::Rect(0.5f, 0, 0.5f, 1);
     MakeCamera("Back", -5, engine::CameraClearFlags::SolidColor, Color(1, 0, 0, 1));
 
@@ -201,8 +210,11 @@ TEST_F(FrameTest, CamerasDrawInDepthOrderNotWakeOrder) {
 }
 
 TEST_F(FrameTest, DisabledCamerasAndCamerasOnInactiveObjectsDrawNothing) {
-    MakeCamera("Off", 0, engine::CameraClearFlags::SolidColor, Color(1, 0, 0, 1))->SetEnabled(false);
-    MakeCamera("Hidden", 1, engine::CameraClearFlags::SolidColor, Color(0, 1, 0, 1))->sceneObject()->SetActive(false);
+    MakeCamera("Off", 0, engine::CameraClearFlags::SolidColor, Color(1, 0, 0, 1))
+        ->SetEnabled(false);
+    MakeCamera("Hidden", 1, engine::CameraClearFlags::SolidColor, Color(0, 1, 0, 1))
+        ->sceneObject()
+        ->SetActive(false);
     device().Clear(true, Color(0, 0, 1, 1), true);
 
     host_->Step();

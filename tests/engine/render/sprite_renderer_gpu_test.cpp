@@ -33,8 +33,8 @@ protected:
     void SetUp() override {
         GpuTest::SetUp();
         engine::RegisterRenderAssetLoaders();
-        testing_support::TestHostOptions options = testing_support::TestHostOptions::WithAssets(
-            OSTRELLE_TEST_FIXTURES "/render_scene");
+        testing_support::TestHostOptions options =
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/render_scene");
         options.width = kSize;
         options.height = kSize;
         options.openStore = false;
@@ -57,7 +57,8 @@ protected:
 
     /// A sprite over a whole texture of `width` x `height` texels, filled by `texel(x, y)`.
     template <class F>
-    static std::shared_ptr<engine::Sprite> MakeSprite(int width, int height, float pixelsPerUnit, F texel) {
+    static std::shared_ptr<engine::Sprite> MakeSprite(int width, int height, float pixelsPerUnit,
+                                                      F texel) {
         auto texture = std::make_shared<engine::Texture2D>(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) texture->SetPixel(x, y, Color(texel(x, y)));
@@ -69,8 +70,10 @@ protected:
         return MakeSprite(2, 2, 2, [colour](int, int) { return colour; });  // one world unit
     }
 
-    engine::SpriteRenderer* AddSprite(const std::string& name, std::shared_ptr<engine::Sprite> sprite,
-                                      engine::Vector3 position, engine::SceneObject* parent = nullptr) {
+    engine::SpriteRenderer* AddSprite(const std::string& name,
+                                      std::shared_ptr<engine::Sprite> sprite,
+                                      engine::Vector3 position,
+                                      engine::SceneObject* parent = nullptr) {
         engine::SceneObject* o = host_->MakeObject(name, parent);
         o->transform()->SetPosition(position);
         auto* s = o->AddComponent<engine::SpriteRenderer>();
@@ -99,9 +102,12 @@ struct OverlapCase {
     float groupZ;
     Color32 overlap;
 };
-void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class SpriteOverlapTest : public SpriteGpuTest, public ::testing::WithParamInterface<OverlapCase> {};
+class SpriteOverlapTest : public SpriteGpuTest,
+                          public ::testing::WithParamInterface<OverlapCase> {};
 
 // Red (made first) and blue one-unit squares overlap in the middle of the screen.
 TEST_P(SpriteOverlapTest, SortingDecidesWhichSpriteCoversTheOther) {
@@ -129,13 +135,16 @@ TEST_P(SpriteOverlapTest, SortingDecidesWhichSpriteCoversTheOther) {
 INSTANTIATE_TEST_SUITE_P(
     Sorting, SpriteOverlapTest,
     ::testing::Values(
-        OverlapCase{"TieGoesToTheLaterInHierarchy", "Default", 0, 0, "Default", 0, 0, false, 0, 0, kBlue},
+        OverlapCase{"TieGoesToTheLaterInHierarchy", "Default", 0, 0, "Default", 0, 0, false, 0, 0,
+                    kBlue},
         OverlapCase{"HigherOrderCovers", "Default", 1, 0, "Default", 0, 0, false, 0, 0, kRed},
         OverlapCase{"LaterLayerBeatsOrder", "Front", -50, 0, "Default", 50, 0, false, 0, 0, kRed},
         OverlapCase{"EarlierLayerIsCovered", "Back", 50, -5, "Default", 0, 5, false, 0, 0, kBlue},
         OverlapCase{"NearerCoversOnATie", "Default", 0, -2, "Default", 0, 2, false, 0, 0, kRed},
-        OverlapCase{"GroupOrderStandsForItsMembers", "Default", -100, 0, "Default", 5, 0, true, 10, 0, kRed},
-        OverlapCase{"GroupDistanceStandsForItsMembers", "Default", 0, -5, "Default", 0, 0, true, 0, 5, kBlue}),
+        OverlapCase{"GroupOrderStandsForItsMembers", "Default", -100, 0, "Default", 5, 0, true, 10,
+                    0, kRed},
+        OverlapCase{"GroupDistanceStandsForItsMembers", "Default", 0, -5, "Default", 0, 0, true, 0,
+                    5, kBlue}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DrawCase {
@@ -146,10 +155,12 @@ struct DrawCase {
     engine::Vector2 size;
     bool flipX, flipY;
     Color tint;
-    int row;                                    // screen row sampled
+    int row;                                        // screen row sampled
     std::vector<std::pair<int, Color32>> expected;  // column, colour
 };
-void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpriteDrawTest : public SpriteGpuTest, public ::testing::WithParamInterface<DrawCase> {};
 
@@ -183,26 +194,102 @@ TEST_P(SpriteDrawTest, PutsTheSpritesPixelsWhereExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, SpriteDrawTest,
     ::testing::Values(
-        DrawCase{"SimpleKeepsItsOwnSize", 0, SpriteDrawMode::Simple, {3, 3}, false, false, Color::white(), 32,
+        DrawCase{"SimpleKeepsItsOwnSize",
+                 0,
+                 SpriteDrawMode::Simple,
+                 {3, 3},
+                 false,
+                 false,
+                 Color::white(),
+                 32,
                  {{15, kBlack}, {16, kRed}, {31, kRed}, {32, kBlue}, {47, kBlue}, {48, kBlack}}},
-        DrawCase{"FlipXMirrorsAboutThePivot", 0, SpriteDrawMode::Simple, {1, 1}, true, false, Color::white(), 32,
+        DrawCase{"FlipXMirrorsAboutThePivot",
+                 0,
+                 SpriteDrawMode::Simple,
+                 {1, 1},
+                 true,
+                 false,
+                 Color::white(),
+                 32,
                  {{16, kBlue}, {31, kBlue}, {32, kRed}, {47, kRed}}},
-        DrawCase{"ColourTints", 0, SpriteDrawMode::Simple, {1, 1}, false, false, Color(0, 1, 1, 1), 32,
+        DrawCase{"ColourTints",
+                 0,
+                 SpriteDrawMode::Simple,
+                 {1, 1},
+                 false,
+                 false,
+                 Color(0, 1, 1, 1),
+                 32,
                  {{20, kBlack}, {40, kBlue}}},
         // 1.5 x 1 units: columns 8..55, rows 16..47; corners stay 2 texels = 8 pixels.
-        DrawCase{"SlicedCornersKeepTheirPixelSize", 1, SpriteDrawMode::Sliced, {1.5f, 1}, false, false,
-                 Color::white(), 20,
-                 {{7, kBlack}, {8, kRed}, {15, kRed}, {16, kGreen}, {47, kGreen}, {48, kRed}, {55, kRed}, {56, kBlack}}},
-        DrawCase{"SlicedEdgesAndCentreStretch", 1, SpriteDrawMode::Sliced, {1.5f, 1}, false, false, Color::white(),
-                 32, {{8, kGreen}, {15, kGreen}, {16, kBlue}, {47, kBlue}, {48, kGreen}, {55, kGreen}}},
-        DrawCase{"SlicedTopCornersToo", 1, SpriteDrawMode::Sliced, {1.5f, 1}, false, false, Color::white(), 40,
+        DrawCase{"SlicedCornersKeepTheirPixelSize",
+                 1,
+                 SpriteDrawMode::Sliced,
+                 {1.5f, 1},
+                 false,
+                 false,
+                 Color::white(),
+                 20,
+                 {{7, kBlack},
+                  {8, kRed},
+                  {15, kRed},
+                  {16, kGreen},
+                  {47, kGreen},
+                  {48, kRed},
+                  {55, kRed},
+                  {56, kBlack}}},
+        DrawCase{"SlicedEdgesAndCentreStretch",
+                 1,
+                 SpriteDrawMode::Sliced,
+                 {1.5f, 1},
+                 false,
+                 false,
+                 Color::white(),
+                 32,
+                 {{8, kGreen}, {15, kGreen}, {16, kBlue}, {47, kBlue}, {48, kGreen}, {55, kGreen}}},
+        DrawCase{"SlicedTopCornersToo",
+                 1,
+                 SpriteDrawMode::Sliced,
+                 {1.5f, 1},
+                 false,
+                 false,
+                 Color::white(),
+                 40,
                  {{8, kRed}, {15, kRed}, {16, kGreen}, {48, kRed}}},
-        DrawCase{"SlicedSmallerThanItsBordersShrinksThem", 1, SpriteDrawMode::Sliced, {0.25f, 1}, false, false,
-                 Color::white(), 32, {{27, kBlack}, {28, kGreen}, {31, kGreen}, {32, kGreen}, {35, kGreen}, {36, kBlack}}},
+        DrawCase{
+            "SlicedSmallerThanItsBordersShrinksThem",
+            1,
+            SpriteDrawMode::Sliced,
+            {0.25f, 1},
+            false,
+            false,
+            Color::white(),
+            32,
+            {{27, kBlack}, {28, kGreen}, {31, kGreen}, {32, kGreen}, {35, kGreen}, {36, kBlack}}},
         // One-unit tiles from column 8: a whole tile, then the left half of the next.
-        DrawCase{"TiledRepeatsAndCutsTheLastTile", 0, SpriteDrawMode::Tiled, {1.5f, 1}, false, false, Color::white(),
-                 32, {{8, kRed}, {23, kRed}, {24, kBlue}, {39, kBlue}, {40, kRed}, {55, kRed}, {56, kBlack}}},
-        DrawCase{"TiledKeepsSlicedCorners", 1, SpriteDrawMode::Tiled, {1.5f, 1}, false, false, Color::white(), 20,
+        DrawCase{"TiledRepeatsAndCutsTheLastTile",
+                 0,
+                 SpriteDrawMode::Tiled,
+                 {1.5f, 1},
+                 false,
+                 false,
+                 Color::white(),
+                 32,
+                 {{8, kRed},
+                  {23, kRed},
+                  {24, kBlue},
+                  {39, kBlue},
+                  {40, kRed},
+                  {55, kRed},
+                  {56, kBlack}}},
+        DrawCase{"TiledKeepsSlicedCorners",
+                 1,
+                 SpriteDrawMode::Tiled,
+                 {1.5f, 1},
+                 false,
+                 false,
+                 Color::white(),
+                 20,
                  {{8, kRed}, {15, kRed}, {16, kGreen}, {47, kGreen}, {48, kRed}, {55, kRed}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

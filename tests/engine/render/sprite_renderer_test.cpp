@@ -46,8 +46,8 @@ protected:
         engine::SortingLayer::Reload();
     }
 
-    engine::SpriteRenderer* Sprite(const std::string& name, const std::string& layer = "Default", int order = 0,
-                                   float z = 0, SceneObject* parent = nullptr) {
+    engine::SpriteRenderer* Sprite(const std::string& name, const std::string& layer = "Default",
+                                   int order = 0, float z = 0, SceneObject* parent = nullptr) {
         SceneObject* o = host->MakeObject(name, parent);
         o->transform()->SetPosition({0, 0, z});
         auto* s = o->AddComponent<engine::SpriteRenderer>();
@@ -56,7 +56,8 @@ protected:
         s->sprite = sprite;
         return s;
     }
-    engine::SortingGroup* Group(const std::string& name, const std::string& layer, int order, float z = 0) {
+    engine::SortingGroup* Group(const std::string& name, const std::string& layer, int order,
+                                float z = 0) {
         SceneObject* o = host->MakeObject(name);
         o->transform()->SetPosition({0, 0, z});
         auto* g = o->AddComponent<engine::SortingGroup>();
@@ -64,7 +65,8 @@ protected:
         g->sortingOrder = order;
         return g;
     }
-    engine::MeshRenderer* MeshAt(const std::string& name, float z, engine::BlendMode blend, SceneObject* parent = nullptr) {
+    engine::MeshRenderer* MeshAt(const std::string& name, float z, engine::BlendMode blend,
+                                 SceneObject* parent = nullptr) {
         SceneObject* o = host->MakeObject(name, parent);
         o->transform()->SetPosition({0, 0, z});
         auto* m = o->AddComponent<engine::MeshRenderer>();
@@ -75,7 +77,8 @@ protected:
     }
     std::vector<std::string> Order() const {
         std::vector<std::string> names;
-        for (engine::Behaviour* b : engine::FrameRenderer::DrawOrder(*camera)) names.push_back(b->objectName());
+        for (engine::Behaviour* b : engine::FrameRenderer::DrawOrder(*camera))
+            names.push_back(b->objectName());
         return names;
     }
 
@@ -96,8 +99,8 @@ TEST_F(SortingTest, LayerThenOrderThenDistanceThenHierarchy) {
     Sprite("SecondSame", "Default", 0, 0);
     Sprite("UnknownLayer", "NoSuchLayer", 1);  // sorts as Default
 
-    EXPECT_EQ(Order(), (Names{"BackAny", "FarTie", "FirstSame", "SecondSame", "NearTie", "UnknownLayer",
-                              "DefaultHigh", "FrontLow"}));
+    EXPECT_EQ(Order(), (Names{"BackAny", "FarTie", "FirstSame", "SecondSame", "NearTie",
+                              "UnknownLayer", "DefaultHigh", "FrontLow"}));
 }
 
 TEST_F(SortingTest, SortingGroupSortsItsSubtreeAsOneUnitAtItsOwnDistance) {
@@ -112,11 +115,13 @@ TEST_F(SortingTest, SortingGroupSortsItsSubtreeAsOneUnitAtItsOwnDistance) {
     Sprite("OutsideFar", "Default", 0, 9);
 
     // Inside the group: the nested group is one Default/0 unit, below InsideHigh (Front).
-    EXPECT_EQ(Order(), (Names{"OutsideFar", "InsideLow", "NestedMember", "InsideHigh", "OutsideNear"}));
+    EXPECT_EQ(Order(),
+              (Names{"OutsideFar", "InsideLow", "NestedMember", "InsideHigh", "OutsideNear"}));
 
     group->SetEnabled(false);
     nested->SetEnabled(false);
-    EXPECT_EQ(Order(), (Names{"InsideLow", "OutsideFar", "OutsideNear", "InsideHigh", "NestedMember"}));
+    EXPECT_EQ(Order(),
+              (Names{"InsideLow", "OutsideFar", "OutsideNear", "InsideHigh", "NestedMember"}));
 }
 
 TEST_F(SortingTest, OpaqueMeshesComeFirstNearestFirstAndIgnoreGroups) {
@@ -200,15 +205,19 @@ TEST(SortingLayerTest, ParseRejectsBadFilesWithTheReason) {
 
 TEST(SortingLayerTest, ReadsTheAssetsRootFileAndFallsBackToDefaultWithAWarning) {
     {
-        testing_support::TestHost host(testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/render_scene"));
+        testing_support::TestHost host(
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/render_scene"));
         engine::SortingLayer::Reload();
-        EXPECT_EQ(engine::SortingLayer::layers(), (std::vector<std::string>{"Back", "Default", "Front"}));
+        EXPECT_EQ(engine::SortingLayer::layers(),
+                  (std::vector<std::string>{"Back", "Default", "Front"}));
         EXPECT_EQ(engine::SortingLayer::GetLayerValueFromName("Back"), -1);
     }
     {
-        testing_support::TestHost host(testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/render"));
+        testing_support::TestHost host(
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/render"));
         engine::LogCapture cap;
-        EXPECT_EQ(engine::SortingLayer::layers(), (std::vector<std::string>{"Default"})) << "the root changed: re-read";
+        EXPECT_EQ(engine::SortingLayer::layers(), (std::vector<std::string>{"Default"}))
+            << "the root changed: re-read";
         EXPECT_TRUE(cap.Contains("sorting_layers.json"));
     }
     engine::SortingLayer::Reload();
