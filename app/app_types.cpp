@@ -5,6 +5,9 @@
 #include "app/audio/voice_control.h"
 #include "app/core/global_script.h"
 #include "app/localisation/localisation_types.h"
+#include "app/scenes/scene_control.h"
+#include "app/screens/home/home.h"
+#include "app/services/ad_area.h"
 #include "app/ui/color_tween_types.h"
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
@@ -21,4 +24,7 @@ void RegisterAppTypes() {
     RegisterColorTweenTypes();
     RegisterPopupTypes();
     RegisterQuitPopupTypes();
+    RegisterSceneControlTypes();
+    RegisterAdAreaTypes();
+    RegisterHomeTypes();
 }
