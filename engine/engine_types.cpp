@@ -1,7 +1,11 @@
 #include "engine/engine_types.h"
 
 #include "engine/audio/audio_types.h"
+#include "engine/host/screen_locator.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/render_assets.h"
+#include "engine/ui/ui_screen_locator.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine {
 
@@ -11,6 +15,9 @@ void RegisterEngineTypes() {
     done = true;
     RegisterAudioTypes();
     RegisterPhysicsTypes();
+    RegisterUiTypes();
+    RegisterRenderAssetLoaders();
+    ScreenLocator::Set(UiScreenRectOf);
 }
 
 }  // namespace engine

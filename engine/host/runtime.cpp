@@ -9,6 +9,7 @@
 #include "engine/render/graphics_device.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace engine {
 
@@ -51,13 +52,8 @@ Runtime::~Runtime() {
 bool Runtime::LoadFirstScene() { return SceneManager::LoadScene("Home"); }
 
 void Runtime::InstallDrawing() {
-    // Until cameras draw, frames show the background colour.
-    world_->AddHook(World::Phase::Render, [] {
-        GraphicsDevice& d = GraphicsDevice::Current();
-        d.BeginTarget({});
-        d.SetViewport({0, 0, d.screenWidth(), d.screenHeight()});
-        d.Clear(true, Color(0.05f, 0.06f, 0.08f, 1), true);
-    });
+    // Until cameras draw, frames show the overlay canvases on the background colour.
+    UiRenderer::InstallStandaloneHook(*world_, Color(0.05f, 0.06f, 0.08f, 1));
 }
 
 }  // namespace engine

@@ -107,9 +107,11 @@ std::optional<std::string> BuildObject(const Json& j, const std::string& file, c
             return Where(file, path + "/transform" + e->path, e->message);
     for (const auto& kind : TypeRegistry::Get().transformKinds()) {
         if (!j.contains(kind.key)) continue;
-        auto t = kind.create();
-        if (auto e = kind.read(*t, j[kind.key])) return Where(file, path + "/" + kind.key + e->path, e->message);
-        obj->ReplaceTransform(std::move(t));
+        // Swap the transform in first: ReplaceTransform carries the old pose over, which
+        // would overwrite what the block sets.
+        obj->ReplaceTransform(kind.create());
+        if (auto e = kind.read(*obj->transform(), j[kind.key]))
+            return Where(file, path + "/" + kind.key + e->path, e->message);
     }
     if (j.contains("rect") && TypeRegistry::Get().transformKinds().empty())
         return Where(file, path + "/rect", "rect transforms are not available");
