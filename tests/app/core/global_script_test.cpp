@@ -10,7 +10,10 @@
 #include <optional>
 #include <sstream>
 
+#include "app/audio/se_control.h"
 #include "app/core/codec_key.h"
+#include "app/ui/dialogs/popup_ui.h"
+#include "app/ui/dialogs/quit_popup_ui.h"
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data_json.h"
 #include "engine/core/log.h"
@@ -164,6 +167,34 @@ TEST_F(GlobalScriptTest, TemplatesAreMadeUnderTheObjectAndNamedAfterTheLastPathP
     EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/Area Canvas' cannot be loaded"), 1);
     EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/PopupUI' cannot be loaded"), 1);
     EXPECT_EQ(log.Count("GlobalScript::CreatePreset()"), 2);
+}
+
+TEST(GlobalScriptShippedTest, TheShippedTemplatesGiveEverySharedPiece) {
+    engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
+    TestHost host;
+    GlobalScript* global = GlobalScript::Instance();
+    ASSERT_NE(global->AreaCanvas(), nullptr);
+    EXPECT_EQ(global->AreaCanvas()->name(), "Area Canvas");
+    EXPECT_NE(global->AreaCanvas()->FindChildComponent<engine::RectTransform>("AdArea"), nullptr);
+    EXPECT_TRUE(global->Popup);
+    EXPECT_TRUE(global->QuitPopup);
+    ASSERT_NE(global->ChooseMeshFonts(), nullptr);
+    EXPECT_NE(global->ChooseMeshFonts()->GetCurrent(ChooseLangaugeMeshFont::Style::Outline, TextLanguage::Japanese).fontAsset,
+              nullptr);
+    EXPECT_EQ(global->GetMessage("Home.Start"), "Start");
+
+    global->SoundInitialize();
+    ASSERT_TRUE(global->SE);
+    EXPECT_FALSE(global->SE->enabled());
+    EXPECT_FALSE(global->SE->sceneObject()->activeSelf());
+    EXPECT_EQ(global->SE->sceneObject()->parent(), global->sceneObject());
+    for (engine::Behaviour* music : {static_cast<engine::Behaviour*>(global->Music.Get()),
+                                     static_cast<engine::Behaviour*>(global->Voice.Get())})
+        if (music) {
+            EXPECT_FALSE(music->enabled());
+            EXPECT_FALSE(music->sceneObject()->activeSelf());
+        }
+    engine::Application::SetSystemLanguageOverride(std::nullopt);
 }
 
 TEST_F(GlobalScriptTest, AnActiveObjectOfTheNameIsUsedInsteadOfTheTemplate) {
