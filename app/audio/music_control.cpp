@@ -20,5 +20,7 @@ void MusicControl::Disable() {
 }
 
 void RegisterMusicControlTypes() {
-    engine::TypeRegistry::Get().Component<MusicControl>("MusicControl").Method("Disable", &MusicControl::Disable);
+    engine::TypeRegistry::Get()
+        .Component<MusicControl>("MusicControl")
+        .Method("Disable", &MusicControl::Disable);
 }

@@ -20,5 +20,7 @@ void VoiceControl::Disable() {
 }
 
 void RegisterVoiceControlTypes() {
-    engine::TypeRegistry::Get().Component<VoiceControl>("VoiceControl").Method("Disable", &VoiceControl::Disable);
+    engine::TypeRegistry::Get()
+        .Component<VoiceControl>("VoiceControl")
+        .Method("Disable", &VoiceControl::Disable);
 }

@@ -69,8 +69,9 @@ GlobalScript* GlobalScript::Instance() {
 }
 
 void GlobalScript::Initialize() {
-    Language = engine::Application::systemLanguage() == engine::SystemLanguage::Japanese ? TextLanguage::Japanese
-                                                                                          : TextLanguage::English;
+    Language = engine::Application::systemLanguage() == engine::SystemLanguage::Japanese
+                   ? TextLanguage::Japanese
+                   : TextLanguage::English;
     LocalSaveData.Language = Language;
 
     LoadingLocalData();
@@ -79,17 +80,19 @@ void GlobalScript::Initialize() {
     if (auto catalogue = engine::Resources::Load<engine::TextAsset>(kCatalogueResource, &error)) {
         const std::string fault = MessageCatalogue::Load(MessageXml, catalogue->text());
         if (!fault.empty())
-            engine::LogWarning("GlobalScript::Initialize(): the catalogue '" + std::string(kCatalogueResource) +
-                               "' is not valid XML (" + fault + "); texts show their ids");
+            engine::LogWarning("GlobalScript::Initialize(): the catalogue '" +
+                               std::string(kCatalogueResource) + "' is not valid XML (" + fault +
+                               "); texts show their ids");
     } else {
-        engine::LogWarning("GlobalScript::Initialize(): no catalogue '" + std::string(kCatalogueResource) +
-                           "'; texts show their ids");
+        engine::LogWarning("GlobalScript::Initialize(): no catalogue '" +
+                           std::string(kCatalogueResource) + "'; texts show their ids");
     }
 
     areaCanvas_ = CreatePreset<engine::SceneObject>(ConstantValues::AssetNameOfAreaCanvas);
     Popup = CreatePreset<PopupUI>(ConstantValues::AssetNameOfPopupUI);
     QuitPopup = CreatePreset<QuitPopupUI>(ConstantValues::AssetNameOfQuitPopupUI);
-    chooseMeshFonts_ = CreatePreset<ChooseLangaugeMeshFont>(ConstantValues::AssetNameOfChooseLangaugeMeshFont);
+    chooseMeshFonts_ =
+        CreatePreset<ChooseLangaugeMeshFont>(ConstantValues::AssetNameOfChooseLangaugeMeshFont);
 
     engine::Resources::UnloadUnusedAssets();
 
@@ -111,7 +114,8 @@ T* GlobalScript::CreatePreset(std::string_view name) {
     static_assert(std::is_same_v<T, engine::SceneObject> || std::is_base_of_v<engine::Component, T>,
                   "a preset is a scene object or a component");
     const std::string objectName(LastPathPiece(name));
-    if (engine::SceneObject* found = objectName.empty() ? nullptr : engine::SceneObject::Find(objectName)) {
+    if (engine::SceneObject* found =
+            objectName.empty() ? nullptr : engine::SceneObject::Find(objectName)) {
         if constexpr (std::is_same_v<T, engine::SceneObject>)
             return found;
         else
@@ -158,7 +162,9 @@ engine::Routine GlobalScript::DelayInitializeCoroutin() {
 
 void GlobalScript::LoadingLocalData() {
     engine::PersistentStore* store = engine::PersistentStore::Current();
-    if (!store) engine::LogError("GlobalScript::LoadingLocalData(): there is no persistent store; using fresh settings");
+    if (!store)
+        engine::LogError(
+            "GlobalScript::LoadingLocalData(): there is no persistent store; using fresh settings");
     const std::string stored = store ? store->GetString(kStoreKey, "") : std::string();
 
     std::optional<std::string> decoded;
@@ -171,8 +177,10 @@ void GlobalScript::LoadingLocalData() {
     if (!record) {
         // Decrypts but is no record of ours: as unusable as an entry that does not decode.
         // The entry stays until the next save overwrites it.
-        engine::LogWarning("GlobalScript::LoadingLocalData(): the stored settings are not a settings record; using "
-                           "fresh settings");
+        engine::LogWarning(
+            "GlobalScript::LoadingLocalData(): the stored settings are not a settings record; "
+            "using "
+            "fresh settings");
         ResettingLocalData();
         return;
     }
@@ -195,14 +203,18 @@ void GlobalScript::SavingLocalData() {
 
     engine::PersistentStore* store = engine::PersistentStore::Current();
     if (!store) {
-        engine::LogError("GlobalScript::SavingLocalData(): there is no persistent store; the settings are not saved");
+        engine::LogError(
+            "GlobalScript::SavingLocalData(): there is no persistent store; the settings are not "
+            "saved");
         return;
     }
     const auto encrypted = EncryptionTips::EncryptBigData(SerializeLocalSaveData(LocalSaveData));
     if (!encrypted) {
         // Writing anything else would lose the last good settings.
-        engine::LogWarning("GlobalScript::SavingLocalData(): the settings could not be encrypted; the stored entry is "
-                           "kept");
+        engine::LogWarning(
+            "GlobalScript::SavingLocalData(): the settings could not be encrypted; the stored "
+            "entry is "
+            "kept");
         return;
     }
     store->SetString(kStoreKey, *encrypted);
@@ -236,4 +248,6 @@ void GlobalScript::ChangeLanguage() {
     }
 }
 
-void RegisterGlobalScriptTypes() { engine::TypeRegistry::Get().Component<GlobalScript>("GlobalScript"); }
+void RegisterGlobalScriptTypes() {
+    engine::TypeRegistry::Get().Component<GlobalScript>("GlobalScript");
+}

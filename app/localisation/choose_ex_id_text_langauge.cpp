@@ -6,6 +6,7 @@
 
 void ChooseExIdTextLangauge::Setup() {
     // Plain labels have the one style Basic, whatever fontStyle holds.
-    if (auto* label = GetComponent<engine::Text>()) LabelFonts::Apply(*label, ChooseLangaugeFont::Style::Basic);
+    if (auto* label = GetComponent<engine::Text>())
+        LabelFonts::Apply(*label, ChooseLangaugeFont::Style::Basic);
     ChooseIdTextLangauge::Setup();
 }

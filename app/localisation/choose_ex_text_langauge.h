@@ -2,8 +2,8 @@
 // font table.
 #pragma once
 
-#include "app/localisation/choose_text_langauge.h"
 #include "app/localisation/choose_langauge_font.h"
+#include "app/localisation/choose_text_langauge.h"
 
 class ChooseExTextLangauge : public ChooseTextLangauge {
 public:

@@ -2,8 +2,8 @@
 // application's mesh font table.
 #pragma once
 
-#include "app/localisation/choose_text_mesh_langauge.h"
 #include "app/localisation/choose_langauge_mesh_font.h"
+#include "app/localisation/choose_text_mesh_langauge.h"
 
 class ChooseExTextMeshLangauge : public ChooseTextMeshLangauge {
 public:

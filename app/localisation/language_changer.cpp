@@ -2,7 +2,9 @@
 
 #include "app/core/global_script.h"
 
-void LanguageChanger::Setup() { GlobalScript::ChangeLanguage(); }
+void LanguageChanger::Setup() {
+    GlobalScript::ChangeLanguage();
+}
 
 void LanguageChanger::Update() {
     GlobalScript* global = GlobalScript::Instance();

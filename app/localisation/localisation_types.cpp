@@ -22,7 +22,8 @@ void RegisterLocalisationTypes() {
 
     registry.Enum<TextLanguage>({{"English", 10}, {"Japanese", 22}, {"Unknown", 42}});
     registry.Enum<ChooseLangaugeFont::Style>({{"Basic", 0}});
-    registry.Enum<ChooseLangaugeMeshFont::Style>({{"Basic", 0}, {"Outline", 1}, {"OutlineWhite", 2}});
+    registry.Enum<ChooseLangaugeMeshFont::Style>(
+        {{"Basic", 0}, {"Outline", 1}, {"OutlineWhite", 2}});
     registry.Enum<ChooseObjectLangauge::Mode>(
         {{"SwitchChildren", 0}, {"ActiveChildren", 1}, {"EnableAllComponent", 2}});
 
@@ -62,7 +63,9 @@ void RegisterLocalisationTypes() {
         .Field("fontStyle", &ChooseExIdTextLangauge::fontStyle);
     registry.Component<ChooseExTextMeshLangauge, ChooseTextMeshLangauge>("ChooseExTextMeshLangauge")
         .Field("fontStyle", &ChooseExTextMeshLangauge::fontStyle);
-    registry.Component<ChooseExIdTextMeshLangauge, ChooseIdTextMeshLangauge>("ChooseExIdTextMeshLangauge")
+    registry
+        .Component<ChooseExIdTextMeshLangauge, ChooseIdTextMeshLangauge>(
+            "ChooseExIdTextMeshLangauge")
         .Field("fontStyle", &ChooseExIdTextMeshLangauge::fontStyle);
 
     registry.Component<ChooseObjectLangauge>("ChooseObjectLangauge")

@@ -6,7 +6,8 @@ namespace {
 std::string InnerText(const pugi::xml_node& element) {
     std::string out;
     for (pugi::xml_node node = element.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            out += node.value();
         if (node.type() == pugi::node_element && node.first_child()) {
             node = node.first_child();
             continue;

@@ -12,6 +12,6 @@ public:
     /// The first entry of `current`'s prefix without its prefix, else `directText`. An entry
     /// shorter than two characters is never chosen; one whose prefix names no language
     /// counts as Unknown.
-    static std::string Choose(const std::string& directText, const std::vector<std::string>& multiTexts,
-                              TextLanguage current);
+    static std::string Choose(const std::string& directText,
+                              const std::vector<std::string>& multiTexts, TextLanguage current);
 };

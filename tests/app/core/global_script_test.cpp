@@ -12,10 +12,10 @@
 
 #include "app/audio/se_control.h"
 #include "app/core/codec_key.h"
-#include "app/ui/dialogs/popup_ui.h"
-#include "app/ui/dialogs/quit_popup_ui.h"
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data_json.h"
+#include "app/ui/dialogs/popup_ui.h"
+#include "app/ui/dialogs/quit_popup_ui.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/platform/ad_network.h"
@@ -59,7 +59,8 @@ protected:
         dir = pattern;
         fs::create_directories(dir / "config");
         fs::copy_file(kFixtures / "codec/codec-key.xml", dir / "config" / "codec-key.xml");
-        fs::permissions(dir / "config" / "codec-key.xml", fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(dir / "config" / "codec-key.xml",
+                        fs::perms::owner_read | fs::perms::owner_write);
         engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
     }
     void TearDown() override {
@@ -111,7 +112,7 @@ TEST_F(GlobalScriptTest, StartLanguageComesFromTheSystemUnlessARecordIsSaved) {
         Start(c.system);
         engine::PersistentStore::Current()->DeleteAll();
         if (c.saved) {
-        ::LocalSaveData record;
+            ::LocalSaveData record;
             record.Language = *c.saved;
             Store(*EncryptionTips::EncryptBigData(SerializeLocalSaveData(record)));
         }
@@ -153,7 +154,8 @@ TEST_F(GlobalScriptTest, TemplatesAreMadeUnderTheObjectAndNamedAfterTheLastPathP
     engine::LogCapture log;
     GlobalScript* global = GlobalScript::Instance();
     engine::SceneObject* quit = global->sceneObject()->FindChild("QuitPopupUI");
-    ASSERT_NE(quit, nullptr) << "UI/QuitPopupUI gives an object named QuitPopupUI under GlobalScript";
+    ASSERT_NE(quit, nullptr)
+        << "UI/QuitPopupUI gives an object named QuitPopupUI under GlobalScript";
     EXPECT_EQ(quit->transform()->position().y, 2.0f) << "the world pose is kept";
     EXPECT_FALSE(global->QuitPopup) << "the template has no QuitPopupUI component";
     ASSERT_NE(global->ChooseMeshFonts(), nullptr);
@@ -164,8 +166,11 @@ TEST_F(GlobalScriptTest, TemplatesAreMadeUnderTheObjectAndNamedAfterTheLastPathP
     // The two templates the fixture lacks: the members stay empty, one line names each.
     EXPECT_EQ(global->AreaCanvas(), nullptr);
     EXPECT_FALSE(global->Popup);
-    EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/Area Canvas' cannot be loaded"), 1);
-    EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/PopupUI' cannot be loaded"), 1);
+    EXPECT_EQ(
+        log.Count("GlobalScript::CreatePreset(): the template 'UI/Area Canvas' cannot be loaded"),
+        1);
+    EXPECT_EQ(log.Count("GlobalScript::CreatePreset(): the template 'UI/PopupUI' cannot be loaded"),
+              1);
     EXPECT_EQ(log.Count("GlobalScript::CreatePreset()"), 2);
 }
 
@@ -179,7 +184,9 @@ TEST(GlobalScriptShippedTest, TheShippedTemplatesGiveEverySharedPiece) {
     EXPECT_TRUE(global->Popup);
     EXPECT_TRUE(global->QuitPopup);
     ASSERT_NE(global->ChooseMeshFonts(), nullptr);
-    EXPECT_NE(global->ChooseMeshFonts()->GetCurrent(ChooseLangaugeMeshFont::Style::Outline, TextLanguage::Japanese).fontAsset,
+    EXPECT_NE(global->ChooseMeshFonts()
+                  ->GetCurrent(ChooseLangaugeMeshFont::Style::Outline, TextLanguage::Japanese)
+                  .fontAsset,
               nullptr);
     EXPECT_EQ(global->GetMessage("Home.Start"), "Start");
 
@@ -204,7 +211,8 @@ TEST_F(GlobalScriptTest, AnActiveObjectOfTheNameIsUsedInsteadOfTheTemplate) {
     host->MakeObject("QuitPopupUI");
     GlobalScript* global = GlobalScript::Instance();
     EXPECT_EQ(global->ChooseMeshFonts(), table);
-    EXPECT_EQ(global->sceneObject()->FindChild("ChooseLangaugeMeshFont"), nullptr) << "nothing new is made";
+    EXPECT_EQ(global->sceneObject()->FindChild("ChooseLangaugeMeshFont"), nullptr)
+        << "nothing new is made";
     EXPECT_EQ(global->sceneObject()->FindChild("QuitPopupUI"), nullptr);
     EXPECT_FALSE(global->QuitPopup) << "the found object lacks the kind: the member stays empty";
     EXPECT_EQ(CountObjectsNamed("QuitPopupUI"), 1);
@@ -213,7 +221,8 @@ TEST_F(GlobalScriptTest, AnActiveObjectOfTheNameIsUsedInsteadOfTheTemplate) {
 TEST_F(GlobalScriptTest, TheDelayedRoutineActsAtItsThirdResumption) {
     Start();
     engine::LogCapture log;
-    const char* line = "GlobalScript::DelayInitializeCoroutin(): there is no area canvas; no banner is requested";
+    const char* line =
+        "GlobalScript::DelayInitializeCoroutin(): there is no area canvas; no banner is requested";
     GlobalScript::Instance();
     EXPECT_FALSE(log.Contains(line)) << "never in the frame of the first read";
     host->Step(2);
@@ -271,7 +280,8 @@ TEST_F(GlobalScriptTest, SavedSettingsComeBackUnchangedAfterARestart) {
     }
     Start(engine::SystemLanguage::English);
     GlobalScript* global = GlobalScript::Instance();
-    EXPECT_EQ(global->Language, TextLanguage::Japanese) << "a stored 22 wins over the system language";
+    EXPECT_EQ(global->Language, TextLanguage::Japanese)
+        << "a stored 22 wins over the system language";
     EXPECT_EQ(global->LocalSaveData.Options.MtDistance, 2.5f);
     EXPECT_TRUE(global->LocalSaveData.Options.IsFrontCamera);
     EXPECT_FALSE(global->LocalSaveData.Options.IsNear);
@@ -307,29 +317,34 @@ TEST_F(GlobalScriptTest, TheStoredEntryDecryptsWithOpensslToTheExactJson) {
     ASSERT_NE(pemFile, nullptr);
     ASSERT_EQ(PEM_write_PrivateKey(pemFile, key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
     std::fclose(pemFile);
-    std::ofstream(block, std::ios::binary).write(reinterpret_cast<const char*>(blocks->data()), 256);
+    std::ofstream(block, std::ios::binary)
+        .write(reinterpret_cast<const char*>(blocks->data()), 256);
 
     const std::string command = "openssl pkeyutl -decrypt -inkey '" + pem.string() +
-                                "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + block.string() + "' -out '" +
-                                plain.string() + "' 2>/dev/null";
+                                "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + block.string() +
+                                "' -out '" + plain.string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(plain),
-              "{\"Language\":22,\"BGMVolume\":0.5,\"SEVolume\":0.5,\"VoiceVolume\":1.0,\"AdsConsentFirstFlag\":true,"
-              "\"AdsConsentIsPersonalized\":false,\"Options\":{\"IsFrontCamera\":false,\"MtDistance\":1000.0,"
+              "{\"Language\":22,\"BGMVolume\":0.5,\"SEVolume\":0.5,\"VoiceVolume\":1.0,"
+              "\"AdsConsentFirstFlag\":true,"
+              "\"AdsConsentIsPersonalized\":false,\"Options\":{\"IsFrontCamera\":false,"
+              "\"MtDistance\":1000.0,"
               "\"IsNear\":true}}");
 }
 
 TEST_F(GlobalScriptTest, UnusableEntriesGiveAFreshRecordAndStayUntilTheNextSave) {
     Start();
     const std::string good = *EncryptionTips::EncryptBigData(
-        "{\"Language\":22,\"Options\":{\"MtDistance\":3.0,\"IsNear\":false},\"AdsConsentFirstFlag\":false}");
+        "{\"Language\":22,\"Options\":{\"MtDistance\":3.0,\"IsNear\":false},"
+        "\"AdsConsentFirstFlag\":false}");
 
     // A block made with another key pair.
     const auto otherKey = CodecKey::GeneratePrivateKeyText();
     ASSERT_TRUE(otherKey);
     std::ofstream(dir / "other-key.xml") << *otherKey;
     EncryptionTips::SetKeyFile(dir / "other-key.xml");
-    const std::string wrongKey = *EncryptionTips::EncryptBigData(SerializeLocalSaveData(::LocalSaveData()));
+    const std::string wrongKey =
+        *EncryptionTips::EncryptBigData(SerializeLocalSaveData(::LocalSaveData()));
     EncryptionTips::SetKeyFile({});
 
     struct Case {
@@ -343,14 +358,16 @@ TEST_F(GlobalScriptTest, UnusableEntriesGiveAFreshRecordAndStayUntilTheNextSave)
         {"another key", wrongKey},
         {"not JSON", *EncryptionTips::EncryptBigData("hello, settings")},
         {"JSON of another shape", *EncryptionTips::EncryptBigData("[10, 0.5]")},
-        {"a member of the wrong type", *EncryptionTips::EncryptBigData("{\"Language\":\"Japanese\"}")},
+        {"a member of the wrong type",
+         *EncryptionTips::EncryptBigData("{\"Language\":\"Japanese\"}")},
         {"empty plaintext", *EncryptionTips::EncryptBigData("")},
     };
     for (const auto& c : cases) {
         Start(engine::SystemLanguage::English);
         Store(c.entry);
         GlobalScript* global = GlobalScript::Instance();
-        EXPECT_EQ(SerializeLocalSaveData(global->LocalSaveData), SerializeLocalSaveData(::LocalSaveData()))
+        EXPECT_EQ(SerializeLocalSaveData(global->LocalSaveData),
+                  SerializeLocalSaveData(::LocalSaveData()))
             << c.what;
         EXPECT_EQ(global->Language, TextLanguage::English) << c.what;
         EXPECT_TRUE(global->AdsConsent.FirstFlag) << c.what;
@@ -358,20 +375,23 @@ TEST_F(GlobalScriptTest, UnusableEntriesGiveAFreshRecordAndStayUntilTheNextSave)
         global->SavingLocalData();
         ASSERT_TRUE(StoredEntry()) << c.what;
         EXPECT_NE(*StoredEntry(), c.entry) << c.what;
-        EXPECT_TRUE(DeserializeLocalSaveData(EncryptionTips::DecryptBigData(*StoredEntry()).value_or("")))
+        EXPECT_TRUE(
+            DeserializeLocalSaveData(EncryptionTips::DecryptBigData(*StoredEntry()).value_or("")))
             << c.what << ": the save replaced it with a readable record";
     }
 
     Start(engine::SystemLanguage::English);
     Store(good);
-    EXPECT_EQ(GlobalScript::Instance()->Language, TextLanguage::Japanese) << "the control entry loads";
+    EXPECT_EQ(GlobalScript::Instance()->Language, TextLanguage::Japanese)
+        << "the control entry loads";
     EXPECT_EQ(GlobalScript::Instance()->LocalSaveData.Options.MtDistance, 3.0f);
     EXPECT_FALSE(GlobalScript::Instance()->AdsConsent.FirstFlag);
 }
 
 TEST_F(GlobalScriptTest, AnUnknownStoredMemberIsDroppedAtTheNextSave) {
     Start();
-    Store(*EncryptionTips::EncryptBigData("{\"Language\":10,\"Extra\":[1,2],\"VoiceVolume\":0.75}"));
+    Store(
+        *EncryptionTips::EncryptBigData("{\"Language\":10,\"Extra\":[1,2],\"VoiceVolume\":0.75}"));
     GlobalScript* global = GlobalScript::Instance();
     EXPECT_EQ(global->LocalSaveData.VoiceVolume, 0.75f);
     global->SavingLocalData();
@@ -390,12 +410,15 @@ TEST_F(GlobalScriptTest, AFailedEncryptionWritesNothingAndKeepsTheOldEntry) {
     const std::string prefsBefore = ReadFile(prefs());
 
     fs::create_directories(dir / "broken");
-    std::ofstream(dir / "broken" / "codec-key.xml") << "<RSAKeyValue><Modulus>AAAA</Modulus></RSAKeyValue>";
+    std::ofstream(dir / "broken" / "codec-key.xml")
+        << "<RSAKeyValue><Modulus>AAAA</Modulus></RSAKeyValue>";
     EncryptionTips::SetKeyFile(dir / "broken" / "codec-key.xml");
     engine::LogCapture log;
     global->Language = TextLanguage::Japanese;
     global->SavingLocalData();
-    EXPECT_EQ(log.Count("GlobalScript::SavingLocalData(): the settings could not be encrypted; the stored entry is kept"), 1);
+    EXPECT_EQ(log.Count("GlobalScript::SavingLocalData(): the settings could not be encrypted; the "
+                        "stored entry is kept"),
+              1);
     EXPECT_EQ(ReadFile(prefs()), prefsBefore);
     EXPECT_EQ(engine::PersistentStore::Current()->GetString("LocalSaveData"), *before);
 }

@@ -53,7 +53,8 @@ protected:
 TEST_F(ChooseObjectLangaugeTest, SwitchChildrenShowsTheChildrenNamedForTheLanguage) {
     engine::SceneObject* object = nullptr;
     MakeSwitch(ChooseObjectLangauge::Mode::SwitchChildren, TextLanguage::Japanese, object);
-    for (const char* name : {"enPicture", "JaPicture", "frPicture", "x", "unPicture"}) host->MakeObject(name, object);
+    for (const char* name : {"enPicture", "JaPicture", "frPicture", "x", "unPicture"})
+        host->MakeObject(name, object);
     object->SetActive(true);
     auto shown = [&] {
         std::string names;
@@ -61,7 +62,8 @@ TEST_F(ChooseObjectLangaugeTest, SwitchChildrenShowsTheChildrenNamedForTheLangua
             if (child->activeSelf()) names += child->name() + " ";
         return names;
     };
-    EXPECT_EQ(shown(), "enPicture frPicture x ") << "on waking, in English; the field language plays no part";
+    EXPECT_EQ(shown(), "enPicture frPicture x ")
+        << "on waking, in English; the field language plays no part";
     Switch(TextLanguage::Japanese);
     EXPECT_EQ(shown(), "JaPicture ");
     Switch(TextLanguage::Unknown);
@@ -92,7 +94,8 @@ TEST_F(ChooseObjectLangaugeTest, ActiveChildrenSetsOnlyTheDirectChildren) {
 
 TEST_F(ChooseObjectLangaugeTest, EnableAllComponentSwitchesTheOtherBehavioursButNotItself) {
     engine::SceneObject* object = nullptr;
-    auto* component = MakeSwitch(ChooseObjectLangauge::Mode::EnableAllComponent, TextLanguage::Japanese, object);
+    auto* component =
+        MakeSwitch(ChooseObjectLangauge::Mode::EnableAllComponent, TextLanguage::Japanese, object);
     auto* probe = object->AddComponent<testing_support::Probe>();
     auto* label = object->AddComponent<engine::Text>();
     object->SetActive(true);

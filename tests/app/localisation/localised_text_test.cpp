@@ -90,11 +90,14 @@ void CheckTaggedTexts(LocalisedTextTest& test, TestHost& host, GlobalScript& glo
         object->SetActive(true);
         EXPECT_EQ(label->text(), c.japanese) << "on waking; first entry '" << first << "'";
         const std::pair<TextLanguage, const char*> expected[] = {
-            {TextLanguage::English, c.english}, {TextLanguage::Japanese, c.japanese}, {TextLanguage::Unknown, c.unknown}};
+            {TextLanguage::English, c.english},
+            {TextLanguage::Japanese, c.japanese},
+            {TextLanguage::Unknown, c.unknown}};
         for (const auto& [language, text] : expected) {
             global.Language = language;
             GlobalScript::ChangeLanguage();
-            EXPECT_EQ(label->text(), text) << TextLanguageName(language) << "; first entry '" << first << "'";
+            EXPECT_EQ(label->text(), text)
+                << TextLanguageName(language) << "; first entry '" << first << "'";
         }
     }
     (void)test;
@@ -193,13 +196,17 @@ TEST_F(MeshFontsTest, TheTableGivesTheStylesEntryOfTheLanguageOrTheListsFirst) {
         int expected;
     };
     const Case cases[] = {
-        {Style::Outline, TextLanguage::Japanese, 2},      {Style::Outline, TextLanguage::English, 1},
-        {Style::Outline, TextLanguage::Unknown, 1},       {Style::Basic, TextLanguage::Japanese, 0},
-        {Style::OutlineWhite, TextLanguage::English, 3},  {static_cast<Style>(9), TextLanguage::English, 0},
+        {Style::Outline, TextLanguage::Japanese, 2},
+        {Style::Outline, TextLanguage::English, 1},
+        {Style::Outline, TextLanguage::Unknown, 1},
+        {Style::Basic, TextLanguage::Japanese, 0},
+        {Style::OutlineWhite, TextLanguage::English, 3},
+        {static_cast<Style>(9), TextLanguage::English, 0},
     };
     for (const auto& c : cases) {
         const auto set = table->GetCurrent(c.style, c.language);
-        EXPECT_EQ(set.fontAsset, assets[c.expected]) << static_cast<int>(c.style) << " " << TextLanguageName(c.language);
+        EXPECT_EQ(set.fontAsset, assets[c.expected])
+            << static_cast<int>(c.style) << " " << TextLanguageName(c.language);
         EXPECT_EQ(set.materialPreset, materials[c.expected]);
     }
     table->outlineMeshFontSet.clear();
@@ -282,9 +289,11 @@ TEST_F(LocalisedTextTest, TheBroadcastReachesEveryObjectAndExtendedKindsTwice) {
 
     Switch(TextLanguage::Japanese);
     EXPECT_EQ(base->calls, 1) << "inactive objects are reached";
-    EXPECT_EQ(extended->calls, 2) << "as ChooseIdTextMeshLangauge and as ChooseExIdTextMeshLangauge";
+    EXPECT_EQ(extended->calls, 2)
+        << "as ChooseIdTextMeshLangauge and as ChooseExIdTextMeshLangauge";
     EXPECT_EQ(second->calls, 0) << "only the first component of a kind";
-    EXPECT_FALSE(prototype->FindChild("enPanel")->activeSelf()) << "templates' prototypes are reached";
+    EXPECT_FALSE(prototype->FindChild("enPanel")->activeSelf())
+        << "templates' prototypes are reached";
     EXPECT_TRUE(prototype->FindChild("jaPanel")->activeSelf());
 }
 

@@ -8,7 +8,8 @@
 namespace {
 
 std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(OSTRELLE_TEST_FIXTURES) + "/localisation/" + name, std::ios::binary);
+    std::ifstream in(std::string(OSTRELLE_TEST_FIXTURES) + "/localisation/" + name,
+                     std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -16,7 +17,9 @@ std::string ReadFixture(const std::string& name) {
 
 class MessageCatalogueTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(MessageCatalogue::Load(document, ReadFixture("catalogue.xml")), ""); }
+    void SetUp() override {
+        ASSERT_EQ(MessageCatalogue::Load(document, ReadFixture("catalogue.xml")), "");
+    }
     pugi::xml_document document;
 };
 
@@ -60,14 +63,26 @@ TEST_F(MessageCatalogueTest, LooksUpTextsByIdAndLanguage) {
 // Ids reach the query only as variables; were they spliced into it, the first would match
 // every message and the others would not even parse.
 TEST_F(MessageCatalogueTest, HostileIdsFindNothingAndComeBackUnchanged) {
-    const std::string ids[] = {"x' or '1'='1", "a]", "\"", "'", "Plain' or @id='Dup", "Plain\"]|//message[\"",
-                               "*", "$id", "Plain]/content[1", std::string("Plain\0tail", 10)};
-    for (const auto& id : ids) EXPECT_EQ(MessageCatalogue::GetMessage(document, id, TextLanguage::English), id);
+    const std::string ids[] = {"x' or '1'='1",
+                               "a]",
+                               "\"",
+                               "'",
+                               "Plain' or @id='Dup",
+                               "Plain\"]|//message[\"",
+                               "*",
+                               "$id",
+                               "Plain]/content[1",
+                               std::string("Plain\0tail", 10)};
+    for (const auto& id : ids)
+        EXPECT_EQ(MessageCatalogue::GetMessage(document, id, TextLanguage::English), id);
 }
 
 TEST_F(MessageCatalogueTest, ALiteralBackslashBeforeNIsStillABreak) {
     pugi::xml_document doc;
-    ASSERT_EQ(MessageCatalogue::Load(doc, R"(<m><message id="x"><content Language="en-US">a\\nb\n</content></message></m>)"), "");
+    ASSERT_EQ(
+        MessageCatalogue::Load(
+            doc, R"(<m><message id="x"><content Language="en-US">a\\nb\n</content></message></m>)"),
+        "");
     EXPECT_EQ(MessageCatalogue::GetMessage(doc, "x", TextLanguage::English), "a\\\nb\n");
 }
 
@@ -79,7 +94,8 @@ TEST(MessageCatalogueEmptyTest, WithoutACatalogueEveryIdComesBack) {
 
 TEST(MessageCatalogueEmptyTest, BadXmlLeavesTheDocumentEmptyWithAReason) {
     pugi::xml_document doc;
-    const std::string reason = MessageCatalogue::Load(doc, "<m><message id=\"Plain\"><content Language=\"en-US\">Hi</content>");
+    const std::string reason = MessageCatalogue::Load(
+        doc, "<m><message id=\"Plain\"><content Language=\"en-US\">Hi</content>");
     EXPECT_NE(reason, "");
     EXPECT_FALSE(doc.first_child());
     EXPECT_EQ(MessageCatalogue::GetMessage(doc, "Plain", TextLanguage::English), "Plain");
@@ -87,7 +103,10 @@ TEST(MessageCatalogueEmptyTest, BadXmlLeavesTheDocumentEmptyWithAReason) {
 
 TEST(MessageCatalogueEmptyTest, TheEmptyIdFindsAMessageOfThatId) {
     pugi::xml_document doc;
-    ASSERT_EQ(MessageCatalogue::Load(doc, R"(<m><message id=""><content Language="en-US">blank</content></message></m>)"), "");
+    ASSERT_EQ(
+        MessageCatalogue::Load(
+            doc, R"(<m><message id=""><content Language="en-US">blank</content></message></m>)"),
+        "");
     EXPECT_EQ(MessageCatalogue::GetMessage(doc, "", TextLanguage::English), "blank");
 }
 
@@ -96,10 +115,14 @@ TEST(TextLanguagePrefixTest, MatchesTheFirstTwoLettersOfTheNamesInAnyCase) {
         const char* text;
         std::optional<TextLanguage> expected;
     };
-    const Case cases[] = {{"enHello", TextLanguage::English}, {"JAこんにちは", TextLanguage::Japanese},
-                          {"Ja", TextLanguage::Japanese},     {"unknown", TextLanguage::Unknown},
-                          {"eN", TextLanguage::English},      {"e", std::nullopt},
-                          {"", std::nullopt},                 {"frBonjour", std::nullopt},
+    const Case cases[] = {{"enHello", TextLanguage::English},
+                          {"JAこんにちは", TextLanguage::Japanese},
+                          {"Ja", TextLanguage::Japanese},
+                          {"unknown", TextLanguage::Unknown},
+                          {"eN", TextLanguage::English},
+                          {"e", std::nullopt},
+                          {"", std::nullopt},
+                          {"frBonjour", std::nullopt},
                           {"日本", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(TextLanguageFromPrefix(c.text), c.expected) << c.text;
 }

@@ -42,30 +42,47 @@ TEST(ShippedLocalisationTest, EveryScreenTextExistsInBothLanguages) {
         const char* english;
     };
     const Case cases[] = {
-        {"Cam.Label.Km", "{0} km"},       {"Home.Title", "Ostrelle"},
-        {"Home.Distance", "Distance"},    {"Home.Near", "Near"},
-        {"Home.Far", "Far"},              {"Home.Language", "Language"},
-        {"Home.English", "English"},      {"Home.Japanese", "日本語"},
-        {"Home.Camera", "Camera"},        {"Home.Front", "Front"},
-        {"Home.Back", "Back"},            {"Home.PersonalizedAds", "Personalized ads"},
-        {"Home.Start", "Start"},          {"Home.OtherApps", "Other apps"},
-        {"Home.App.Grumbelle", "Grumbelle"}, {"Home.App.Wispeth", "Wispeth"},
-        {"Home.App.Dormique", "Dormique"}, {"Home.App.Plenvick", "Plenvick"},
-        {"Home.Licence", "Licence"},      {"Home.Close", "Close"},
-        {"Popup.Ok", "OK"},               {"Popup.Back", "Back"},
-        {"Popup.Details", "Details"},     {"Quit.Message", "Quit the app?"},
-        {"Quit.Ok", "Quit"},              {"Quit.Cancel", "Cancel"},
-        {"Share.Error", "Error"},         {"Share.Failed", "Share failed."},
+        {"Cam.Label.Km", "{0} km"},
+        {"Home.Title", "Ostrelle"},
+        {"Home.Distance", "Distance"},
+        {"Home.Near", "Near"},
+        {"Home.Far", "Far"},
+        {"Home.Language", "Language"},
+        {"Home.English", "English"},
+        {"Home.Japanese", "日本語"},
+        {"Home.Camera", "Camera"},
+        {"Home.Front", "Front"},
+        {"Home.Back", "Back"},
+        {"Home.PersonalizedAds", "Personalized ads"},
+        {"Home.Start", "Start"},
+        {"Home.OtherApps", "Other apps"},
+        {"Home.App.Grumbelle", "Grumbelle"},
+        {"Home.App.Wispeth", "Wispeth"},
+        {"Home.App.Dormique", "Dormique"},
+        {"Home.App.Plenvick", "Plenvick"},
+        {"Home.Licence", "Licence"},
+        {"Home.Close", "Close"},
+        {"Popup.Ok", "OK"},
+        {"Popup.Back", "Back"},
+        {"Popup.Details", "Details"},
+        {"Quit.Message", "Quit the app?"},
+        {"Quit.Ok", "Quit"},
+        {"Quit.Cancel", "Cancel"},
+        {"Share.Error", "Error"},
+        {"Share.Failed", "Share failed."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessageCatalogue::GetMessage(catalogue, c.id, TextLanguage::English), c.english);
-        const std::string japanese = MessageCatalogue::GetMessage(catalogue, c.id, TextLanguage::Japanese);
+        const std::string japanese =
+            MessageCatalogue::GetMessage(catalogue, c.id, TextLanguage::Japanese);
         EXPECT_NE(japanese, c.id) << c.id << " has a Japanese text";
         EXPECT_NE(japanese, "") << c.id;
     }
-    EXPECT_NE(MessageCatalogue::GetMessage(catalogue, "Cam.Label.Km", TextLanguage::Japanese).find("{0}"),
-              std::string::npos);
-    const std::string licence = MessageCatalogue::GetMessage(catalogue, "Home.LicenceText", TextLanguage::Japanese);
+    EXPECT_NE(
+        MessageCatalogue::GetMessage(catalogue, "Cam.Label.Km", TextLanguage::Japanese).find("{0}"),
+        std::string::npos);
+    const std::string licence =
+        MessageCatalogue::GetMessage(catalogue, "Home.LicenceText", TextLanguage::Japanese);
     EXPECT_NE(licence.find('\n'), std::string::npos) << "the licence notice has line breaks";
 }
 
