@@ -12,7 +12,10 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture2d.h"
+#include "engine/ui/image.h"
+#include "engine/ui/ui_renderer.h"
 #include "tests/engine/render/gpu_test_context.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tests/support/test_host.h"
 
 namespace render_test {
@@ -238,6 +241,26 @@ TEST_F(FrameTest, BlendedMeshDrawsAfterOpaqueOnesWhateverTheHierarchyOrder) {
     const Color32 overClear = ScreenAt(5, 32);
     EXPECT_EQ(overClear.r, 0);
     EXPECT_NEAR(overClear.b, 128, 1);
+}
+
+TEST_F(FrameTest, OverlayCanvasesDrawOverEveryCamera) {
+    engine::RegisterUiTypes();
+    engine::UiRenderer::Install(host_->world());
+    MakeCamera("Camera", 0, engine::CameraClearFlags::SolidColor, Color(0, 1, 0, 1));
+    MakeQuad("Quad", Color(0, 0, 1, 1), {0, 0, 0});
+    engine::RectTransform* canvasRect = ui_test::MakeRect("Canvas", nullptr);
+    canvasRect->sceneObject()->AddComponent<engine::Canvas>()->UpdateRootRect();
+    // The left half of the screen, in overlay pixels.
+    ui_test::MakeRect("Panel", canvasRect->sceneObject(),
+                      {{0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}})
+        ->sceneObject()
+        ->AddComponent<engine::Image>()
+        ->color = Color(1, 0, 0, 1);
+
+    host_->Step();
+
+    EXPECT_EQ(ScreenAt(10, 32), kRed);
+    EXPECT_EQ(ScreenAt(50, 32), kBlue);
 }
 
 }  // namespace
