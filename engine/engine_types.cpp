@@ -4,6 +4,7 @@
 #include "engine/host/screen_locator.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_assets.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/ui_screen_locator.h"
 #include "engine/ui/ui_types.h"
 
@@ -17,6 +18,7 @@ void RegisterEngineTypes() {
     RegisterPhysicsTypes();
     RegisterUiTypes();
     RegisterRenderAssetLoaders();
+    RegisterRenderTypes();
     ScreenLocator::Set(UiScreenRectOf);
 }
 

@@ -6,7 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
-#include "engine/render/graphics_device.h"
+#include "engine/render/frame_renderer.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
@@ -52,8 +52,8 @@ Runtime::~Runtime() {
 bool Runtime::LoadFirstScene() { return SceneManager::LoadScene("Home"); }
 
 void Runtime::InstallDrawing() {
-    // Until cameras draw, frames show the overlay canvases on the background colour.
-    UiRenderer::InstallStandaloneHook(*world_, Color(0.05f, 0.06f, 0.08f, 1));
+    UiRenderer::Install(*world_);
+    FrameRenderer::Install(*world_);
 }
 
 }  // namespace engine
