@@ -20,10 +20,11 @@ public:
         table.map[&src] = copy.get();
         for (const auto& c : src.components()) {
             std::unique_ptr<Component> cc;
-            if (auto* t = dynamic_cast<const Transform*>(c.get())) {
+            const Component& original = *c;
+            if (auto* t = dynamic_cast<const Transform*>(&original)) {
                 cc = t->CloneTransform();
-            } else if (const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*c))); info && info->clone) {
-                cc = info->clone(*c);
+            } else if (const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(original))); info && info->clone) {
+                cc = info->clone(original);
             } else {
                 LogError("Instantiate(): the " + c->typeName() + " of '" + src.name() + "' cannot be copied and is left out");
                 continue;
