@@ -6,6 +6,7 @@
 
 #include "app/audio/se_control.h"
 #include "app/ui/children_mul_color_ui.h"
+#include "app/localisation/choose_id_text_langauge.h"
 #include "engine/core/log.h"
 #include "engine/scene/resources.h"
 #include "engine/ui/button.h"
@@ -69,6 +70,66 @@ TEST_F(DialogTemplates, SoundControlHasItsSixClipsAndOneSource) {
     for (int id : {0, 1, 2, 3, 6, 7}) EXPECT_NE(control->GetAudioClipOfSeType(id), nullptr) << id;
     for (int id : {4, 5}) EXPECT_EQ(control->GetAudioClipOfSeType(id), nullptr) << id;
 }
+
+class DialogTextFit : public DialogTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        global->Language = GetParam() ? TextLanguage::Japanese : TextLanguage::English;
+        GlobalScript::ChangeLanguage();
+        global->AdsConsent.ChangeLanguage(GetParam() ? 22 : 10);
+    }
+    /// The label's text fits its rect: wrapped height within the rect's height.
+    static void ExpectFits(engine::Text* label) {
+        ASSERT_NE(label, nullptr);
+        const engine::Rect r = label->rectTransform()->rect();
+        EXPECT_LE(label->preferredHeight(), r.height) << label->objectName() << ": \"" << label->text() << "\"";
+    }
+    engine::Text* Caption() const { return popup->CaptionObject->GetComponent<engine::Text>(); }
+    engine::Text* Body(engine::SceneObject* panel) const {
+        return panel->FindChild("Body Text")->GetComponent<engine::Text>();
+    }
+    void ShowConsentMessage(PopupUI::ButtonType type, const std::string& caption, const std::string& body) {
+        popup->Show(type, caption, body, nullptr, nullptr, nullptr);
+        popup->ShowRoutin();
+    }
+};
+
+TEST_P(DialogTextFit, ConsentTextsFitTheirLabels) {
+    const AdsConsentHelper& consent = global->AdsConsent;
+    ShowConsentMessage(PopupUI::ButtonType::OkBackDetailButton, consent.ChooseTitleText(), consent.ChooseBodyText());
+    ExpectFits(Caption());
+    ExpectFits(Body(popup->OkBackDetailPanel));
+    ShowConsentMessage(PopupUI::ButtonType::OkBackButton, consent.ConfirmTitleText(), consent.ConfirmBodyText());
+    ExpectFits(Caption());
+    ExpectFits(Body(popup->OkBackPanel));
+    ShowConsentMessage(PopupUI::ButtonType::OkButton, global->GetMessage("Share.Error"),
+                       global->GetMessage("Share.Failed"));
+    ExpectFits(Caption());
+    ExpectFits(Body(popup->OkPanel));
+}
+
+TEST_P(DialogTextFit, FixedLabelsAreLocalisedAndStayOnOneLine) {
+    int labels = 0;
+    for (engine::SceneObject* root : {popup->sceneObject(), quit->sceneObject()})
+        for (auto* localised : root->GetComponentsInChildren<ChooseIdTextLangauge>(true)) {
+            auto* label = localised->GetComponent<engine::Text>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), global->GetMessage(localised->idText));
+            EXPECT_NE(label->text(), localised->idText) << "missing from the catalogue";
+            const float width = label->rectTransform()->rect().width;
+            // Button labels keep clear of the rounded ends.
+            if (localised->idText != "Quit.Message") {
+                EXPECT_LE(label->preferredWidth(), width - 32) << label->text();
+            }
+            ExpectFits(label);
+            ++labels;
+        }
+    EXPECT_EQ(labels, 3 + 3 + 1 + 3);  // OK x3, Back x3, Details; quit message, cancel, quit
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogTextFit, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Japanese" : "English"; });
 
 }  // namespace
 }  // namespace dialog_tests
