@@ -89,7 +89,8 @@ void EventSystem::OnEnable() {
 
 void EventSystem::OnDisable() {
     // Fingers down on controls are let go, so nothing stays pressed while input is off.
-    for (auto& [id, e] : pointers_) {
+    for (auto& entry : pointers_) {
+        auto& e = entry.second;  // a plain reference: lambdas cannot capture structured bindings in C++20
         Execute<IPointerUpHandler>(e.pointerPress.Get(),
                                    [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
         if (e.dragging)
