@@ -4,9 +4,10 @@
 Run once; the output is committed:
     tools/make_home_sprites.py assets/sprites/home
 
-White shapes (card, pill) are tinted by the images that use them; the switch faces and the
-slider knob carry their own colours. Drawn at pixelsPerUnit 200 against the canvas scaler's
-100, so edges stay smooth on dense screens.
+White rounded shapes are tinted by the images that use them and drawn at the size they are
+shown (in canvas units), so they look right drawn Simple; the switch faces and the slider
+knob carry their own colours. Drawn at pixelsPerUnit 200 against the canvas scaler's 100,
+so edges stay smooth on dense screens.
 """
 import json
 import os
@@ -96,6 +97,24 @@ def save(out_dir, name, width, height, layers, border=None):
         f.write("\n")
 
 
+# name, width, height, corner radius: canvas units of the element that shows the shape.
+SHAPES = [
+    ("card_distance", 656, 256, 24),
+    ("card_settings", 656, 288, 24),
+    ("card_app", 316, 84, 20),
+    ("card_licence", 640, 780, 28),
+    ("pill_track_distance", 600, 72, 36),
+    ("pill_segment_distance", 291, 60, 30),
+    ("pill_track_language", 344, 68, 34),
+    ("pill_segment_language", 163, 56, 28),
+    ("pill_start", 656, 96, 48),
+    ("pill_licence", 176, 60, 30),
+    ("pill_close", 560, 88, 44),
+    ("pill_slider", 600, 12, 6),
+    ("dot", 52, 52, 26),
+]
+
+
 def switch(on):
     w, h = 208, 120
     r = h / 2
@@ -113,8 +132,8 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "assets/sprites/home"
     os.makedirs(out_dir, exist_ok=True)
     white = (255, 255, 255, 255)
-    save(out_dir, "card", 128, 128, [(rounded(128, 128, 48), white)], [48, 48, 48, 48])
-    save(out_dir, "pill", 128, 128, [(rounded(128, 128, 64), white)], [63, 63, 63, 63])
+    for name, w, h, r in SHAPES:
+        save(out_dir, name, w * 2, h * 2, [(rounded(w * 2, h * 2, r * 2), white)])
     save(out_dir, "knob", 112, 112, [
         (circle(56, 58, 52), (20, 30, 50, 45)),
         (circle(56, 56, 50), ACCENT + (255,)),
