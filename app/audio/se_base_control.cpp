@@ -26,8 +26,9 @@ void SEBaseControl::Play(int type, bool oneShotFlag, bool loopFlag, float delayT
     source->Play();
 }
 
-engine::Routine SEBaseControl::DelayPlayRoutin(float delayTime, std::shared_ptr<engine::AudioClip> target,
-                                              bool oneShotFlag) {
+engine::Routine SEBaseControl::DelayPlayRoutin(float delayTime,
+                                               std::shared_ptr<engine::AudioClip> target,
+                                               bool oneShotFlag) {
     engine::Ref<engine::AudioSource> source = GetComponent<engine::AudioSource>();
     if (!target) co_return;
     co_await engine::WaitSeconds(delayTime);
@@ -54,17 +55,26 @@ void SEBaseControl::Disable() {
 
 std::shared_ptr<engine::AudioClip> SEBaseControl::GetAudioClipOfSeType(int target) {
     switch (target) {
-        case SeBaseType::Select: return selectAudioClip;
-        case SeBaseType::Decide: return decideAudioClip;
-        case SeBaseType::Discard: return discardAudioClip;
-        case SeBaseType::Return: return returnAudioClip;
-        default: return nullptr;
+        case SeBaseType::Select:
+            return selectAudioClip;
+        case SeBaseType::Decide:
+            return decideAudioClip;
+        case SeBaseType::Discard:
+            return discardAudioClip;
+        case SeBaseType::Return:
+            return returnAudioClip;
+        default:
+            return nullptr;
     }
 }
 
-float SEBaseControl::GetUserVolume() { return 1.0f; }
+float SEBaseControl::GetUserVolume() {
+    return 1.0f;
+}
 
-bool SEBaseControl::GetUserEnable() { return enabled(); }
+bool SEBaseControl::GetUserEnable() {
+    return enabled();
+}
 
 void SEBaseControl::Update() {
     engine::AudioSource* source = GetComponent<engine::AudioSource>();

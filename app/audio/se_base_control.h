@@ -31,7 +31,9 @@ public:
 
     void Play(int type) { Play(type, false, false, 0.0f); }
     void Play(int type, bool oneShotFlag) { Play(type, oneShotFlag, false, 0.0f); }
-    void Play(int type, bool oneShotFlag, bool loopFlag) { Play(type, oneShotFlag, loopFlag, 0.0f); }
+    void Play(int type, bool oneShotFlag, bool loopFlag) {
+        Play(type, oneShotFlag, loopFlag, 0.0f);
+    }
     void Play(int type, bool oneShotFlag, bool loopFlag, float delayTime);
     void Stop();
     /// Switches the controller off for good: the component, its audio source, its object.
@@ -45,7 +47,8 @@ protected:
     void Update() override;
 
 private:
-    engine::Routine DelayPlayRoutin(float delayTime, std::shared_ptr<engine::AudioClip> target, bool oneShotFlag);
+    engine::Routine DelayPlayRoutin(float delayTime, std::shared_ptr<engine::AudioClip> target,
+                                    bool oneShotFlag);
     std::shared_ptr<engine::AudioClip> RegistAudioClip;
 };
 

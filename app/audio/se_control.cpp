@@ -5,14 +5,19 @@
 
 std::shared_ptr<engine::AudioClip> SEControl::GetAudioClipOfSeType(int target) {
     switch (target) {
-        case SeType::PageUp: return PageUpAudioClip;
-        case SeType::PageDown: return PageDownAudioClip;
-        default: return SEBaseControl::GetAudioClipOfSeType(target);
+        case SeType::PageUp:
+            return PageUpAudioClip;
+        case SeType::PageDown:
+            return PageDownAudioClip;
+        default:
+            return SEBaseControl::GetAudioClipOfSeType(target);
     }
 }
 
 // The application object always holds a settings record, so its SE volume always applies.
-float SEControl::GetUserVolume() { return GlobalScript::Instance()->LocalSaveData.SEVolume; }
+float SEControl::GetUserVolume() {
+    return GlobalScript::Instance()->LocalSaveData.SEVolume;
+}
 
 bool SEControl::GetUserEnable() {
     if (!enabled()) return false;

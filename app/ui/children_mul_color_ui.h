@@ -31,10 +31,10 @@ protected:
 
 private:
     struct Item {
-        engine::Ref<engine::Graphic> graphic;       // an image, UI text or raw image...
-        engine::Ref<ChildrenMulColorUI> nested;     // ...or a nested instance
-        engine::Color color;                        // colour (or nested targetColor) to restore
-        bool inChild = false;                       // recorded below a nested instance that already ran
+        engine::Ref<engine::Graphic> graphic;    // an image, UI text or raw image...
+        engine::Ref<ChildrenMulColorUI> nested;  // ...or a nested instance
+        engine::Color color;                     // colour (or nested targetColor) to restore
+        bool inChild = false;  // recorded below a nested instance that already ran
     };
 
     void Apply(engine::SceneObject* object, bool inChild);

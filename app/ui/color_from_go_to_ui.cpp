@@ -45,7 +45,9 @@ void ColorFromGoToUI::Update() {
                 reverse = !reverse;
                 CurrentTime -= tweenTime;
                 break;
-            case LoopMode::Repeat: CurrentTime -= tweenTime; break;
+            case LoopMode::Repeat:
+                CurrentTime -= tweenTime;
+                break;
             case LoopMode::None:
             default:
                 IsPlay = false;
@@ -61,7 +63,8 @@ void ColorFromGoToUI::Update() {
     if (reverse) t = 1 - t;
     float c = std::pow(t + std::sin(engine::kPi * t) * afterglow, accelerate);
     if (std::isnan(c)) c = 0;  // a negative base with a fractional exponent
-    if (setRaycast && (dynamic_cast<engine::Image*>(graphic) || dynamic_cast<engine::RawImage*>(graphic)))
+    if (setRaycast &&
+        (dynamic_cast<engine::Image*>(graphic) || dynamic_cast<engine::RawImage*>(graphic)))
         graphic->raycastTarget = c > 0;
     graphic->color = engine::Color::Lerp(fromColor, toColor, c);
     CurrentTime += engine::Time::deltaTime();

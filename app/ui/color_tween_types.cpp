@@ -32,5 +32,6 @@ void RegisterColorTweenTypes() {
         .Field("blinkType", &SpriteColorTween::blinkType)
         .Field("blinkCurve", &SpriteColorTween::blinkCurve)
         .Method("Reset", &SpriteColorTween::Reset);
-    registry.Component<ChildrenMulColorUI>("ChildrenMulColorUI").Field("color", &ChildrenMulColorUI::color);
+    registry.Component<ChildrenMulColorUI>("ChildrenMulColorUI")
+        .Field("color", &ChildrenMulColorUI::color);
 }

@@ -23,42 +23,52 @@ Weights Bezier(float t) {
 Weights BSpline(float t) {
     const float t2 = t * t;
     const float t3 = t2 * t;
-    return {(-t3 + 3 * t2 - 3 * t + 1) / 6, (3 * t3 - 6 * t2 + 4) / 6, (-3 * t3 + 3 * t2 + 3 * t + 1) / 6, t3 / 6};
+    return {(-t3 + 3 * t2 - 3 * t + 1) / 6, (3 * t3 - 6 * t2 + 4) / 6,
+            (-3 * t3 + 3 * t2 + 3 * t + 1) / 6, t3 / 6};
 }
 
-float Sum(const Weights& w, float a, float b, float c, float d) { return w.w0 * a + w.w1 * b + w.w2 * c + w.w3 * d; }
+float Sum(const Weights& w, float a, float b, float c, float d) {
+    return w.w0 * a + w.w1 * b + w.w2 * c + w.w3 * d;
+}
 
-engine::Vector2 Sum(const Weights& w, engine::Vector2 a, engine::Vector2 b, engine::Vector2 c, engine::Vector2 d) {
+engine::Vector2 Sum(const Weights& w, engine::Vector2 a, engine::Vector2 b, engine::Vector2 c,
+                    engine::Vector2 d) {
     return {Sum(w, a.x, b.x, c.x, d.x), Sum(w, a.y, b.y, c.y, d.y)};
 }
 
 }  // namespace
 
-engine::Vector2 InterpolationCurve::GetHermite(engine::Vector2 p0, engine::Vector2 v0, engine::Vector2 p1,
-                                               engine::Vector2 v1, float targetTime) {
+engine::Vector2 InterpolationCurve::GetHermite(engine::Vector2 p0, engine::Vector2 v0,
+                                               engine::Vector2 p1, engine::Vector2 v1,
+                                               float targetTime) {
     return Sum(Hermite(targetTime), p0, v0, p1, v1);
 }
 
-engine::Vector2 InterpolationCurve::GetHermite(engine::Vector2 p0, engine::Vector2 p1, float targetTime) {
+engine::Vector2 InterpolationCurve::GetHermite(engine::Vector2 p0, engine::Vector2 p1,
+                                               float targetTime) {
     const Weights w = Hermite(targetTime);
     return {w.w0 * p0.x + w.w2 * p1.x, w.w0 * p0.y + w.w2 * p1.y};
 }
 
-engine::Vector2 InterpolationCurve::GetBezier(engine::Vector2 p0, engine::Vector2 p1, engine::Vector2 p2,
-                                              engine::Vector2 p3, float targetTime) {
+engine::Vector2 InterpolationCurve::GetBezier(engine::Vector2 p0, engine::Vector2 p1,
+                                              engine::Vector2 p2, engine::Vector2 p3,
+                                              float targetTime) {
     return Sum(Bezier(targetTime), p0, p1, p2, p3);
 }
 
-engine::Vector2 InterpolationCurve::GetBezier(engine::Vector2 p0, engine::Vector2 p3, float targetTime) {
+engine::Vector2 InterpolationCurve::GetBezier(engine::Vector2 p0, engine::Vector2 p3,
+                                              float targetTime) {
     return Sum(Bezier(targetTime), p0, p0, p3, p3);
 }
 
-engine::Vector2 InterpolationCurve::GetBSpline(engine::Vector2 p0, engine::Vector2 p1, engine::Vector2 p2,
-                                               engine::Vector2 p3, float targetTime) {
+engine::Vector2 InterpolationCurve::GetBSpline(engine::Vector2 p0, engine::Vector2 p1,
+                                               engine::Vector2 p2, engine::Vector2 p3,
+                                               float targetTime) {
     return Sum(BSpline(targetTime), p0, p1, p2, p3);
 }
 
-engine::Vector2 InterpolationCurve::GetBSpline(engine::Vector2 p0, engine::Vector2 p3, float targetTime) {
+engine::Vector2 InterpolationCurve::GetBSpline(engine::Vector2 p0, engine::Vector2 p3,
+                                               float targetTime) {
     return Sum(BSpline(targetTime), p0, p0, p3, p3);
 }
 

@@ -10,7 +10,13 @@
 class SpriteColorTween : public engine::Behaviour {
 public:
     enum class BlinkType : int { Repeat = 0, Clamp = 1, PingPong = 2 };
-    enum class BlinkCurve : int { Uniform = 0, Sin = 1, OneMinusCos = 2, Sin2 = 3, OneMinusCos2 = 4 };
+    enum class BlinkCurve : int {
+        Uniform = 0,
+        Sin = 1,
+        OneMinusCos = 2,
+        Sin2 = 3,
+        OneMinusCos2 = 4
+    };
 
     engine::Color startColor{1, 1, 1, 1};
     engine::Color endColor{1, 1, 1, 0};

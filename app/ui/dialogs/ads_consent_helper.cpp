@@ -9,13 +9,18 @@
 namespace {
 
 constexpr const char* kEnglishChooseTitle = "Can we use your data to tailor ads for you?";
-constexpr const char* kEnglishChooseBody = "Our partners collect information such as terminal identifiers and provide them to partners to personalize their ads.";
+constexpr const char* kEnglishChooseBody =
+    "Our partners collect information such as terminal identifiers and provide them to partners to "
+    "personalize their ads.";
 constexpr const char* kEnglishConfirmTitle = "You may see ads that are not relevant.";
 constexpr const char* kEnglishConfirmBody = "These ads do not include personalization.";
 constexpr const char* kJapaneseChooseTitle = "あなたのデータを使って広告をカスタマイズしますか？";
-constexpr const char* kJapaneseChooseBody = "このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに提供しています。";
+constexpr const char* kJapaneseChooseBody =
+    "このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに"
+    "提供しています。";
 constexpr const char* kJapaneseConfirmTitle = "関連性の低い広告が表示されることがあります";
-constexpr const char* kJapaneseConfirmBody = "これらの広告にはパーソナライゼーションは含まれません。";
+constexpr const char* kJapaneseConfirmBody =
+    "これらの広告にはパーソナライゼーションは含まれません。";
 
 constexpr int kJapaneseLanguage = 22;
 
@@ -53,8 +58,8 @@ void AdsConsentHelper::ShowDialog(std::function<void()> onClosed) {
         return;
     }
     popup->Show(
-        PopupUI::ButtonType::OkBackDetailButton, chooseTitleText_, chooseBodyText_, [this] { YesCallback(); },
-        [this] { NoCallback(); },
+        PopupUI::ButtonType::OkBackDetailButton, chooseTitleText_, chooseBodyText_,
+        [this] { YesCallback(); }, [this] { NoCallback(); },
         [this, onClosed] {
             engine::Application::OpenURL(build_settings::kPrivacyPolicyUrl);
             ShowDialog(onClosed);
@@ -70,8 +75,9 @@ void AdsConsentHelper::YesCallback() {
 void AdsConsentHelper::NoCallback() {
     PopupUI* popup = GlobalScript::Instance()->Popup;
     if (!popup) return;
-    popup->Show(PopupUI::ButtonType::OkBackButton, confirmTitleText_, confirmBodyText_, [this] { AgreeCallback(); },
-                [this] { BackCallback(); }, nullptr);
+    popup->Show(
+        PopupUI::ButtonType::OkBackButton, confirmTitleText_, confirmBodyText_,
+        [this] { AgreeCallback(); }, [this] { BackCallback(); }, nullptr);
 }
 
 void AdsConsentHelper::AgreeCallback() {
@@ -80,4 +86,6 @@ void AdsConsentHelper::AgreeCallback() {
     if (OnClosed) OnClosed();
 }
 
-void AdsConsentHelper::BackCallback() { ShowDialog(OnClosed); }
+void AdsConsentHelper::BackCallback() {
+    ShowDialog(OnClosed);
+}

@@ -50,10 +50,11 @@ void SetLabel(engine::SceneObject* object, const std::string& text) {
 
 }  // namespace
 
-void PopupUI::Show(ButtonType buttonType, const std::string& captionText, const std::string& bodyText,
-                   DecideDelegate decide, DiscardDelegate discard, DetailDelegate detail) {
-    MessageSets.push_back(
-        MessageSet{buttonType, captionText, bodyText, std::move(decide), std::move(discard), std::move(detail)});
+void PopupUI::Show(ButtonType buttonType, const std::string& captionText,
+                   const std::string& bodyText, DecideDelegate decide, DiscardDelegate discard,
+                   DetailDelegate detail) {
+    MessageSets.push_back(MessageSet{buttonType, captionText, bodyText, std::move(decide),
+                                     std::move(discard), std::move(detail)});
 }
 
 void PopupUI::Update() {
@@ -89,18 +90,30 @@ void PopupUI::ShowRoutin() {
 
     engine::SceneObject* panel = nullptr;
     switch (message.ButtonType) {
-        case ButtonType::NoneButton: panel = MessagePanel; break;
-        case ButtonType::OkButton: panel = OkPanel; break;
-        case ButtonType::BackButton: panel = BackPanel; break;
-        case ButtonType::OkBackButton: panel = OkBackPanel; break;
-        case ButtonType::OkBackDetailButton: panel = OkBackDetailPanel; break;
+        case ButtonType::NoneButton:
+            panel = MessagePanel;
+            break;
+        case ButtonType::OkButton:
+            panel = OkPanel;
+            break;
+        case ButtonType::BackButton:
+            panel = BackPanel;
+            break;
+        case ButtonType::OkBackButton:
+            panel = OkBackPanel;
+            break;
+        case ButtonType::OkBackDetailButton:
+            panel = OkBackDetailPanel;
+            break;
         case ButtonType::LoadingButton:
             if (LoadingObject) {
-                LoadingObject->transform()->SetLocalEulerAngles({0, 0, engine::Random::Range(0.0f, 360.0f)});
+                LoadingObject->transform()->SetLocalEulerAngles(
+                    {0, 0, engine::Random::Range(0.0f, 360.0f)});
                 LoadingObject->SetActive(true);
             }
             break;
-        default: break;  // no panel and no spinner: only code can take it down
+        default:
+            break;  // no panel and no spinner: only code can take it down
     }
     Activate(GroupPanel, true);
     if (!panel) return;
@@ -117,7 +130,8 @@ void PopupUI::ShowRoutin() {
 
 void PopupUI::Hide() {
     if (GroupPanel)
-        if (auto* mul = GroupPanel->GetComponent<ChildrenMulColorUI>()) mul->color = engine::Color::white();
+        if (auto* mul = GroupPanel->GetComponent<ChildrenMulColorUI>())
+            mul->color = engine::Color::white();
     if (fadePanel) fadePanel->transform()->SetLocalScale({1, 1, 1});
     Activate(GroupPanel, false);
     Activate(WindowPanel, false);
@@ -145,9 +159,15 @@ void PopupUI::StopAnimations() {
     fadeImage_.Reset();
 }
 
-void PopupUI::OnOkButton() { Press(isOk_, SEControl::SeBaseType::Decide, decideDelegate); }
-void PopupUI::OnBackButton() { Press(isBack_, SEControl::SeBaseType::Discard, discardDelegate); }
-void PopupUI::OnDetailButton() { Press(isDetail_, SEControl::SeBaseType::Select, detailDelegate); }
+void PopupUI::OnOkButton() {
+    Press(isOk_, SEControl::SeBaseType::Decide, decideDelegate);
+}
+void PopupUI::OnBackButton() {
+    Press(isBack_, SEControl::SeBaseType::Discard, discardDelegate);
+}
+void PopupUI::OnDetailButton() {
+    Press(isDetail_, SEControl::SeBaseType::Select, detailDelegate);
+}
 
 void PopupUI::Press(bool& flag, int sound, const std::function<void()>& callback) {
     // Nothing on screen (a fresh popup): the static callbacks may be another popup's.
@@ -171,7 +191,8 @@ engine::Routine PopupUI::PopupInRoutin() {
         if (engine::RectTransform* rect = animationRect) {
             rect->anchoredPosition =
                 Vorlent::InterpolationCurve::GetBezier({0, -300}, {0, -300}, {0, 200}, {0, 0}, t);
-            const engine::Vector2 s = Vorlent::InterpolationCurve::GetBezier({0.35f, 0.35f}, {1, 1}, t);
+            const engine::Vector2 s =
+                Vorlent::InterpolationCurve::GetBezier({0.35f, 0.35f}, {1, 1}, t);
             rect->SetLocalScale({s.x, s.y, rect->localScale().z});
         }
         elapsed += engine::Time::deltaTime();
@@ -189,7 +210,8 @@ engine::Routine PopupUI::FadeHide() {
         co_return;
     }
     PlaySe(SEControl::SeType::PageUp);
-    engine::Ref<ChildrenMulColorUI> mul = GroupPanel ? GroupPanel->GetComponent<ChildrenMulColorUI>() : nullptr;
+    engine::Ref<ChildrenMulColorUI> mul =
+        GroupPanel ? GroupPanel->GetComponent<ChildrenMulColorUI>() : nullptr;
     engine::Color m = engine::Color::white();
     fadeImage_ = fadePanel ? fadePanel->GetComponent<engine::Image>() : nullptr;
     fadeBaseColor_ = fadeImage_ ? fadeImage_->color : engine::Color::white();

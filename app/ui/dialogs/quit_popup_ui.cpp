@@ -27,7 +27,9 @@ void QuitPopupUI::Update() {
     }
 }
 
-void QuitPopupUI::OnOkClick() { engine::Application::Quit(); }
+void QuitPopupUI::OnOkClick() {
+    engine::Application::Quit();
+}
 
 void QuitPopupUI::OnCancelClick() {
     PlaySe(SEControl::SeBaseType::Discard);

@@ -17,7 +17,8 @@ namespace {
 using Ids = SEControl::SeType;
 
 std::shared_ptr<engine::AudioClip> Tone(double seconds) {
-    return engine::AudioClip::Create("tone", 1, 48000, std::vector<float>(static_cast<size_t>(seconds * 48000), 0.25f));
+    return engine::AudioClip::Create(
+        "tone", 1, 48000, std::vector<float>(static_cast<size_t>(seconds * 48000), 0.25f));
 }
 
 class SEControlTest : public ::testing::Test {
@@ -33,8 +34,8 @@ protected:
         object = host->MakeObject("SE Control");
         source = object->AddComponent<engine::AudioSource>();
         se = object->AddComponent<SEControl>();
-        for (auto* clip : {&se->selectAudioClip, &se->decideAudioClip, &se->discardAudioClip, &se->returnAudioClip,
-                           &se->PageUpAudioClip, &se->PageDownAudioClip})
+        for (auto* clip : {&se->selectAudioClip, &se->decideAudioClip, &se->discardAudioClip,
+                           &se->returnAudioClip, &se->PageUpAudioClip, &se->PageDownAudioClip})
             *clip = Tone(0.2);
     }
     void TearDown() override {
@@ -74,7 +75,8 @@ TEST_P(SEVolumes, PlayStartsSilentAndTheNextUpdateRaisesTheVolume) {
 
 INSTANTIATE_TEST_SUITE_P(Factors, SEVolumes,
                          ::testing::Values(VolumeCase{1, 1, 1, 1}, VolumeCase{1, 1, 0.5f, 0.5f},
-                                           VolumeCase{0.8f, 0.5f, 0.5f, 0.2f}, VolumeCase{0.5f, 1, 0.25f, 0.125f}));
+                                           VolumeCase{0.8f, 0.5f, 0.5f, 0.2f},
+                                           VolumeCase{0.5f, 1, 0.25f, 0.125f}));
 
 TEST_F(SEControlTest, OneShotsOverlapAndLeaveTheSourcesClipAlone) {
     se->Play(Ids::Decide, true);

@@ -16,14 +16,16 @@ using BT = PopupUI::ButtonType;
 
 const char* const kEnglish[4] = {
     "Can we use your data to tailor ads for you?",
-    "Our partners collect information such as terminal identifiers and provide them to partners to personalize "
+    "Our partners collect information such as terminal identifiers and provide them to partners to "
+    "personalize "
     "their ads.",
     "You may see ads that are not relevant.",
     "These ads do not include personalization.",
 };
 const char* const kJapanese[4] = {
     "あなたのデータを使って広告をカスタマイズしますか？",
-    "このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに提供しています。",
+    "このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに"
+    "提供しています。",
     "関連性の低い広告が表示されることがあります",
     "これらの広告にはパーソナライゼーションは含まれません。",
 };
@@ -57,17 +59,22 @@ TEST_P(ConsentLanguage, TwentyTwoIsJapaneseAndAnythingElseEnglish) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, ConsentLanguage,
                          ::testing::Values(LanguageCase{{22}, true}, LanguageCase{{10}, false},
-                                           LanguageCase{{22, 10}, false}, LanguageCase{{22, 42}, false},
-                                           LanguageCase{{22, 0}, false}, LanguageCase{{10, 22}, true}));
+                                           LanguageCase{{22, 10}, false},
+                                           LanguageCase{{22, 42}, false},
+                                           LanguageCase{{22, 0}, false},
+                                           LanguageCase{{10, 22}, true}));
 
 class ConsentFlow : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        engine::Application::SetUrlObserver([this](const std::string& url) { urls.push_back(url); });
+        engine::Application::SetUrlObserver(
+            [this](const std::string& url) { urls.push_back(url); });
     }
     AdsConsentHelper& consent() { return global->AdsConsent; }
-    std::string Caption() const { return popup->CaptionObject->GetComponent<engine::Text>()->text(); }
+    std::string Caption() const {
+        return popup->CaptionObject->GetComponent<engine::Text>()->text();
+    }
     void Ask() {
         consent().ShowDialog([this] { ++closed; });
         host->Step(30);

@@ -26,7 +26,8 @@ protected:
         ASSERT_TRUE(context) << "no offscreen GLES 3 context";
         engine::Shader::SetDirectory(OSTRELLE_SOURCE_ASSETS "/shaders");
         DialogTest::SetUp();
-        engine::UiRenderer::InstallStandaloneHook(host->world(), engine::Color(0.55f, 0.62f, 0.7f, 1));
+        engine::UiRenderer::InstallStandaloneHook(host->world(),
+                                                  engine::Color(0.55f, 0.62f, 0.7f, 1));
     }
     void TearDown() override {
         DialogTest::TearDown();

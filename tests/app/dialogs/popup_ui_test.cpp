@@ -27,15 +27,20 @@ constexpr int kPageDown = SEControl::SeType::PageDown;
 
 class PopupTest : public DialogTest {
 protected:
-    std::string Caption() const { return popup->CaptionObject->GetComponent<engine::Text>()->text(); }
+    std::string Caption() const {
+        return popup->CaptionObject->GetComponent<engine::Text>()->text();
+    }
     std::string Body(engine::SceneObject* panel) const {
         return panel->FindChild("Body Text")->GetComponent<engine::Text>()->text();
     }
-    ChildrenMulColorUI* Mul() const { return popup->GroupPanel->GetComponent<ChildrenMulColorUI>(); }
+    ChildrenMulColorUI* Mul() const {
+        return popup->GroupPanel->GetComponent<ChildrenMulColorUI>();
+    }
     engine::Image* FadeImage() const { return popup->fadePanel->GetComponent<engine::Image>(); }
     /// Shows a message and lets the spring-in finish.
     void ShowAndSettle(BT type, const std::string& caption, const std::string& body,
-                       PopupUI::DecideDelegate decide = nullptr, PopupUI::DiscardDelegate discard = nullptr,
+                       PopupUI::DecideDelegate decide = nullptr,
+                       PopupUI::DiscardDelegate discard = nullptr,
                        PopupUI::DetailDelegate detail = nullptr) {
         popup->Show(type, caption, body, std::move(decide), std::move(discard), std::move(detail));
         host->Step(30);
@@ -68,8 +73,9 @@ class PopupPanels : public PopupTest, public ::testing::WithParamInterface<Panel
 TEST_P(PopupPanels, EachLayoutShowsOnlyItsPanel) {
     const PanelCase& c = GetParam();
     ShowAndSettle(c.type, "Caption", "Body");
-    for (engine::SceneObject* panel : {popup->MessagePanel.Get(), popup->OkPanel.Get(), popup->BackPanel.Get(),
-                                       popup->OkBackPanel.Get(), popup->OkBackDetailPanel.Get()}) {
+    for (engine::SceneObject* panel :
+         {popup->MessagePanel.Get(), popup->OkPanel.Get(), popup->BackPanel.Get(),
+          popup->OkBackPanel.Get(), popup->OkBackDetailPanel.Get()}) {
         EXPECT_EQ(panel->activeSelf(), panel->name() == c.panel) << panel->name();
         if (panel->name() == c.panel) {
             EXPECT_EQ(Body(panel), "Body");
@@ -79,7 +85,8 @@ TEST_P(PopupPanels, EachLayoutShowsOnlyItsPanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PopupPanels,
-                         ::testing::Values(PanelCase{BT::NoneButton, "MessagePanel"}, PanelCase{BT::OkButton, "OkPanel"},
+                         ::testing::Values(PanelCase{BT::NoneButton, "MessagePanel"},
+                                           PanelCase{BT::OkButton, "OkPanel"},
                                            PanelCase{BT::BackButton, "BackPanel"},
                                            PanelCase{BT::OkBackButton, "OkBackPanel"},
                                            PanelCase{BT::OkBackDetailButton, "OkBackDetailPanel"}));
@@ -91,11 +98,16 @@ class PopupFollowUp : public PopupTest, public ::testing::WithParamInterface<boo
 TEST_P(PopupFollowUp, ReplacesTheClosingMessageWithoutFade) {
     const bool queuedByCallback = GetParam();
     int firstDecided = 0;
-    auto second = [this] { popup->Show(BT::BackButton, "Second", "Two", nullptr, nullptr, nullptr); };
-    popup->Show(BT::OkButton, "First", "One", [&] {
-        ++firstDecided;
-        if (queuedByCallback) second();
-    }, nullptr, nullptr);
+    auto second = [this] {
+        popup->Show(BT::BackButton, "Second", "Two", nullptr, nullptr, nullptr);
+    };
+    popup->Show(
+        BT::OkButton, "First", "One",
+        [&] {
+            ++firstDecided;
+            if (queuedByCallback) second();
+        },
+        nullptr, nullptr);
     if (!queuedByCallback) second();
     host->Step();
     EXPECT_EQ(Caption(), "First");
@@ -134,7 +146,9 @@ class PopupButtons : public PopupTest, public ::testing::WithParamInterface<Butt
 TEST_P(PopupButtons, PressPlaysItsSoundRunsItsCallbackOnceAndIgnoresRepeats) {
     const ButtonCase& c = GetParam();
     int calls[3] = {0, 0, 0};
-    ShowAndSettle(BT::OkBackDetailButton, "Q", "?", [&] { ++calls[0]; }, [&] { ++calls[1]; }, [&] { ++calls[2]; });
+    ShowAndSettle(
+        BT::OkBackDetailButton, "Q", "?", [&] { ++calls[0]; }, [&] { ++calls[1]; },
+        [&] { ++calls[2]; });
     played().clear();
 
     (popup->*c.press)();
@@ -152,7 +166,8 @@ TEST_P(PopupButtons, PressPlaysItsSoundRunsItsCallbackOnceAndIgnoresRepeats) {
 INSTANTIATE_TEST_SUITE_P(Buttons, PopupButtons,
                          ::testing::Values(ButtonCase{"Ok", &PopupUI::OnOkButton, kDecide, 0},
                                            ButtonCase{"Back", &PopupUI::OnBackButton, kDiscard, 1},
-                                           ButtonCase{"Detail", &PopupUI::OnDetailButton, kSelect, 2}),
+                                           ButtonCase{"Detail", &PopupUI::OnDetailButton, kSelect,
+                                                      2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PopupTest, PressesWithNothingOnScreenAreIgnored) {
@@ -164,7 +179,8 @@ TEST_F(PopupTest, PressesWithNothingOnScreenAreIgnored) {
 }
 
 TEST_F(PopupTest, BackslashNBecomesALineBreakInCaptionAndBody) {
-    ShowAndSettle(BT::OkButton, "Two\\nlines", "first\\nsecond \\ left alone\\", nullptr, nullptr, nullptr);
+    ShowAndSettle(BT::OkButton, "Two\\nlines", "first\\nsecond \\ left alone\\", nullptr, nullptr,
+                  nullptr);
     EXPECT_EQ(Caption(), "Two\nlines");
     EXPECT_EQ(Body(popup->OkPanel), "first\nsecond \\ left alone\\");
 }
@@ -244,9 +260,11 @@ TEST_P(PopupSpringIn, EndsExactlyInPlaceWhateverTheFrameTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, PopupSpringIn,
-                         ::testing::Values(std::vector<float>(20, 1.0f / 60), std::vector<float>(10, 1.0f / 30),
+                         ::testing::Values(std::vector<float>(20, 1.0f / 60),
+                                           std::vector<float>(10, 1.0f / 30),
                                            std::vector<float>{0.07f, 0.013f, 0.11f, 0.029f, 0.2f},
-                                           std::vector<float>{0.9f}, std::vector<float>(40, 1.0f / 120)));
+                                           std::vector<float>{0.9f},
+                                           std::vector<float>(40, 1.0f / 120)));
 
 TEST_F(PopupTest, SpringInOvershootsAboveItsPlaceOnTheWay) {
     popup->Show(BT::OkButton, "Hi", "", nullptr, nullptr, nullptr);
@@ -306,7 +324,8 @@ TEST_F(PopupTest, AButtonTypeOutsideTheListShowsOnlyTheGroup) {
 TEST_F(PopupTest, WorksWithoutASoundController) {
     global->SE = nullptr;
     int decided = 0;
-    ShowAndSettle(BT::OkButton, "Quiet", "", [&] { ++decided; }, nullptr, nullptr);
+    ShowAndSettle(
+        BT::OkButton, "Quiet", "", [&] { ++decided; }, nullptr, nullptr);
     popup->OnOkButton();
     host->Step(30);
     EXPECT_EQ(decided, 1);
@@ -325,10 +344,13 @@ bool Press(const std::string& name) {
 
 TEST_F(PopupTest, TheTemplatesButtonsAreWiredToTheHandlers) {
     int decided = 0, detailed = 0;
-    ShowAndSettle(BT::OkBackDetailButton, "Q", "?", [&] { ++decided; }, nullptr, [&] {
-        ++detailed;
-        popup->Show(BT::OkButton, "Again", "", [&] { ++decided; }, nullptr, nullptr);
-    });
+    ShowAndSettle(
+        BT::OkBackDetailButton, "Q", "?", [&] { ++decided; }, nullptr,
+        [&] {
+            ++detailed;
+            popup->Show(
+                BT::OkButton, "Again", "", [&] { ++decided; }, nullptr, nullptr);
+        });
     ASSERT_TRUE(Press("DetailButton"));
     host->Step(2);
     EXPECT_EQ(detailed, 1);

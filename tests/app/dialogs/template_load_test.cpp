@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/audio/se_control.h"
-#include "app/ui/children_mul_color_ui.h"
 #include "app/localisation/choose_id_text_langauge.h"
+#include "app/ui/children_mul_color_ui.h"
 #include "engine/core/log.h"
 #include "engine/scene/resources.h"
 #include "engine/ui/button.h"
@@ -30,8 +30,9 @@ TEST_F(DialogTemplates, LoadWithoutErrors) {
 TEST_F(DialogTemplates, PopupHasEveryReferenceAndStartsHidden) {
     ASSERT_NE(popup, nullptr);
     for (const engine::Ref<engine::SceneObject>* field :
-         {&popup->GroupPanel, &popup->WindowPanel, &popup->MessagePanel, &popup->OkPanel, &popup->BackPanel,
-          &popup->OkBackPanel, &popup->OkBackDetailPanel, &popup->LoadingObject, &popup->fadePanel}) {
+         {&popup->GroupPanel, &popup->WindowPanel, &popup->MessagePanel, &popup->OkPanel,
+          &popup->BackPanel, &popup->OkBackPanel, &popup->OkBackDetailPanel, &popup->LoadingObject,
+          &popup->fadePanel}) {
         ASSERT_TRUE(*field);
         EXPECT_FALSE((*field)->activeSelf()) << (*field)->name();
     }
@@ -41,8 +42,8 @@ TEST_F(DialogTemplates, PopupHasEveryReferenceAndStartsHidden) {
     EXPECT_NE(popup->GroupPanel->GetComponent<ChildrenMulColorUI>(), nullptr);
     EXPECT_NE(popup->fadePanel->GetComponent<engine::Image>(), nullptr);
     for (engine::SceneObject* panel :
-         {popup->MessagePanel.Get(), popup->OkPanel.Get(), popup->BackPanel.Get(), popup->OkBackPanel.Get(),
-          popup->OkBackDetailPanel.Get()}) {
+         {popup->MessagePanel.Get(), popup->OkPanel.Get(), popup->BackPanel.Get(),
+          popup->OkBackPanel.Get(), popup->OkBackDetailPanel.Get()}) {
         engine::SceneObject* body = panel->FindChild("Body Text");
         ASSERT_NE(body, nullptr) << panel->name();
         EXPECT_NE(body->GetComponent<engine::Text>(), nullptr) << panel->name();
@@ -83,13 +84,15 @@ protected:
     static void ExpectFits(engine::Text* label) {
         ASSERT_NE(label, nullptr);
         const engine::Rect r = label->rectTransform()->rect();
-        EXPECT_LE(label->preferredHeight(), r.height) << label->objectName() << ": \"" << label->text() << "\"";
+        EXPECT_LE(label->preferredHeight(), r.height)
+            << label->objectName() << ": \"" << label->text() << "\"";
     }
     engine::Text* Caption() const { return popup->CaptionObject->GetComponent<engine::Text>(); }
     engine::Text* Body(engine::SceneObject* panel) const {
         return panel->FindChild("Body Text")->GetComponent<engine::Text>();
     }
-    void ShowConsentMessage(PopupUI::ButtonType type, const std::string& caption, const std::string& body) {
+    void ShowConsentMessage(PopupUI::ButtonType type, const std::string& caption,
+                            const std::string& body) {
         popup->Show(type, caption, body, nullptr, nullptr, nullptr);
         popup->ShowRoutin();
     }
@@ -97,10 +100,12 @@ protected:
 
 TEST_P(DialogTextFit, ConsentTextsFitTheirLabels) {
     const AdsConsentHelper& consent = global->AdsConsent;
-    ShowConsentMessage(PopupUI::ButtonType::OkBackDetailButton, consent.ChooseTitleText(), consent.ChooseBodyText());
+    ShowConsentMessage(PopupUI::ButtonType::OkBackDetailButton, consent.ChooseTitleText(),
+                       consent.ChooseBodyText());
     ExpectFits(Caption());
     ExpectFits(Body(popup->OkBackDetailPanel));
-    ShowConsentMessage(PopupUI::ButtonType::OkBackButton, consent.ConfirmTitleText(), consent.ConfirmBodyText());
+    ShowConsentMessage(PopupUI::ButtonType::OkBackButton, consent.ConfirmTitleText(),
+                       consent.ConfirmBodyText());
     ExpectFits(Caption());
     ExpectFits(Body(popup->OkBackPanel));
     ShowConsentMessage(PopupUI::ButtonType::OkButton, global->GetMessage("Share.Error"),

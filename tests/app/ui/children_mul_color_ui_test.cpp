@@ -45,7 +45,8 @@ protected:
         childText = child->AddComponent<engine::Text>();
         childText->color = {0.2f, 0.4f, 0.6f, 0.8f};
         innerObject = host->MakeObject("Inner", child);
-        innerRaw = innerObject->AddComponent<engine::RawImage>();  // on the inner object itself: untouched by inner
+        innerRaw = innerObject->AddComponent<engine::RawImage>();  // on the inner object itself:
+                                                                   // untouched by inner
         grandchild = host->MakeObject("Grandchild", innerObject);
         grandImage = grandchild->AddComponent<engine::Image>();
         grandImage->color = {1, 1, 1, 1};
@@ -70,7 +71,8 @@ protected:
     }
 
     std::unique_ptr<testing_support::TestHost> host;
-    engine::SceneObject *outerObject = nullptr, *child = nullptr, *innerObject = nullptr, *grandchild = nullptr;
+    engine::SceneObject *outerObject = nullptr, *child = nullptr, *innerObject = nullptr,
+                        *grandchild = nullptr;
     engine::Image *childImage = nullptr, *grandImage = nullptr;
     engine::Text* childText = nullptr;
     engine::RawImage* innerRaw = nullptr;

@@ -16,13 +16,15 @@ using engine::Color;
 using Mode = ColorFromGoToUI::LoopMode;
 
 float MaxChannelDistance(const Color& a, const Color& b) {
-    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
+    return std::max(
+        {std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
 }
 
 class ColorTweenTest : public ::testing::Test {
 protected:
     // Fields are set before the object wakes, as a data file sets them.
-    ColorFromGoToUI* Make(const std::function<void(ColorFromGoToUI&)>& configure, bool withImage = true) {
+    ColorFromGoToUI* Make(const std::function<void(ColorFromGoToUI&)>& configure,
+                          bool withImage = true) {
         engine::SceneObject* object = host.MakeObject("Tweened");
         object->SetActive(false);
         if (withImage) image = object->AddComponent<engine::Image>();
@@ -49,7 +51,8 @@ TEST_F(ColorTweenTest, NonePassReachesTheEndColourAndStops) {
     EXPECT_FALSE(tween->IsPlay);
     EXPECT_TRUE(tween->IsFinish);
     EXPECT_LT(MaxChannelDistance(image->color, tween->toColor), 1e-5f);
-    // The ending frame shows the final colour (time set to the pass's end) and counts its own frame.
+    // The ending frame shows the final colour (time set to the pass's end) and counts its own
+    // frame.
     EXPECT_FLOAT_EQ(tween->CurrentTime, 2.0f + 1.0f / 60);
     host.Step(10);  // finished: nothing changes
     EXPECT_FLOAT_EQ(tween->CurrentTime, 2.0f + 1.0f / 60);

@@ -46,13 +46,15 @@ TEST_P(BlinkCurveValue, EasesThePhase) {
     EXPECT_NEAR(SpriteColorTween::Curve(c.curve, c.phase), c.value, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BlinkCurveValue,
-    ::testing::Values(CurveCase{Curve::Uniform, 0.3f, 0.3f}, CurveCase{Curve::Sin, 1.0f / 3, 0.5f},
-                      CurveCase{Curve::OneMinusCos, 2.0f / 3, 0.5f}, CurveCase{Curve::Sin2, 1.0f, 1.0f},
-                      CurveCase{Curve::Sin2, 0.0f, 0.0f}, CurveCase{Curve::OneMinusCos2, 1.0f, 1.0f},
-                      // sin(pi/2 * sin(pi/6)) = sin(pi/4)
-                      CurveCase{Curve::Sin2, 1.0f / 3, 0.70710678f}));
+INSTANTIATE_TEST_SUITE_P(Table, BlinkCurveValue,
+                         ::testing::Values(CurveCase{Curve::Uniform, 0.3f, 0.3f},
+                                           CurveCase{Curve::Sin, 1.0f / 3, 0.5f},
+                                           CurveCase{Curve::OneMinusCos, 2.0f / 3, 0.5f},
+                                           CurveCase{Curve::Sin2, 1.0f, 1.0f},
+                                           CurveCase{Curve::Sin2, 0.0f, 0.0f},
+                                           CurveCase{Curve::OneMinusCos2, 1.0f, 1.0f},
+                                           // sin(pi/2 * sin(pi/6)) = sin(pi/4)
+                                           CurveCase{Curve::Sin2, 1.0f / 3, 0.70710678f}));
 
 class SpriteTweenTest : public ::testing::Test {
 protected:
