@@ -34,7 +34,9 @@ void SceneControl::Initialize() {
     ResteProperties();
 }
 
-void SceneControl::ChangeCurrentScene() { current_ = SceneManager::GetActiveScene(); }
+void SceneControl::ChangeCurrentScene() {
+    current_ = SceneManager::GetActiveScene();
+}
 
 void SceneControl::ResteProperties() {
     isLoading_ = false;
@@ -45,7 +47,9 @@ void SceneControl::ResteProperties() {
     AutoEventSystemDisable = true;
 }
 
-void SceneControl::SwapScene(const std::string& newName) { StartRoutine(SwapSceneRoutin(newName)); }
+void SceneControl::SwapScene(const std::string& newName) {
+    StartRoutine(SwapSceneRoutin(newName));
+}
 
 void SceneControl::SwapScene(const std::string& newName, BetweenNewAndOldHook betweenNewAndOld) {
     BetweenNewAndOld = std::move(betweenNewAndOld);
@@ -59,15 +63,22 @@ void SceneControl::SwapScene(const std::string& newName, BetweenNewAndOldHook be
     StartRoutine(SwapSceneRoutin(newName));
 }
 
-void SceneControl::AddScene(const std::string& addName) { StartRoutine(AddSceneRoutin(addName)); }
+void SceneControl::AddScene(const std::string& addName) {
+    StartRoutine(AddSceneRoutin(addName));
+}
 
-void SceneControl::RemoveScene(const std::string& removeName) { StartRoutine(RemoveSceneRoutin(removeName)); }
+void SceneControl::RemoveScene(const std::string& removeName) {
+    StartRoutine(RemoveSceneRoutin(removeName));
+}
 
-void SceneControl::AllRemoveScene() { StartRoutine(AllRemoveSceneRoutin()); }
+void SceneControl::AllRemoveScene() {
+    StartRoutine(AllRemoveSceneRoutin());
+}
 
 void SceneControl::OnDisable() {
     if (!isLoading_) return;
-    engine::LogWarning("SceneControl::OnDisable(): an operation was stopped midway; input is switched back on");
+    engine::LogWarning(
+        "SceneControl::OnDisable(): an operation was stopped midway; input is switched back on");
     GiveBackInput();
     ResteProperties();
 }
@@ -79,10 +90,14 @@ void SceneControl::Hold(EventSystem* eventSystem) {
 }
 
 void SceneControl::Release(EventSystem* eventSystem) {
-    auto it = std::find_if(held_.begin(), held_.end(), [eventSystem](const Ref<EventSystem>& r) { return r.Get() == eventSystem; });
+    auto it = std::find_if(held_.begin(), held_.end(), [eventSystem](const Ref<EventSystem>& r) {
+        return r.Get() == eventSystem;
+    });
     if (it != held_.end()) held_.erase(it);
     // Destroyed ones drop out as well.
-    held_.erase(std::remove_if(held_.begin(), held_.end(), [](const Ref<EventSystem>& r) { return !r; }), held_.end());
+    held_.erase(
+        std::remove_if(held_.begin(), held_.end(), [](const Ref<EventSystem>& r) { return !r; }),
+        held_.end());
 }
 
 void SceneControl::Restore(EventSystem* eventSystem) {
@@ -107,7 +122,8 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
     Ref<EventSystem> firstEventSystem = EventSystem::current();
     Hold(firstEventSystem);
 
-    engine::AsyncOperation tempOperator = SceneManager::LoadSceneAsync(newName, engine::LoadSceneMode::Additive);
+    engine::AsyncOperation tempOperator =
+        SceneManager::LoadSceneAsync(newName, engine::LoadSceneMode::Additive);
 
     // Step A: the new scene has gone live.
     auto afterActivation = [this, &tempEventSystem] {
@@ -126,8 +142,8 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
 
     if (tempOperator.failed()) {
         // Nothing new to go to: the old scene keeps its place and gets its input back.
-        engine::LogError("SceneControl::SwapSceneRoutin(): scene '" + newName + "' could not be loaded; staying on '" +
-                 current_.name() + "'");
+        engine::LogError("SceneControl::SwapSceneRoutin(): scene '" + newName +
+                         "' could not be loaded; staying on '" + current_.name() + "'");
         GiveBackInput();
         ResteProperties();
         co_return;
@@ -138,7 +154,9 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
         try {
             hook = BetweenNewAndOld(current_, SceneManager::GetSceneByName(newName));
         } catch (const std::exception& e) {
-            engine::LogError(std::string("SceneControl::SwapSceneRoutin(): the BetweenNewAndOld hook threw: ") + e.what());
+            engine::LogError(
+                std::string("SceneControl::SwapSceneRoutin(): the BetweenNewAndOld hook threw: ") +
+                e.what());
         }
         if (hook.valid()) co_await std::move(hook);
     }
@@ -148,7 +166,8 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
         co_await tempOperator;
         afterActivation();
         if (current_.IsValid())
-            for (engine::SceneObject* root : current_.GetRootGameObjects()) engine::DestroyImmediate(root);
+            for (engine::SceneObject* root : current_.GetRootGameObjects())
+                engine::DestroyImmediate(root);
     }
 
     if (FinallyAddSceneRemove) {
@@ -172,18 +191,21 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
 }
 
 engine::Routine SceneControl::AddSceneRoutin(std::string addName) {
-    const bool known = std::any_of(addList_.begin(), addList_.end(),
-                                   [&addName](const SceneHandle& s) { return s.name() == addName; });
+    const bool known =
+        std::any_of(addList_.begin(), addList_.end(),
+                    [&addName](const SceneHandle& s) { return s.name() == addName; });
     if (!known) {
         isLoading_ = true;
         Ref<EventSystem> tempEventSystem = EventSystem::current();
         if (AutoEventSystemDisable && tempEventSystem) Hold(tempEventSystem);
 
-        engine::AsyncOperation load = SceneManager::LoadSceneAsync(addName, engine::LoadSceneMode::Additive);
+        engine::AsyncOperation load =
+            SceneManager::LoadSceneAsync(addName, engine::LoadSceneMode::Additive);
         co_await load;
 
         if (load.failed()) {
-            engine::LogError("SceneControl::AddSceneRoutin(): scene '" + addName + "' could not be loaded");
+            engine::LogError("SceneControl::AddSceneRoutin(): scene '" + addName +
+                             "' could not be loaded");
             GiveBackInput();
             ResteProperties();
             co_return;
@@ -197,8 +219,9 @@ engine::Routine SceneControl::AddSceneRoutin(std::string addName) {
 }
 
 engine::Routine SceneControl::RemoveSceneRoutin(std::string removeName) {
-    auto found = std::find_if(addList_.begin(), addList_.end(),
-                              [&removeName](const SceneHandle& s) { return s.name() == removeName; });
+    auto found =
+        std::find_if(addList_.begin(), addList_.end(),
+                     [&removeName](const SceneHandle& s) { return s.name() == removeName; });
     if (found != addList_.end()) {
         const SceneHandle tempScene = *found;
         isLoading_ = true;
@@ -209,8 +232,9 @@ engine::Routine SceneControl::RemoveSceneRoutin(std::string removeName) {
 
         if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
         // An unloaded handle no longer compares equal to anything: find the entry by id.
-        auto it = std::find_if(addList_.begin(), addList_.end(),
-                               [&tempScene](const SceneHandle& s) { return s.id() == tempScene.id(); });
+        auto it =
+            std::find_if(addList_.begin(), addList_.end(),
+                         [&tempScene](const SceneHandle& s) { return s.id() == tempScene.id(); });
         if (it != addList_.end()) addList_.erase(it);
     }
     ResteProperties();
@@ -235,7 +259,8 @@ engine::Routine SceneControl::AllRemoveSceneRoutin() {
 
 void SceneControl::DisableAudioListener() {
     engine::AudioListener* listener = nullptr;
-    if (engine::Camera* main = engine::Camera::main()) listener = main->GetComponentInChildren<engine::AudioListener>();
+    if (engine::Camera* main = engine::Camera::main())
+        listener = main->GetComponentInChildren<engine::AudioListener>();
     if (!listener)
         for (engine::Camera* camera : engine::Camera::allCameras())
             if ((listener = camera->GetComponentInChildren<engine::AudioListener>())) break;
@@ -251,4 +276,6 @@ void SceneControl::DisableAudioListener(const SceneHandle& target) {
         }
 }
 
-void RegisterSceneControlTypes() { engine::TypeRegistry::Get().Component<SceneControl>("SceneControl"); }
+void RegisterSceneControlTypes() {
+    engine::TypeRegistry::Get().Component<SceneControl>("SceneControl");
+}

@@ -22,7 +22,8 @@ class SceneControl : public engine::Behaviour {
 public:
     /// A routine run between loading the new scene and removing the old one; it receives
     /// (old scene, new scene).
-    using BetweenNewAndOldHook = std::function<engine::Routine(engine::SceneHandle, engine::SceneHandle)>;
+    using BetweenNewAndOldHook =
+        std::function<engine::Routine(engine::SceneHandle, engine::SceneHandle)>;
 
     /// The controller; made, hidden and kept across scene changes on first use.
     static SceneControl* Instance();
@@ -54,7 +55,8 @@ public:
     /// Same, with BetweenNewAndOld set to `betweenNewAndOld` first (an empty one clears it).
     void SwapScene(const std::string& newName, BetweenNewAndOldHook betweenNewAndOld);
     /// Same, with FinallySceneActivate and then BetweenNewAndOld set first.
-    void SwapScene(const std::string& newName, BetweenNewAndOldHook betweenNewAndOld, bool finallySceneActivate);
+    void SwapScene(const std::string& newName, BetweenNewAndOldHook betweenNewAndOld,
+                   bool finallySceneActivate);
     /// Loads `addName` beside the main scene unless AddList already holds it.
     void AddScene(const std::string& addName);
     /// Unloads the first AddList entry named `removeName`, if there is one.

@@ -2,4 +2,6 @@
 
 #include "engine/core/type_registry.h"
 
-void RegisterAdAreaTypes() { engine::TypeRegistry::Get().Component<AdArea>("AdArea"); }
+void RegisterAdAreaTypes() {
+    engine::TypeRegistry::Get().Component<AdArea>("AdArea");
+}

@@ -13,10 +13,11 @@
 using engine::Rect;
 using engine::Vector3;
 
-Rect SafeAreaHelper::RectTransformToScreen(const engine::Canvas* canvas, const engine::RectTransform* target,
-                                           float d) {
+Rect SafeAreaHelper::RectTransformToScreen(const engine::Canvas* canvas,
+                                           const engine::RectTransform* target, float d) {
     if (!canvas || !target || !canvas->rectTransform()) {
-        engine::LogError("SafeAreaHelper::RectTransformToScreen(): no canvas or no target rectangle");
+        engine::LogError(
+            "SafeAreaHelper::RectTransformToScreen(): no canvas or no target rectangle");
         return Rect(0, 0, 0, 0);
     }
     const engine::RectTransform* canvasRect = canvas->rectTransform();
@@ -45,9 +46,11 @@ Rect SafeAreaHelper::RectTransformToScreen(const engine::Canvas* canvas, const e
     return Rect(x, y, width, height);
 }
 
-Rect SafeAreaHelper::TransformToScreen(const engine::Camera* camera, const engine::SpriteRenderer* sprite, float d) {
+Rect SafeAreaHelper::TransformToScreen(const engine::Camera* camera,
+                                       const engine::SpriteRenderer* sprite, float d) {
     if (!camera || !sprite || !sprite->sprite || d == 0) {
-        engine::LogError("SafeAreaHelper::TransformToScreen(): no camera, no sprite or zero density");
+        engine::LogError(
+            "SafeAreaHelper::TransformToScreen(): no camera, no sprite or zero density");
         return Rect(0, 0, 0, 0);
     }
     const engine::Transform* t = sprite->transform();

@@ -26,7 +26,8 @@ public:
         float bottom = 0;
 
         RectFloatOffset() = default;
-        RectFloatOffset(float l, float r, float t, float b) : left(l), right(r), top(t), bottom(b) {}
+        RectFloatOffset(float l, float r, float t, float b)
+            : left(l), right(r), top(t), bottom(b) {}
         /// left + right.
         float Horizontal() const { return left + right; }
         /// top + bottom.
@@ -36,9 +37,11 @@ public:
     /// The rectangle of `targetRectTransform` on `canvas`: x, y from the screen's top-left,
     /// all four values in screen pixels divided by `scaledDensity`.
     static engine::Rect RectTransformToScreen(const engine::Canvas* canvas,
-                                              const engine::RectTransform* targetRectTransform, float scaledDensity);
+                                              const engine::RectTransform* targetRectTransform,
+                                              float scaledDensity);
     /// The rectangle of an unrotated sprite centred on its object, as `targetCamera` sees it,
     /// in the same units.
-    static engine::Rect TransformToScreen(const engine::Camera* targetCamera, const engine::SpriteRenderer* targetSprite,
+    static engine::Rect TransformToScreen(const engine::Camera* targetCamera,
+                                          const engine::SpriteRenderer* targetSprite,
                                           float scaledDensity);
 };

@@ -25,8 +25,8 @@ NetworkState& State() {
 }
 
 std::string DescribeBanner(const BannerView& b) {
-    return std::to_string(b.size().width) + "x" + std::to_string(b.size().height) + " at (" + std::to_string(b.x()) +
-           ", " + std::to_string(b.y()) + ")";
+    return std::to_string(b.size().width) + "x" + std::to_string(b.size().height) + " at (" +
+           std::to_string(b.x()) + ", " + std::to_string(b.y()) + ")";
 }
 
 void Fill(GraphicsDevice& device, const PixelRect& r, const Color& colour) {
@@ -40,7 +40,8 @@ void Fill(GraphicsDevice& device, const PixelRect& r, const Color& colour) {
 // ---------------------------------------------------------------- AdRequest
 
 AdRequest::Builder& AdRequest::Builder::AddExtra(const std::string& key, const std::string& value) {
-    auto it = std::find_if(extras_.begin(), extras_.end(), [&key](const auto& e) { return e.first == key; });
+    auto it = std::find_if(extras_.begin(), extras_.end(),
+                           [&key](const auto& e) { return e.first == key; });
     if (it != extras_.end())
         it->second = value;
     else
@@ -98,7 +99,9 @@ void BannerView::Show() {
     visible_ = true;
 }
 
-void BannerView::Hide() { visible_ = false; }
+void BannerView::Hide() {
+    visible_ = false;
+}
 
 void BannerView::Destroy() {
     if (destroyed_) return;
@@ -121,23 +124,34 @@ void AdNetwork::Initialize(const std::string& appId) {
     LogInfo("AdNetwork: started with application id " + appId);
 }
 
-bool AdNetwork::initialized() { return State().initialized; }
+bool AdNetwork::initialized() {
+    return State().initialized;
+}
 
-const std::string& AdNetwork::appId() { return State().appId; }
+const std::string& AdNetwork::appId() {
+    return State().appId;
+}
 
-std::vector<std::shared_ptr<BannerView>> AdNetwork::liveBanners() { return State().live; }
+std::vector<std::shared_ptr<BannerView>> AdNetwork::liveBanners() {
+    return State().live;
+}
 
-const std::vector<AdRequestRecord>& AdNetwork::requests() { return State().requests; }
+const std::vector<AdRequestRecord>& AdNetwork::requests() {
+    return State().requests;
+}
 
 void AdNetwork::SetPixelsPerDp(float pixelsPerDp) {
     if (!(pixelsPerDp > 0) || !std::isfinite(pixelsPerDp)) {
-        LogError("AdNetwork::SetPixelsPerDp(): " + std::to_string(pixelsPerDp) + " is not a positive scale");
+        LogError("AdNetwork::SetPixelsPerDp(): " + std::to_string(pixelsPerDp) +
+                 " is not a positive scale");
         return;
     }
     State().pixelsPerDp = pixelsPerDp;
 }
 
-float AdNetwork::pixelsPerDp() { return State().pixelsPerDp; }
+float AdNetwork::pixelsPerDp() {
+    return State().pixelsPerDp;
+}
 
 PixelRect AdNetwork::PixelRectOf(const BannerView& banner, int screenHeight) {
     const float d = State().pixelsPerDp;
@@ -164,11 +178,13 @@ void AdNetwork::DrawBanners(GraphicsDevice& device) {
         const PixelRect inner{r.x + inset, r.y + inset, r.width - 2 * inset, r.height - 2 * inset};
         Fill(device, inner, Color(0.16f, 0.18f, 0.22f, 1));
         const int badge = std::max(4, inner.height / 3);
-        Fill(device, {inner.x + badge / 2, inner.y + inner.height - badge - badge / 2, badge * 2, badge},
+        Fill(device,
+             {inner.x + badge / 2, inner.y + inner.height - badge - badge / 2, badge * 2, badge},
              Color(0.98f, 0.76f, 0.18f, 1));
         const int barX = inner.x + badge * 3;
         const int barH = std::max(2, inner.height / 8);
-        Fill(device, {barX, inner.y + inner.height / 2 + barH, inner.width / 2, barH}, Color(0.45f, 0.48f, 0.54f, 1));
+        Fill(device, {barX, inner.y + inner.height / 2 + barH, inner.width / 2, barH},
+             Color(0.45f, 0.48f, 0.54f, 1));
         Fill(device, {barX, inner.y + inner.height / 2 - 2 * barH, inner.width / 3, barH},
              Color(0.35f, 0.38f, 0.44f, 1));
     }
@@ -182,7 +198,8 @@ void AdNetwork::EnsureDrawHook() {
     if (!world || !s.hookToken.expired()) return;
     auto token = std::make_shared<int>(0);
     s.hookToken = token;
-    world->AddHook(World::Phase::Render, [token] { AdNetwork::DrawBanners(GraphicsDevice::Current()); });
+    world->AddHook(World::Phase::Render,
+                   [token] { AdNetwork::DrawBanners(GraphicsDevice::Current()); });
 }
 
 void AdNetwork::ClearRecords() {
@@ -199,16 +216,18 @@ void AdNetwork::Register(std::shared_ptr<BannerView> banner) {
 }
 
 void AdNetwork::Unregister(const BannerView* banner) {
-    LogInfo("AdNetwork: banner " + banner->adUnitId() + " " + DescribeBanner(*banner) + " destroyed");
+    LogInfo("AdNetwork: banner " + banner->adUnitId() + " " + DescribeBanner(*banner) +
+            " destroyed");
     auto& live = State().live;
-    live.erase(std::remove_if(live.begin(), live.end(), [banner](const auto& b) { return b.get() == banner; }),
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [banner](const auto& b) { return b.get() == banner; }),
                live.end());
 }
 
 void AdNetwork::Record(const BannerView& banner, const AdRequest& request) {
     State().requests.push_back({banner.adUnitId(), banner.size(), banner.x(), banner.y(), request});
-    LogInfo("AdNetwork: banner " + banner.adUnitId() + " " + DescribeBanner(banner) + " loads a request " +
-            request.Describe());
+    LogInfo("AdNetwork: banner " + banner.adUnitId() + " " + DescribeBanner(banner) +
+            " loads a request " + request.Describe());
 }
 
 }  // namespace engine

@@ -9,10 +9,12 @@
 #include "engine/ui/text.h"
 
 std::string DistanceLabel::TextFor(float value, bool wholeNumbers) {
-    const std::string number = wholeNumbers ? engine::Format("{0}", static_cast<long long>(std::lround(value)))
-                                            : engine::Format("{0:F1}", value);
+    const std::string number =
+        wholeNumbers ? engine::Format("{0}", static_cast<long long>(std::lround(value)))
+                     : engine::Format("{0:F1}", value);
     GlobalScript* global = GlobalScript::Instance();
-    return engine::Format(global ? global->GetMessage("Cam.Label.Km") : std::string("{0} km"), number);
+    return engine::Format(global ? global->GetMessage("Cam.Label.Km") : std::string("{0} km"),
+                          number);
 }
 
 void DistanceLabel::LateUpdate() {

@@ -30,13 +30,19 @@ engine::Toggle* FirstOn(const engine::Ref<engine::ToggleGroup>& group) {
     return nullptr;
 }
 
-bool IsJapanese() { return GlobalScript::Instance()->Language == TextLanguage::Japanese; }
+bool IsJapanese() {
+    return GlobalScript::Instance()->Language == TextLanguage::Japanese;
+}
 
-void OpenStore(const std::string& id) { engine::Application::OpenURL("market://details?id=" + id); }
+void OpenStore(const std::string& id) {
+    engine::Application::OpenURL("market://details?id=" + id);
+}
 
 }  // namespace
 
-void Home::Start() { StartRoutine(StartRoutin()); }
+void Home::Start() {
+    StartRoutine(StartRoutin());
+}
 
 engine::Routine Home::StartRoutin() {
     GlobalScript::Instance()->SoundInitialize();
@@ -64,7 +70,8 @@ engine::Routine Home::StartRoutin() {
 }
 
 void Home::PlaySelect() {
-    if (SEControl* se = GlobalScript::Instance()->SE.Get()) se->Play(Vorlent::SEBaseControl::SeBaseType::Select, true);
+    if (SEControl* se = GlobalScript::Instance()->SE.Get())
+        se->Play(Vorlent::SEBaseControl::SeBaseType::Select, true);
 }
 
 void Home::SetRangeForMode(bool near) {
@@ -88,8 +95,9 @@ void Home::OnChangeDistanceToggle() {
 void Home::OnChangeLanguageToggle() {
     PlaySelect();
     engine::Toggle* on = FirstOn(languageToggles);
-    const TextLanguage language =
-        on != nullptr && on == japaneseToggle.Get() ? TextLanguage::Japanese : TextLanguage::English;
+    const TextLanguage language = on != nullptr && on == japaneseToggle.Get()
+                                      ? TextLanguage::Japanese
+                                      : TextLanguage::English;
     GlobalScript* global = GlobalScript::Instance();
     global->Language = language;
     global->LocalSaveData.Language = language;
@@ -110,13 +118,21 @@ void Home::OnShowLicenceClick() {}
 
 void Home::OnLicenceCloseClick() {}
 
-void Home::OnGrumbelleAppClick() { OpenStore(IsJapanese() ? "jp.Vorlent.Grumbelle" : "com.Vorlent.Grumbelle"); }
+void Home::OnGrumbelleAppClick() {
+    OpenStore(IsJapanese() ? "jp.Vorlent.Grumbelle" : "com.Vorlent.Grumbelle");
+}
 
-void Home::OnWispethAppClick() { OpenStore("jp.Vorlent.Wispeth"); }
+void Home::OnWispethAppClick() {
+    OpenStore("jp.Vorlent.Wispeth");
+}
 
-void Home::OnDormiqueAppClick() { OpenStore(IsJapanese() ? "jp.Vorlent.Dormique" : "com.Vorlent.Dormique"); }
+void Home::OnDormiqueAppClick() {
+    OpenStore(IsJapanese() ? "jp.Vorlent.Dormique" : "com.Vorlent.Dormique");
+}
 
-void Home::OnPlenvickAppClick() { OpenStore("jp.Vorlent.Plenvick"); }
+void Home::OnPlenvickAppClick() {
+    OpenStore("jp.Vorlent.Plenvick");
+}
 
 void Home::OnFrontSwitchValueChange() {
     const bool front = frontToggle && frontToggle->isOn();
@@ -144,11 +160,12 @@ void Home::OnConsentClosed(const engine::Ref<engine::Toggle>& personalizationTog
     auto* canvas = area ? area->GetComponent<engine::Canvas>() : nullptr;
     auto* rect = area ? area->FindChildComponent<engine::RectTransform>("AdArea") : nullptr;
     if (!canvas || !rect) {
-        engine::LogWarning("Home::OnConsentClosed(): no area canvas with an 'AdArea'; no banner is requested");
+        engine::LogWarning(
+            "Home::OnConsentClosed(): no area canvas with an 'AdArea'; no banner is requested");
         return;
     }
-    AdMobHelper::RequestBanner(
-        SafeAreaHelper::RectTransformToScreen(canvas, rect, DisplayMetricsAndroid::ScaledDensity()));
+    AdMobHelper::RequestBanner(SafeAreaHelper::RectTransformToScreen(
+        canvas, rect, DisplayMetricsAndroid::ScaledDensity()));
 }
 
 void RegisterHomeTypes() {

@@ -16,8 +16,8 @@ class ToggleGroup;
 class Home : public engine::Behaviour {
 public:
     // Set in the scene.
-    engine::Ref<engine::Slider> distanceSlider;       ///< distance in km; range follows the mode
-    engine::Ref<engine::Toggle> frontToggle;          ///< on: front camera
+    engine::Ref<engine::Slider> distanceSlider;        ///< distance in km; range follows the mode
+    engine::Ref<engine::Toggle> frontToggle;           ///< on: front camera
     engine::Ref<engine::ToggleGroup> languageToggles;  ///< holds englishToggle and japaneseToggle
     engine::Ref<engine::Toggle> englishToggle;
     engine::Ref<engine::Toggle> japaneseToggle;

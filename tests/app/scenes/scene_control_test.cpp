@@ -22,7 +22,9 @@ using engine::SceneObject;
 
 struct SceneControlTestAccess {
     static void DisableAudioListener() { SceneControl::DisableAudioListener(); }
-    static void DisableAudioListener(const SceneHandle& s) { SceneControl::DisableAudioListener(s); }
+    static void DisableAudioListener(const SceneHandle& s) {
+        SceneControl::DisableAudioListener(s);
+    }
 };
 
 namespace {
@@ -71,8 +73,8 @@ engine::AudioListener* ListenerOf(const std::string& object) {
 }
 
 bool OptionsAreDefaults(const SceneControl& c) {
-    return !c.BetweenNewAndOld && c.FinallySceneActivate && c.FinallyAddSceneRemove && c.AutoListenerDisable &&
-           c.AutoEventSystemDisable;
+    return !c.BetweenNewAndOld && c.FinallySceneActivate && c.FinallyAddSceneRemove &&
+           c.AutoListenerDisable && c.AutoEventSystemDisable;
 }
 
 class SceneControlTest : public ::testing::Test {
@@ -307,7 +309,8 @@ TEST_F(SceneControlTest, SwapToAMissingSceneGivesInputBack) {
         control().SwapScene("Missing", nullptr, held);
         EXPECT_FALSE(EventsOf("OldEvents")->enabled());
         ASSERT_TRUE(WaitIdle());
-        EXPECT_TRUE(cap.Contains("SceneControl::SwapSceneRoutin(): scene 'Missing' could not be loaded"));
+        EXPECT_TRUE(
+            cap.Contains("SceneControl::SwapSceneRoutin(): scene 'Missing' could not be loaded"));
         EXPECT_TRUE(EventsOf("OldEvents")->enabled());
         EXPECT_EQ(control().Current().name(), "Old");
         EXPECT_EQ(SceneManager::GetActiveScene().name(), "Old");

@@ -51,7 +51,8 @@ protected:
     void SetUp() override {
         engine::AdNetwork::ClearRecords();
         AdMobHelper::BannerView = nullptr;
-        engine::Application::SetUrlObserver([this](const std::string& url) { urls.push_back(url); });
+        engine::Application::SetUrlObserver(
+            [this](const std::string& url) { urls.push_back(url); });
     }
     void TearDown() override {
         host.reset();
@@ -63,11 +64,13 @@ protected:
     }
 
     /// A fresh host on the shipped assets, the committed test key, and (optionally) a saved record.
-    void Launch(engine::SystemLanguage system, const std::optional<LocalSaveData>& saved = std::nullopt) {
+    void Launch(engine::SystemLanguage system,
+                const std::optional<LocalSaveData>& saved = std::nullopt) {
         engine::Application::SetSystemLanguageOverride(system);
         host = std::make_unique<testing_support::TestHost>();
         engine::RegisterRenderTypes();
-        fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec/codec-key.xml", host->dataDir() / "config" / "codec-key.xml");
+        fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec/codec-key.xml",
+                      host->dataDir() / "config" / "codec-key.xml");
         EncryptionTips::SetKeyFile(host->dataDir() / "config" / "codec-key.xml");
         if (saved) {
             engine::PersistentStore::Current()->SetString(
@@ -92,13 +95,15 @@ protected:
     PopupUI& popup() { return *GlobalScript::Instance()->Popup; }
     /// Waits for the popup to show `type`, settles its spring-in, and clicks `button`.
     void Answer(PopupUI::ButtonType type, const std::string& button) {
-        ASSERT_TRUE(host->RunUntil([&] { return popup().IsShow() && popup().CurrentButtonType == type; }, 60));
+        ASSERT_TRUE(host->RunUntil(
+            [&] { return popup().IsShow() && popup().CurrentButtonType == type; }, 60));
         host->Step(30);
         ASSERT_TRUE(host->Click(button)) << button;
         host->Step(2);
     }
     std::optional<LocalSaveData> StoredRecord() {
-        const std::string entry = engine::PersistentStore::Current()->GetString("LocalSaveData", "");
+        const std::string entry =
+            engine::PersistentStore::Current()->GetString("LocalSaveData", "");
         auto text = EncryptionTips::DecryptBigData(entry);
         if (!text) return std::nullopt;
         return DeserializeLocalSaveData(*text);
@@ -184,7 +189,8 @@ TEST_F(HomeTest, StoreLinksFollowTheLanguage) {
     Launch(engine::SystemLanguage::English, Answered(true, 3, TextLanguage::English));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        ASSERT_TRUE(host->Click(c.language == TextLanguage::Japanese ? "JapaneseToggle" : "EnglishToggle"));
+        ASSERT_TRUE(
+            host->Click(c.language == TextLanguage::Japanese ? "JapaneseToggle" : "EnglishToggle"));
         host->Step(2);
         urls.clear();
         ASSERT_TRUE(host->Click(c.button));
@@ -192,7 +198,8 @@ TEST_F(HomeTest, StoreLinksFollowTheLanguage) {
         ASSERT_EQ(urls.size(), 1u);
         // The opener turns market links into the store's web page on a desktop.
         const std::string& url = urls[0];
-        EXPECT_EQ(url.substr(url.size() - std::string(c.id).size() - 4), std::string("?id=") + c.id) << url;
+        EXPECT_EQ(url.substr(url.size() - std::string(c.id).size() - 4), std::string("?id=") + c.id)
+            << url;
     }
 }
 
@@ -262,7 +269,8 @@ TEST_F(HomeTest, StartSavesTheOptionsAndSwapsToTheCameraScene) {
     slider().SetValue(42);
     ASSERT_TRUE(host->Click("StartButton"));
     host->Step();
-    EXPECT_TRUE(host->RunUntil([] { return engine::SceneManager::GetActiveScene().name() == "BrevanCamera"; }, 120));
+    EXPECT_TRUE(host->RunUntil(
+        [] { return engine::SceneManager::GetActiveScene().name() == "BrevanCamera"; }, 120));
     EXPECT_FALSE(engine::SceneManager::GetSceneByName("Home").IsValid());
 
     const auto record = StoredRecord();

@@ -66,15 +66,62 @@ TEST_P(SafeAreaHelperTest, ElementRectangleInDensityUnitsFromTheTopLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeAreaHelperTest,
     ::testing::Values(
-        ElementCase{"full screen", 720, 1280, 1, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 1, {0, 0, 720, 1280}},
-        ElementCase{"full screen, density 2", 720, 1280, 1, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 2,
+        ElementCase{"full screen",
+                    720,
+                    1280,
+                    1,
+                    {0, 0},
+                    {1, 1},
+                    {0.5f, 0.5f},
+                    {0, 0},
+                    {0, 0},
+                    1,
+                    {0, 0, 720, 1280}},
+        ElementCase{"full screen, density 2",
+                    720,
+                    1280,
+                    1,
+                    {0, 0},
+                    {1, 1},
+                    {0.5f, 0.5f},
+                    {0, 0},
+                    {0, 0},
+                    2,
                     {0, 0, 360, 640}},
         // A 112-unit strip on the bottom edge: y + height reaches the screen's height.
-        ElementCase{"bottom edge", 720, 1280, 1, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 112}, 1,
+        ElementCase{"bottom edge",
+                    720,
+                    1280,
+                    1,
+                    {0, 0},
+                    {1, 0},
+                    {0.5f, 0},
+                    {0, 0},
+                    {0, 112},
+                    1,
                     {0, 1168, 720, 112}},
-        ElementCase{"bottom edge on a scaled canvas", 1080, 1920, 1.5f, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 112},
-                    2.625f, {0, 1752 / 2.625f, 1080 / 2.625f, 168 / 2.625f}},
-        ElementCase{"inset box", 720, 1280, 1, {0, 1}, {0, 1}, {0, 1}, {40, -100}, {200, 50}, 1, {40, 100, 200, 50}}),
+        ElementCase{"bottom edge on a scaled canvas",
+                    1080,
+                    1920,
+                    1.5f,
+                    {0, 0},
+                    {1, 0},
+                    {0.5f, 0},
+                    {0, 0},
+                    {0, 112},
+                    2.625f,
+                    {0, 1752 / 2.625f, 1080 / 2.625f, 168 / 2.625f}},
+        ElementCase{"inset box",
+                    720,
+                    1280,
+                    1,
+                    {0, 1},
+                    {0, 1},
+                    {0, 1},
+                    {40, -100},
+                    {200, 50},
+                    1,
+                    {40, 100, 200, 50}}),
     [](const ::testing::TestParamInfo<ElementCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -121,7 +168,8 @@ TEST(DisplayMetricsAndroidTest, DesktopValuesInBothCopies) {
     EXPECT_FLOAT_EQ(DisplayMetricsAndroid::ScaledDensity(), 1.0f);
     EXPECT_FLOAT_EQ(DisplayMetricsAndroid::XDPI(), 96.0f);
     EXPECT_FLOAT_EQ(DisplayMetricsAndroid::YDPI(), 96.0f);
-    EXPECT_FLOAT_EQ(Vorlent::DisplayMetricsAndroid::ScaledDensity(), DisplayMetricsAndroid::ScaledDensity());
+    EXPECT_FLOAT_EQ(Vorlent::DisplayMetricsAndroid::ScaledDensity(),
+                    DisplayMetricsAndroid::ScaledDensity());
 }
 
 }  // namespace
