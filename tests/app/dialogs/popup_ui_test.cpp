@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "tests/app/dialogs/dialog_test_support.h"
@@ -360,6 +361,29 @@ TEST_F(PopupTest, TheTemplatesButtonsAreWiredToTheHandlers) {
     host->Step(2);
     EXPECT_EQ(decided, 1);
     EXPECT_TRUE(popup->IsOk());
+}
+
+TEST_F(PopupTest, TappingTheButtonsOnScreenReachesTheHandlers) {
+    host->MakeObject("EventSystem")->AddComponent<engine::EventSystem>();
+    int decided = 0, discarded = 0, detailed = 0;
+    auto ask = [&] {
+        ShowAndSettle(
+            BT::OkBackDetailButton, "Q", "?", [&] { ++decided; }, [&] { ++discarded; },
+            [&] { ++detailed; });
+    };
+    ask();
+    ASSERT_TRUE(TapOn("DetailButton"));
+    EXPECT_EQ(detailed, 1);
+    host->Step(30);
+    ask();
+    ASSERT_TRUE(TapOn("BackButton"));
+    EXPECT_EQ(discarded, 1);
+    host->Step(30);
+    ask();
+    ASSERT_TRUE(TapOn("OkButton"));
+    EXPECT_EQ(decided, 1);
+    EXPECT_EQ(discarded, 1);
+    EXPECT_EQ(detailed, 1);
 }
 
 }  // namespace

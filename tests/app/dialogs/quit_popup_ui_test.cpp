@@ -6,6 +6,7 @@
 
 #include "engine/platform/application.h"
 #include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
 #include "tests/app/dialogs/dialog_test_support.h"
 
 namespace dialog_tests {
@@ -75,6 +76,20 @@ TEST_F(QuitPopupTest, WorksWithoutASoundController) {
     Back();
     EXPECT_FALSE(Open());
     EXPECT_TRUE(played().empty());
+}
+
+TEST_F(QuitPopupTest, TappingQuitOverTheOpenPopupQuits) {
+    host->MakeObject("EventSystem")->AddComponent<engine::EventSystem>();
+    popup->Show(PopupUI::ButtonType::OkBackButton, "Q", "?", nullptr, nullptr, nullptr);
+    host->Step(30);
+    Back();
+    host->Step();
+    ASSERT_TRUE(TapOn("QuitCancelButton"));
+    EXPECT_FALSE(Open());
+    Back();
+    host->Step();
+    ASSERT_TRUE(TapOn("QuitOkButton"));
+    EXPECT_TRUE(engine::Application::quitRequested());
 }
 
 }  // namespace
