@@ -27,14 +27,21 @@ std::string ReadFile(const fs::path& file) {
     return s.str();
 }
 
+/// OSTRELLE_BINARY, else the program beside the tests' folder of the build tree.
+fs::path ProgramPath() {
+    if (const char* bin = std::getenv("OSTRELLE_BINARY")) return bin;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path("./ostrelle") : self.parent_path().parent_path() / "ostrelle";
+}
+
 struct ProgramRun {
     int status = -1;
     std::string log;
 };
 
 ProgramRun RunProgram(const std::string& args) {
-    const char* bin = std::getenv("OSTRELLE_BINARY");
-    const std::string cmd = std::string(bin ? bin : "./ostrelle") + " " + args + " 2>&1";
+    const std::string cmd = ProgramPath().string() + " " + args + " 2>&1";
     ProgramRun r;
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 512> buf{};
@@ -65,6 +72,8 @@ protected:
 };
 
 TEST_F(HomeFlow, FirstStartAnswerSwitchLanguageQuitDialogAndStart) {
+    if (!fs::exists(ProgramPath()))
+        GTEST_SKIP() << "no program at " << ProgramPath() << "; set OSTRELLE_BINARY";
     const fs::path script =
         fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tools" / "home_flow.jsonl";
     const ProgramRun run =
