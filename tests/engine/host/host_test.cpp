@@ -9,6 +9,7 @@
 
 #include "engine/host/host_options.h"
 #include "engine/host/input_script.h"
+#include "tests/support/program.h"
 
 using namespace engine;
 
@@ -94,8 +95,7 @@ TEST(HostOptions, ParseTable) {
 
 /// Runs the program; returns the exit status and stderr.
 std::pair<int, std::string> RunProgram(const std::string& args) {
-    const char* bin = std::getenv("OSTRELLE_BINARY");
-    const std::string exe = bin ? bin : "./ostrelle";
+    const std::string exe = testing_support::OstrelleBinary();
     char dir[] = "/tmp/ostrelle-host-XXXXXX";
     const std::string data = mkdtemp(dir);
     const std::string cmd = exe + " --data-dir " + data + "/d --config-dir " + data + "/c " + args + " 2>&1";

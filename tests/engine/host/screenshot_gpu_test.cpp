@@ -7,16 +7,16 @@
 #include <iterator>
 
 #include "engine/render/image_codec.h"
+#include "tests/support/program.h"
 
 namespace {
 
 TEST(HeadlessScreenshot, ThePngDecodesToTheDrawnFrame) {
-    const char* bin = std::getenv("OSTRELLE_BINARY");
-    ASSERT_NE(bin, nullptr);
+    const std::string bin = testing_support::OstrelleBinary();
     char dir[] = "/tmp/ostrelle-shot-XXXXXX";
     const std::string tmp = mkdtemp(dir);
     std::ofstream(tmp + "/s.jsonl") << "{\"frame\": 2, \"screenshot\": \"frame.png\"}\n";
-    const std::string cmd = std::string(bin) + " --headless --size 64x48 --data-dir " + tmp + "/d --config-dir " + tmp +
+    const std::string cmd = bin + " --headless --size 64x48 --data-dir " + tmp + "/d --config-dir " + tmp +
                             "/c --assets " OSTRELLE_TEST_FIXTURES "/host/colour_assets --script " + tmp +
                             "/s.jsonl --out " + tmp + "/out 2>/dev/null";
     const int status = std::system(cmd.c_str());
