@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/audio/se_control.h"
@@ -10,11 +11,7 @@
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
 #include "engine/audio/audio_source.h"
-#include "engine/input/input.h"
 #include "engine/platform/application.h"
-#include "engine/render/render_assets.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_types.h"
 #include "tests/support/test_host.h"
 
 namespace dialog_tests {
@@ -35,10 +32,6 @@ public:
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The UI kinds and sprite loaders are registered here too in case the engine's list
-        // does not include them; both registrations are idempotent.
-        engine::RegisterUiTypes();
-        engine::RegisterRenderAssetLoaders();
         engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
         host = std::make_unique<testing_support::TestHost>();
         host->MakeObject("Scene Root");
@@ -58,18 +51,9 @@ protected:
 
     std::vector<int>& played() { return se->played; }
 
-    /// A finger down and up on the centre of the active object of that name (overlay canvases
-    /// place rects in screen pixels); runs the two frames. False if there is no such object.
+    /// Taps the centre of the active object of that name and runs the two frames of the tap.
     bool TapOn(const std::string& name) {
-        engine::SceneObject* object = engine::SceneObject::Find(name);
-        auto* rect = object ? dynamic_cast<engine::RectTransform*>(object->transform()) : nullptr;
-        if (!rect) return false;
-        engine::Vector3 corners[4];
-        rect->GetWorldCorners(corners);
-        const engine::Vector2 centre{(corners[0].x + corners[2].x) / 2,
-                                     (corners[0].y + corners[2].y) / 2};
-        engine::Input::QueueTouch(0, engine::TouchPhase::Began, centre);
-        engine::Input::QueueTouch(0, engine::TouchPhase::Ended, centre);
+        if (!host->Click(name)) return false;
         host->Step(2);
         return true;
     }
