@@ -33,14 +33,20 @@ public:
     /// True when the scene could not be found or loaded (the operation is done).
     bool failed() const { return state_->failed; }
 
-    auto operator co_await() const {
-        auto s = state_;
-        struct Awaiter : WaitUntil {
-            std::shared_ptr<AsyncOperationState> s;
-            bool await_ready() const noexcept { return s->isDone; }
-        };
-        return Awaiter{WaitUntil([s] { return s->isDone; }), s};
-    }
+    /// Awaiting resumes in the first later frame in which the operation is done (at once
+    /// when it already is).
+    struct Awaiter {
+        std::shared_ptr<AsyncOperationState> s;
+        bool await_ready() const noexcept { return s->isDone; }
+        void await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+            auto& st = *h.promise().state;
+            st.wait = WaitKind::Until;
+            st.waitFrame = detail::CurrentFrame();
+            st.until = [op = s] { return op->isDone; };
+        }
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() const { return Awaiter{state_}; }
 
 private:
     std::shared_ptr<AsyncOperationState> state_;

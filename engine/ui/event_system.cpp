@@ -167,7 +167,10 @@ void EventSystem::Process() {
         }
         auto it = pointers_.find(t.fingerId);
         if (it == pointers_.end()) continue;  // went down while input was off
-        PointerEventData& e = it->second;
+        // Dispatch on a copy: a handler may switch this event system off (a scene swap does),
+        // which clears pointers_ under our feet.
+        PointerEventData e = it->second;
+        Ref<EventSystem> self(this);
         e.Reset();
         e.delta = t.position - e.position;
         e.position = t.position;
@@ -189,11 +192,18 @@ void EventSystem::Process() {
                 if (t.phase == TouchPhase::Canceled) e.eligibleForClick = false;
                 Release(e);
                 UpdateEnter(e, nullptr);
-                pointers_.erase(t.fingerId);
                 break;
         }
         // A handler may have disabled or destroyed this event system.
-        if (!alive() || current() != this) return;
+        if (!self) return;
+        const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        if (auto still = pointers_.find(t.fingerId); still != pointers_.end()) {
+            if (ended)
+                pointers_.erase(still);
+            else
+                still->second = e;
+        }
+        if (current() != this) return;
     }
 }
 

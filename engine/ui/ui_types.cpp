@@ -188,7 +188,7 @@ void RegisterUiTypes() {
 
     r.Component<Image, Graphic>("Image")
         .Field("sprite", &Image::sprite)
-        .Field("type", &Image::type)
+        .Field("imageType", &Image::type)
         .Field("fillCenter", &Image::fillCenter)
         .Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier)
         .Field("preserveAspect", &Image::preserveAspect)

@@ -16,16 +16,15 @@ using BT = PopupUI::ButtonType;
 
 const char* const kEnglish[4] = {
     "Can we use your data to tailor ads for you?",
-    "Our partners collect information such as terminal identifiers and provide them to partners to "
-    "personalize "
-    "their ads.",
+    ("Our partners collect information such as terminal identifiers and provide them to partners "
+     "to personalize their ads."),
     "You may see ads that are not relevant.",
     "These ads do not include personalization.",
 };
 const char* const kJapanese[4] = {
     "あなたのデータを使って広告をカスタマイズしますか？",
-    "このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに"
-    "提供しています。",
+    ("このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに"
+     "提供しています。"),
     "関連性の低い広告が表示されることがあります",
     "これらの広告にはパーソナライゼーションは含まれません。",
 };

@@ -148,3 +148,23 @@ TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The awaitable is a temporary holding a lambda with a captured shared_ptr: the compiler must
+// destroy the capture exactly once (g++ 12 destroys it twice).
+TEST_F(RoutineTest, AwaitingATemporaryConditionKeepsItsCapturesIntact) {
+    auto token = std::make_shared<int>(7);
+    long countInside = -1;
+    auto r = [&]() -> Routine {
+        co_await WaitUntil([token] { return *token == 7; });
+        co_await WaitWhile([token] { return *token != 7; });
+        countInside = token.use_count();
+    };
+    runner->StartRoutine(r());
+    host->Step(3);
+    EXPECT_EQ(countInside, 1);
+    EXPECT_EQ(token.use_count(), 1);
+}
+
+}  // namespace

@@ -106,3 +106,28 @@ TEST_F(SceneManagerTest, BadReferencesAndMissingScenesAreLoadErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+class Awaiter : public engine::Behaviour {};
+
+TEST_F(SceneManagerTest, ARoutineAwaitsALoadWithActivationWithheldThenGrantedThenAnUnload) {
+    auto* owner = SceneObject::Create("owner")->AddComponent<Awaiter>();
+    bool done = false;
+    auto routine = [&]() -> Routine {
+        AsyncOperation op = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+        op.SetAllowSceneActivation(false);
+        co_await WaitWhile([op] { return op.progress() < 0.9f; });
+        EXPECT_FALSE(SceneManager::GetSceneByName("B").IsValid());
+        op.SetAllowSceneActivation(true);
+        co_await op;
+        EXPECT_TRUE(SceneManager::GetSceneByName("B").IsValid());
+        co_await SceneManager::UnloadSceneAsync("B");
+        done = true;
+    };
+    owner->StartRoutine(routine());
+    ASSERT_TRUE(host->RunUntil([&] { return done; }, 300));
+    EXPECT_FALSE(SceneManager::GetSceneByName("B").IsValid());
+}
+
+}  // namespace
