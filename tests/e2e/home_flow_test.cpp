@@ -18,6 +18,8 @@
 
 namespace fs = std::filesystem;
 
+#include "tests/support/program.h"
+
 namespace {
 
 std::string ReadFile(const fs::path& file) {
@@ -27,13 +29,8 @@ std::string ReadFile(const fs::path& file) {
     return s.str();
 }
 
-/// OSTRELLE_BINARY, else the program beside the tests' folder of the build tree.
-fs::path ProgramPath() {
-    if (const char* bin = std::getenv("OSTRELLE_BINARY")) return bin;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path("./ostrelle") : self.parent_path().parent_path() / "ostrelle";
-}
+/// The program under test (OSTRELLE_BINARY, else the one this build made).
+fs::path ProgramPath() { return testing_support::OstrelleBinary(); }
 
 struct ProgramRun {
     int status = -1;
@@ -72,8 +69,7 @@ protected:
 };
 
 TEST_F(HomeFlow, FirstStartAnswerSwitchLanguageQuitDialogAndStart) {
-    if (!fs::exists(ProgramPath()))
-        GTEST_SKIP() << "no program at " << ProgramPath() << "; set OSTRELLE_BINARY";
+    ASSERT_TRUE(fs::exists(ProgramPath())) << "no program at " << ProgramPath();
     const fs::path script =
         fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tools" / "home_flow.jsonl";
     const ProgramRun run =
