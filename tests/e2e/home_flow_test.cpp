@@ -15,10 +15,9 @@
 
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data_json.h"
+#include "tests/support/program.h"
 
 namespace fs = std::filesystem;
-
-#include "tests/support/program.h"
 
 namespace {
 
