@@ -84,7 +84,8 @@ TEST_F(UiRendererGpuTest, ColourChangedAfterLateUpdateShowsInTheSameFrame) {
     host->world().AddHook(World::Phase::Layout,
                           [image] { image->color = Color(0, 1, 0, 1) * Color(1, 1, 1, 1); });
     host->Step();
-    const uint8_t* p = At(Frame(), kW / 2, kH / 2);
+    const auto frame = Frame();  // keep the pixels alive while p points into them
+    const uint8_t* p = At(frame, kW / 2, kH / 2);
     EXPECT_LT(p[0], 5);
     EXPECT_GT(p[1], 250) << "the draw read the colour set after layout";
 }
