@@ -135,11 +135,11 @@ struct NumberFormat {
     int precision = -1;  // -1: none given
 };
 
-std::optional<NumberFormat> ParseNumberFormat(std::string_view spec) {
+std::optional<NumberFormat> ParseNumberFormat(std::string_view pattern) {
     NumberFormat f;
-    if (spec.empty()) return f;
-    f.letter = spec[0];
-    const std::string_view rest = spec.substr(1);
+    if (pattern.empty()) return f;
+    f.letter = pattern[0];
+    const std::string_view rest = pattern.substr(1);
     if (rest.empty()) return f;
     if (rest.size() > 2) return std::nullopt;
     int p = 0;
@@ -156,13 +156,13 @@ std::string NonFinite(double v) {
 }
 
 // Formats one argument; on failure returns nothing and sets `error`.
-std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view spec,
+std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view pattern,
                                        std::string& error) {
     if (const auto* s = std::get_if<std::string>(&arg.value()))
         return *s;  // texts ignore the format
-    const auto nf = ParseNumberFormat(spec);
+    const auto nf = ParseNumberFormat(pattern);
     if (!nf) {
-        error = "unsupported number format '" + std::string(spec) + "'";
+        error = "unsupported number format '" + std::string(pattern) + "'";
         return std::nullopt;
     }
     const char letter = nf->letter;
@@ -207,7 +207,7 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
             default:
                 break;
         }
-        error = "unsupported number format '" + std::string(spec) + "'";
+        error = "unsupported number format '" + std::string(pattern) + "'";
         return std::nullopt;
     }
     const double v = std::get<double>(arg.value());
@@ -226,7 +226,7 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
         default:
             break;
     }
-    error = "number format '" + std::string(spec) + "' needs a whole number";
+    error = "number format '" + std::string(pattern) + "' needs a whole number";
     return std::nullopt;
 }
 
@@ -302,11 +302,11 @@ std::optional<std::string> Compose(std::string_view fmt, const std::vector<Forma
             }
             SkipSpaces(fmt, i);
         }
-        std::string_view spec;
+        std::string_view pattern;
         if (i < fmt.size() && fmt[i] == ':') {
             const size_t start = ++i;
             while (i < fmt.size() && fmt[i] != '}' && fmt[i] != '{') ++i;
-            spec = fmt.substr(start, i - start);
+            pattern = fmt.substr(start, i - start);
         }
         if (i >= fmt.size() || fmt[i] != '}') {
             error = "unclosed placeholder at " + std::to_string(open);
@@ -318,7 +318,7 @@ std::optional<std::string> Compose(std::string_view fmt, const std::vector<Forma
                     std::to_string(args.size()) + " given)";
             return std::nullopt;
         }
-        auto text = FormatValue(args[static_cast<size_t>(index)], spec, error);
+        auto text = FormatValue(args[static_cast<size_t>(index)], pattern, error);
         if (!text) return std::nullopt;
         const size_t len = CodePoints(*text);
         const size_t pad = static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;

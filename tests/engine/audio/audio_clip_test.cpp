@@ -84,7 +84,7 @@ Bytes LeFloat(std::initializer_list<float> values) {
 
 struct GoodCase {
     const char* name;
-    WavSpec spec;
+    WavSpec wav;
     int channels;
     std::vector<float> samples;
 };
@@ -93,12 +93,12 @@ class WavDecodes : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(WavDecodes, SamplesMatch) {
     const GoodCase& c = GetParam();
-    const Bytes bytes = MakeWav(c.spec);
+    const Bytes bytes = MakeWav(c.wav);
     auto clip = AudioClip::FromWavBytes(bytes, c.name);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), c.name);
     EXPECT_EQ(clip->channels(), c.channels);
-    EXPECT_EQ(clip->frequency(), static_cast<int>(c.spec.rate));
+    EXPECT_EQ(clip->frequency(), static_cast<int>(c.wav.rate));
     EXPECT_EQ(clip->samples(), c.samples.size() / c.channels);
     ASSERT_EQ(clip->data().size(), c.samples.size());
     for (std::size_t i = 0; i < c.samples.size(); ++i)

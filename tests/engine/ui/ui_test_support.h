@@ -25,17 +25,17 @@ struct RectSpec {
     engine::Vector2 sizeDelta{100, 100};
 };
 
-/// A new object with a rect transform set up from `spec`.
+/// A new object with a rect transform set up from `shape`.
 inline engine::RectTransform* MakeRect(const std::string& name, engine::SceneObject* parent,
-                                       const RectSpec& spec = {}) {
+                                       const RectSpec& shape = {}) {
     engine::SceneObject* o = engine::SceneObject::Create(name, parent);
     o->ReplaceTransform(std::make_unique<engine::RectTransform>());
     auto* rt = static_cast<engine::RectTransform*>(o->transform());
-    rt->anchorMin = spec.anchorMin;
-    rt->anchorMax = spec.anchorMax;
-    rt->pivot = spec.pivot;
-    rt->anchoredPosition = spec.anchoredPosition;
-    rt->sizeDelta = spec.sizeDelta;
+    rt->anchorMin = shape.anchorMin;
+    rt->anchorMax = shape.anchorMax;
+    rt->pivot = shape.pivot;
+    rt->anchoredPosition = shape.anchoredPosition;
+    rt->sizeDelta = shape.sizeDelta;
     return rt;
 }
 
