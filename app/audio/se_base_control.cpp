@@ -1,5 +1,6 @@
 #include "app/audio/se_base_control.h"
 
+#include "app/audio/sound_controller_switch.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene_object.h"
 
@@ -47,11 +48,7 @@ void SEBaseControl::Stop() {
     if (auto* source = GetComponent<engine::AudioSource>()) source->Stop();
 }
 
-void SEBaseControl::Disable() {
-    SetEnabled(false);
-    if (auto* source = GetComponent<engine::AudioSource>()) source->SetEnabled(false);
-    if (sceneObject()) sceneObject()->SetActive(false);
-}
+void SEBaseControl::Disable() { SwitchOffSoundController(*this); }
 
 std::shared_ptr<engine::AudioClip> SEBaseControl::GetAudioClipOfSeType(int target) {
     switch (target) {

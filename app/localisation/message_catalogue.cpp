@@ -19,7 +19,9 @@ std::string InnerText(const pugi::xml_node& element) {
     return out;
 }
 
-std::string ExpandLineBreaks(const std::string& text) {
+}  // namespace
+
+std::string MessageCatalogue::ExpandLineBreaks(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -32,8 +34,6 @@ std::string ExpandLineBreaks(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string_view MessageCatalogue::LanguageCode(TextLanguage language) {
     return language == TextLanguage::Japanese ? "ja-JP" : "en-US";

@@ -21,6 +21,10 @@ public:
     static std::string GetMessage(const pugi::xml_document& document, const std::string& id,
                                   TextLanguage language);
 
+    /// `text` with every backslash-n (two characters, as texts are written in catalogues and
+    /// scenes) turned into a line break.
+    static std::string ExpandLineBreaks(const std::string& text);
+
     /// Parses a catalogue text into `document`; on bad XML the document is left empty and
     /// the reason is returned.
     static std::string Load(pugi::xml_document& document, std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "app/audio/se_control.h"
 #include "app/core/global_script.h"
+#include "app/localisation/message_catalogue.h"
 #include "app/ui/children_mul_color_ui.h"
 #include "app/ui/interpolation_curve.h"
 #include "engine/core/random.h"
@@ -24,28 +25,13 @@ void Activate(const engine::Ref<engine::SceneObject>& object, bool value) {
     if (object) object->SetActive(value);
 }
 
-// "\n" written as two characters in texts and catalogues stands for a line break.
-std::string WithLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The label of an object: a plain UI text, or else a mesh text.
 void SetLabel(engine::SceneObject* object, const std::string& text) {
     if (!object) return;
     if (auto* label = object->GetComponent<engine::Text>())
-        label->SetText(WithLineBreaks(text));
+        label->SetText(MessageCatalogue::ExpandLineBreaks(text));
     else if (auto* mesh = object->GetComponent<engine::MeshText>())
-        mesh->SetText(WithLineBreaks(text));
+        mesh->SetText(MessageCatalogue::ExpandLineBreaks(text));
 }
 
 }  // namespace
