@@ -10,6 +10,7 @@
 
 #include "app/core/codec_key.h"
 #include "engine/platform/application.h"
+#include "engine/text/utf8.h"
 
 namespace {
 
@@ -105,10 +106,6 @@ int Base64Value(char c) {
     return -1;
 }
 
-void AppendReplacement(std::string& out) {
-    out += "\xEF\xBF\xBD";
-}
-
 }  // namespace
 
 std::optional<std::string> EncryptionTips::EncryptBigData(const std::string& str) {
@@ -192,56 +189,5 @@ std::optional<Bytes> EncryptionTips::FromBase64(std::string_view text) {
 }
 
 std::string EncryptionTips::DecodeUtf8(const Bytes& bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // Continuation bytes and the allowed range of the first of them (which excludes
-        // overlong forms, surrogates and values above U+10FFFF).
-        std::size_t trail = 0;
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1;
-        } else if (lead == 0xE0) {
-            trail = 2, low = 0xA0;
-        } else if (lead == 0xED) {
-            trail = 2, high = 0x9F;
-        } else if (lead >= 0xE1 && lead <= 0xEF) {
-            trail = 2;
-        } else if (lead == 0xF0) {
-            trail = 3, low = 0x90;
-        } else if (lead == 0xF4) {
-            trail = 3, high = 0x8F;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            trail = 3;
-        } else {
-            AppendReplacement(out);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool complete = true;
-        for (std::size_t t = 0; t < trail; ++t, ++j) {
-            if (j >= size || bytes[j] < low || bytes[j] > high) {
-                complete = false;
-                break;
-            }
-            low = 0x80, high = 0xBF;
-        }
-        if (complete) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), j - i);
-        } else {
-            // The maximal subpart becomes one U+FFFD; the offending byte starts anew.
-            AppendReplacement(out);
-        }
-        i = j;
-    }
-    return out;
+    return engine::SanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -18,4 +18,10 @@ std::u32string DecodeUtf8(std::string_view text);
 /// As DecodeUtf8, appending to `out` (which keeps its capacity between calls).
 void DecodeUtf8(std::string_view text, std::u32string& out);
 
+/// Appends the UTF-8 form of one code point.
+void AppendUtf8(char32_t codePoint, std::string& out);
+
+/// Valid UTF-8: the text with each ill-formed part replaced by U+FFFD as DecodeUtf8 does.
+std::string SanitizeUtf8(std::string_view text);
+
 }  // namespace engine
