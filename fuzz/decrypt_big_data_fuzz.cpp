@@ -11,36 +11,18 @@
 #include <vector>
 
 #include "app/core/encryption_tips.h"
+#include "fuzz/fuzz_test_key.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path keyDir;
-
-void RemoveKeyDir() {
-    std::error_code ignored;
-    fs::remove_all(keyDir, ignored);
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "decrypt_big_data_fuzz: %s\n", what);
-    std::abort();
-}
+[[noreturn]] void Fail(const char* what) { fuzz_support::Fail("decrypt_big_data_fuzz", what); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const fs::path fixture =
-        fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tests/fixtures/codec/codec-key.xml";
-    char pattern[] = "/tmp/ostrelle-fuzz-key-XXXXXX";
-    if (!::mkdtemp(pattern)) Fail("cannot make a temp dir");
-    keyDir = pattern;
-    std::error_code error;
-    fs::copy_file(fixture, keyDir / "codec-key.xml", error);
-    if (error) Fail("cannot copy the test key");
-    std::atexit(RemoveKeyDir);
-    EncryptionTips::SetKeyFile(keyDir / "codec-key.xml");
+    fuzz_support::UseTestKey("decrypt_big_data_fuzz");
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/encryption_tips.h"
+#include "fuzz/fuzz_test_key.h"
 #include "app/core/local_save_data.h"
 #include "app/core/local_save_data_json.h"
 
@@ -24,17 +25,7 @@ namespace fs = std::filesystem;
 // 1 ms a block, and go to the reader directly.
 constexpr std::size_t kMaxEncryptedBytes = 245;
 
-fs::path keyDir;
-
-void RemoveKeyDir() {
-    std::error_code ignored;
-    fs::remove_all(keyDir, ignored);
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "settings_load_fuzz: %s\n", what);
-    std::abort();
-}
+[[noreturn]] void Fail(const char* what) { fuzz_support::Fail("settings_load_fuzz", what); }
 
 // What loading does with a stored text: none means "start from a fresh record".
 std::optional<LocalSaveData> Load(const std::string& stored) {
@@ -55,16 +46,7 @@ void CheckStable(const LocalSaveData& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const fs::path fixture =
-        fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tests/fixtures/codec/codec-key.xml";
-    char pattern[] = "/tmp/ostrelle-fuzz-key-XXXXXX";
-    if (!::mkdtemp(pattern)) Fail("cannot make a temp dir");
-    keyDir = pattern;
-    std::error_code error;
-    fs::copy_file(fixture, keyDir / "codec-key.xml", error);
-    if (error) Fail("cannot copy the test key");
-    std::atexit(RemoveKeyDir);
-    EncryptionTips::SetKeyFile(keyDir / "codec-key.xml");
+    fuzz_support::UseTestKey("settings_load_fuzz");
     return 0;
 }
 
