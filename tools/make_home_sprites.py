@@ -9,30 +9,15 @@ shown (in canvas units), so they look right drawn Simple; the switch faces and t
 knob carry their own colours. Drawn at pixelsPerUnit 200 against the canvas scaler's 100,
 so edges stay smooth on dense screens.
 """
-import json
 import os
-import struct
 import sys
-import zlib
+
+from sprite_files import save_sprite
 
 SUPERSAMPLE = 4
 PIXELS_PER_UNIT = 200
 ACCENT = (47, 107, 235)
 TRACK_OFF = (206, 212, 223)
-
-
-def write_png(path, width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def rounded(width, height, radius, inset=0.0):
@@ -88,13 +73,7 @@ def paint(width, height, layers):
 
 
 def save(out_dir, name, width, height, layers, border=None):
-    write_png(os.path.join(out_dir, name + ".png"), width, height, paint(width, height, layers))
-    side = {"pixelsPerUnit": PIXELS_PER_UNIT}
-    if border:
-        side["border"] = border
-    with open(os.path.join(out_dir, name + ".sprite.json"), "w") as f:
-        json.dump(side, f)
-        f.write("\n")
+    save_sprite(out_dir, name, width, height, paint(width, height, layers), PIXELS_PER_UNIT, border)
 
 
 # name, width, height, corner radius: canvas units of the element that shows the shape.

@@ -8,29 +8,14 @@ Run once; the output is committed:
 Sprites are drawn at twice the canvas resolution (pixelsPerUnit 200 against the canvas
 scaler's 100), so corners stay smooth on dense screens.
 """
-import json
 import math
 import os
-import struct
 import sys
-import zlib
+
+from sprite_files import save_sprite
 
 SUPERSAMPLE = 4  # samples per pixel along each axis
 PIXELS_PER_UNIT = 200
-
-
-def write_png(path, width, height, rgba_rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(row) for row in rgba_rows)
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def render(width, height, coverage_at, alpha_at=None, solid_at=None):
@@ -114,13 +99,7 @@ def spinner(size, thickness):
 
 
 def save(out_dir, name, width, height, rows, border=None):
-    write_png(os.path.join(out_dir, name + ".png"), width, height, rows)
-    settings = {"pixelsPerUnit": PIXELS_PER_UNIT}
-    if border:
-        settings["border"] = border
-    with open(os.path.join(out_dir, name + ".sprite.json"), "w") as f:
-        json.dump(settings, f)
-        f.write("\n")
+    save_sprite(out_dir, name, width, height, rows, PIXELS_PER_UNIT, border)
 
 
 def main():
