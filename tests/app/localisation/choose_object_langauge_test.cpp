@@ -12,30 +12,15 @@
 #include "engine/platform/application.h"
 #include "engine/ui/text.h"
 #include "tests/support/probe.h"
+#include "tests/app/localisation/localisation_fixture.h"
 #include "tests/support/test_host.h"
 
 using testing_support::TestHost;
 
 namespace {
 
-class ChooseObjectLangaugeTest : public ::testing::Test {
+class ChooseObjectLangaugeTest : public LocalisationFixture {
 protected:
-    void SetUp() override {
-        engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
-        testing_support::TestHostOptions options;
-        options.assets = std::string(OSTRELLE_TEST_FIXTURES) + "/localisation/assets";
-        host = std::make_unique<TestHost>(options);
-        global = GlobalScript::Instance();
-        ASSERT_NE(global, nullptr);
-    }
-    void TearDown() override {
-        host.reset();
-        engine::Application::SetSystemLanguageOverride(std::nullopt);
-    }
-    void Switch(TextLanguage language) {
-        global->Language = language;
-        GlobalScript::ChangeLanguage();
-    }
     ChooseObjectLangauge* MakeSwitch(ChooseObjectLangauge::Mode mode, TextLanguage language,
                                      engine::SceneObject*& object) {
         object = host->MakeObject("Switch");
@@ -46,8 +31,6 @@ protected:
         return component;
     }
 
-    std::unique_ptr<TestHost> host;
-    GlobalScript* global = nullptr;
 };
 
 TEST_F(ChooseObjectLangaugeTest, SwitchChildrenShowsTheChildrenNamedForTheLanguage) {

@@ -23,30 +23,15 @@
 #include "engine/text/font_asset.h"
 #include "engine/ui/mesh_text.h"
 #include "engine/ui/text.h"
+#include "tests/app/localisation/localisation_fixture.h"
 #include "tests/support/test_host.h"
 
 using testing_support::TestHost;
 
 namespace {
 
-class LocalisedTextTest : public ::testing::Test {
+class LocalisedTextTest : public LocalisationFixture {
 protected:
-    void SetUp() override {
-        engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
-        testing_support::TestHostOptions options;
-        options.assets = std::string(OSTRELLE_TEST_FIXTURES) + "/localisation/assets";
-        host = std::make_unique<TestHost>(options);
-        global = GlobalScript::Instance();
-        ASSERT_NE(global, nullptr);
-    }
-    void TearDown() override {
-        host.reset();
-        engine::Application::SetSystemLanguageOverride(std::nullopt);
-    }
-    void Switch(TextLanguage language) {
-        global->Language = language;
-        GlobalScript::ChangeLanguage();
-    }
     // A label object made inactive, so the component's fields are in place when it wakes.
     template <class Label, class Kind>
     std::pair<Label*, Kind*> MakeLabel(engine::SceneObject* parent = nullptr) {
@@ -55,8 +40,6 @@ protected:
         return {object->AddComponent<Label>(), object->AddComponent<Kind>()};
     }
 
-    std::unique_ptr<TestHost> host;
-    GlobalScript* global = nullptr;
 };
 
 struct TaggedCase {
