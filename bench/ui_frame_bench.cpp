@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/egl_offscreen_context.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"

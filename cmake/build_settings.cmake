@@ -1,5 +1,5 @@
 # Values fixed when the application is built. Each is a cache variable with a documented
-# default; configure.h.in turns them into one header, build_settings.h.
+# default; cmake/build_config.h.in turns them into one generated header, build_config.h.
 set(OSTRELLE_AD_APP_ID "ca-app-pub-0000000000000000~0000000000" CACHE STRING
   "Ad network application id (publisher prefix, 16 digits, '~', 10 digits)")
 set(OSTRELLE_AD_BANNER_UNIT_ID "ca-app-pub-0000000000000000/0000000000" CACHE STRING
@@ -9,5 +9,5 @@ set(OSTRELLE_PRIVACY_POLICY_URL "https://ostrelle.example/privacy" CACHE STRING
 set(OSTRELLE_STORE_WEB_HOST "play.google.com" CACHE STRING
   "Host of the store's web pages, used for share links and for market:// links on a desktop")
 set(OSTRELLE_DEFAULT_HASHTAG "#Ostrelle" CACHE STRING "Hashtag added to shared texts")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in
-  ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in
+  ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)

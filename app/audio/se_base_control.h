@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/behaviour.h"
-#include "engine/routines/routine.h"
+#include "engine/core/routine.h"
 
 namespace Vorlent {
 

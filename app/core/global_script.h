@@ -16,8 +16,8 @@
 #include "app/ui/dialogs/ads_consent_helper.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
-#include "engine/routines/routine.h"
 
 // Callers that use these members include their headers.
 class PopupUI;

@@ -5,11 +5,11 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 
 using engine::EventSystem;

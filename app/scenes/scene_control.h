@@ -8,8 +8,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
-#include "engine/routines/routine.h"
-#include "engine/scene/scene.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 class EventSystem;

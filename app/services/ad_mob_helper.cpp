@@ -2,7 +2,7 @@
 
 #include "app/core/global_script.h"
 #include "app/services/display_metrics_android.h"
-#include "build_settings.h"
+#include "build_config.h"
 
 #include <cmath>
 #include <limits>
@@ -21,7 +21,7 @@ int TruncateToInt(float v) {
 
 void AdMobHelper::Initialize() {
     engine::AdNetwork::SetPixelsPerDp(DisplayMetricsAndroid::ScaledDensity());
-    engine::AdNetwork::Initialize(build_settings::kAdAppId);
+    engine::AdNetwork::Initialize(build_config::kAdAppId);
     Initialized = true;
 }
 
@@ -34,7 +34,7 @@ void AdMobHelper::RequestBanner(int x, int y, int width, int height) {
     if (!Initialized) Initialize();
     BannerView = nullptr;
     const engine::AdSize size(width, height);
-    BannerView = engine::BannerView::Create(build_settings::kAdBannerUnitId, size, x, y);
+    BannerView = engine::BannerView::Create(build_config::kAdBannerUnitId, size, x, y);
     BannerView->LoadAd(BaseAdRequest());
     BannerView->Show();
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "engine/ads/ad_network.h"
 #include "engine/core/math.h"
-#include "engine/platform/ad_network.h"
 
 class AdMobHelper {
 public:

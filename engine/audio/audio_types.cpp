@@ -3,8 +3,8 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/resources.h"
 #include "engine/core/type_registry.h"
-#include "engine/scene/resources.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/routines/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/world.h"
+#include "engine/core/world.h"
 
 namespace engine {
 
@@ -88,7 +88,8 @@ SceneObject* SceneObject::root() {
 std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     if (parent_) {
         auto& sib = parent_->children_;
-        auto it = std::find_if(sib.begin(), sib.end(), [this](const auto& p) { return p.get() == this; });
+        auto it =
+            std::find_if(sib.begin(), sib.end(), [this](const auto& p) { return p.get() == this; });
         if (it == sib.end()) return nullptr;
         std::unique_ptr<SceneObject> mine = std::move(*it);
         sib.erase(it);
@@ -108,12 +109,14 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     if (newParent == parent_ && (newParent || scene_)) return;
     for (SceneObject* p = newParent; p; p = p->parent_) {
         if (p == this) {
-            LogError("SceneObject::SetParent(): '" + name() + "' cannot become a child of its own descendant");
+            LogError("SceneObject::SetParent(): '" + name() +
+                     "' cannot become a child of its own descendant");
             return;
         }
     }
     if (prototype_) {
-        LogError("SceneObject::SetParent(): '" + name() + "' is a template prototype and cannot be moved");
+        LogError("SceneObject::SetParent(): '" + name() +
+                 "' is a template prototype and cannot be moved");
         return;
     }
     const Vector3 wp = transform_->position();

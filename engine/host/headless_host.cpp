@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/host/input_script.h"
 #include "engine/host/screen_locator.h"
@@ -12,8 +14,6 @@
 #include "engine/render/egl_offscreen_context.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/image_codec.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/scene_manager.h"
 
 namespace engine {
 namespace {
@@ -34,7 +34,8 @@ SceneObject* FindByPath(const std::string& path) {
 
 /// Queues a click on an object; the error says why it cannot be clicked.
 std::optional<std::string> Click(const std::string& target) {
-    SceneObject* o = target.find('/') == std::string::npos ? SceneObject::Find(target) : FindByPath(target);
+    SceneObject* o =
+        target.find('/') == std::string::npos ? SceneObject::Find(target) : FindByPath(target);
     if (!o) return "no active object '" + target + "'";
     if (!o->activeInHierarchy()) return "'" + target + "' is not active";
     auto r = ScreenLocator::RectOf(o);
@@ -47,7 +48,9 @@ std::optional<std::string> Click(const std::string& target) {
     return std::nullopt;
 }
 
-Vector2 FromTopLeft(Vector2 p) { return {p.x, static_cast<float>(Screen::height()) - p.y}; }
+Vector2 FromTopLeft(Vector2 p) {
+    return {p.x, static_cast<float>(Screen::height()) - p.y};
+}
 
 }  // namespace
 
@@ -64,7 +67,8 @@ bool WriteScreenshot(const std::filesystem::path& file) {
     d.BeginTarget(previous);
     auto png = ImageCodec::EncodePng(pixels, w, h);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()),
+                                  static_cast<std::streamsize>(png.size()))) {
         LogError("screenshot " + file.string() + ": could not be written");
         return false;
     }
@@ -94,8 +98,10 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
     runtime->InstallDrawing();
     if (!runtime->LoadFirstScene()) return 1;
 
-    const std::filesystem::path out = options.out.empty() ? std::filesystem::path(".") : options.out;
-    const long long lastFrame = options.frames ? *options.frames - 1 : (script ? script->lastFrame() : 59);
+    const std::filesystem::path out =
+        options.out.empty() ? std::filesystem::path(".") : options.out;
+    const long long lastFrame =
+        options.frames ? *options.frames - 1 : (script ? script->lastFrame() : 59);
     const float step = 1.0f / static_cast<float>(options.fps);
     bool failed = false;
     size_t next = 0;
@@ -124,10 +130,18 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
                     Input::QueueKey(KeyCode::Escape, true);
                     Input::QueueKey(KeyCode::Escape, false);
                     break;
-                case ScriptEvent::Kind::Attitude: Input::SetAttitude(e.attitude); break;
-                case ScriptEvent::Kind::Gravity: Input::SetGravity(e.gravity); break;
-                case ScriptEvent::Kind::Screenshot: screenshots.push_back(&e); break;
-                case ScriptEvent::Kind::Quit: quit = true; break;
+                case ScriptEvent::Kind::Attitude:
+                    Input::SetAttitude(e.attitude);
+                    break;
+                case ScriptEvent::Kind::Gravity:
+                    Input::SetGravity(e.gravity);
+                    break;
+                case ScriptEvent::Kind::Screenshot:
+                    screenshots.push_back(&e);
+                    break;
+                case ScriptEvent::Kind::Quit:
+                    quit = true;
+                    break;
             }
         }
         if (failed || quit) break;
@@ -142,7 +156,8 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
     }
     if (SceneManager::loadFailures() > 0) failed = true;
     if (runtime->world().exceptionCount() > 0) {
-        LogError("headless: " + std::to_string(runtime->world().exceptionCount()) + " error(s) escaped into the frame loop");
+        LogError("headless: " + std::to_string(runtime->world().exceptionCount()) +
+                 " error(s) escaped into the frame loop");
         failed = true;
     }
     runtime.reset();

@@ -2,31 +2,36 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
-#include "engine/engine_types.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "engine/frame/frame_renderer.h"
+#include "engine/host/engine_types.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
-#include "engine/render/frame_renderer.h"
-#include "engine/scene/resources.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
 
 namespace engine {
 
-std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration registerApp, std::string& error) {
+std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration registerApp,
+                                         std::string& error) {
     auto rt = std::unique_ptr<Runtime>(new Runtime());
     if (!o.dataDir.empty()) Application::SetDataDir(o.dataDir);
     if (!o.configDir.empty()) Application::SetConfigDir(o.configDir);
     if (!Application::EnsureDirectories())
         LogWarning("the data or config folder could not be made; settings will not be kept");
     if (o.language)
-        Application::SetSystemLanguageOverride(*o.language == "ja" ? SystemLanguage::Japanese : SystemLanguage::English);
+        Application::SetSystemLanguageOverride(*o.language == "ja" ? SystemLanguage::Japanese
+                                                                   : SystemLanguage::English);
     Screen::SetSize(o.width, o.height);
-    Screen::SetSafeArea(o.safeArea ? *o.safeArea : Rect(0, 0, static_cast<float>(o.width), static_cast<float>(o.height)));
+    Screen::SetSafeArea(
+        o.safeArea ? *o.safeArea
+                   : Rect(0, 0, static_cast<float>(o.width), static_cast<float>(o.height)));
     const auto assets = o.assets.empty() ? DefaultAssetsDir() : o.assets;
     std::error_code ec;
     if (!std::filesystem::is_directory(assets / "scenes", ec)) {
-        error = "no assets at " + assets.string() + " (a folder with scenes/ is needed; see --assets)";
+        error =
+            "no assets at " + assets.string() + " (a folder with scenes/ is needed; see --assets)";
         return nullptr;
     }
     Resources::SetRoot(assets);
@@ -49,7 +54,9 @@ Runtime::~Runtime() {
     PersistentStore::SetCurrent(nullptr);
 }
 
-bool Runtime::LoadFirstScene() { return SceneManager::LoadScene("Home"); }
+bool Runtime::LoadFirstScene() {
+    return SceneManager::LoadScene("Home");
+}
 
 void Runtime::InstallDrawing() {
     UiRenderer::Install(*world_);

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/world.h"
 #include "engine/host/host_options.h"
 #include "engine/platform/persistent_store.h"
-#include "engine/scene/world.h"
 
 namespace engine {
 
@@ -17,7 +17,8 @@ public:
     using Registration = void (*)();
 
     /// Prepares everything; false with `error` set when the program cannot run.
-    static std::unique_ptr<Runtime> Create(const HostOptions& options, Registration registerApp, std::string& error);
+    static std::unique_ptr<Runtime> Create(const HostOptions& options, Registration registerApp,
+                                           std::string& error);
     ~Runtime();
 
     World& world() { return *world_; }

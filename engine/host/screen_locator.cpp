@@ -1,12 +1,12 @@
 #include "engine/host/screen_locator.h"
 
+#include "engine/ui/ui_screen_locator.h"
+
 namespace engine {
 
 std::optional<Rect> ScreenLocator::RectOf(SceneObject* object) {
-    if (!object || !locate_) return std::nullopt;
-    return locate_(object);
+    if (!object) return std::nullopt;
+    return UiScreenRectOf(object);
 }
-
-void ScreenLocator::Set(Locate locate) { locate_ = std::move(locate); }
 
 }  // namespace engine

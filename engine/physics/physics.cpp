@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/physics/mesh_collider.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/world.h"
 
 namespace engine {
 

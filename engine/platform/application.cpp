@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "build_settings.h"
+#include "build_config.h"
 #include "engine/core/log.h"
 
 extern char** environ;
@@ -128,7 +128,7 @@ std::optional<std::string> FinalUrl(const std::string& url, std::string& reason)
     if (scheme != "market") return url;
     // A desktop has no store app: a market link opens the store's web page instead.
     const std::string rest = url.substr(colon + 3);
-    const std::string host = build_settings::kStoreWebHost;
+    const std::string host = build_config::kStoreWebHost;
     if (rest.rfind("details?", 0) == 0) return "https://" + host + "/store/apps/" + rest;
     if (rest.rfind("search?", 0) == 0) return "https://" + host + "/store/" + rest;
     reason = "unsupported market link";

@@ -4,9 +4,9 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/render_texture.h"
-#include "engine/scene/world.h"
 
 namespace engine {
 

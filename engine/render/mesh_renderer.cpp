@@ -7,11 +7,7 @@
 namespace engine {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Behaviour(other),
-      sharedMesh(other.sharedMesh),
-      sharedMaterial(other.sharedMaterial),
-      sortingLayerName(other.sortingLayerName),
-      sortingOrder(other.sortingOrder) {
+    : Renderer(other), sharedMesh(other.sharedMesh), sharedMaterial(other.sharedMaterial) {
     // instance_ stays empty: the copy draws with what the original drew with, and its
     // material() makes its own instance rather than editing the original's.
 }
@@ -34,7 +30,7 @@ Vector3 MeshRenderer::sortPosition() const {
     return t ? t->TransformPoint(local) : local;
 }
 
-bool MeshRenderer::PrepareDraw(DrawCall& call) const {
+bool MeshRenderer::PrepareDraw(DrawCall& call) {
     if (!sharedMesh || !sharedMaterial) return false;
     call.mesh = sharedMesh->GetNativeMesh();
     if (!call.mesh) return false;

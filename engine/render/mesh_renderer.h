@@ -6,16 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/behaviour.h"
 #include "engine/core/math.h"
-#include "engine/render/graphics_device.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
 class Material;
 class Mesh;
 
-class MeshRenderer : public Behaviour {
+class MeshRenderer : public Renderer {
 public:
     MeshRenderer() = default;
     /// A copy shares the mesh and the shared material; its own material instance is made
@@ -25,22 +24,19 @@ public:
     std::shared_ptr<Mesh> sharedMesh;
     /// The material as set (possibly used by many renderers); null draws nothing.
     std::shared_ptr<Material> sharedMaterial;
-    /// Sorting of blended materials among transparent renderers and sprites.
-    std::string sortingLayerName = "Default";
-    int sortingOrder = 0;
 
     /// This renderer's own copy of the shared material, made on first use and from then
     /// on also its shared material, so that changes affect this renderer only. A renderer
     /// without a material gets a fresh "unlit_texture" one.
     std::shared_ptr<Material> material();
 
+    /// True with a mesh and a material.
+    bool HasSomethingToDraw() const override { return sharedMesh && sharedMaterial; }
     /// False for opaque materials (drawn before every blended renderer and sprite).
-    bool isTransparent() const;
-    /// World position that distance sorting uses: the centre of the mesh's bounds.
-    Vector3 sortPosition() const;
-    /// Fills mesh, model matrix, shader, properties and render state of `call` for the
-    /// current device; false when there is nothing to draw.
-    bool PrepareDraw(DrawCall& call) const;
+    bool isTransparent() const override;
+    /// The centre of the mesh's bounds.
+    Vector3 sortPosition() const override;
+    bool PrepareDraw(DrawCall& call) override;
 
 private:
     std::shared_ptr<Material> instance_;

@@ -1,35 +1,19 @@
 #include "engine/render/render_assets.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "engine/core/resources.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
-#include "engine/scene/resources.h"
-#include "engine/text/font.h"
-#include "engine/text/font_asset.h"
 
 namespace engine {
 
 namespace {
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFile(const fs::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::shared_ptr<Object> LoadTexture(const fs::path& file, const std::string& path,
                                     std::string& error) {
-    auto bytes = ReadFile(file, error);
+    auto bytes = Resources::ReadFile(file, error);
     if (!bytes) return nullptr;
     std::string why;
     auto tex =
@@ -56,7 +40,7 @@ std::shared_ptr<Object> LoadSprite(const fs::path& file, const std::string& path
     side.replace_extension(".sprite.json");
     std::error_code ec;
     if (fs::is_regular_file(side, ec)) {
-        auto text = ReadFile(side, error);
+        auto text = Resources::ReadFile(side, error);
         if (!text) return nullptr;
         if (auto e = sprite->ApplySettings(*text)) {
             error = side.string() + ": " + *e;
@@ -68,7 +52,7 @@ std::shared_ptr<Object> LoadSprite(const fs::path& file, const std::string& path
 
 std::shared_ptr<Object> LoadMaterial(const fs::path& file, const std::string& path,
                                      std::string& error) {
-    auto text = ReadFile(file, error);
+    auto text = Resources::ReadFile(file, error);
     if (!text) return nullptr;
     std::string why;
     auto m = Material::FromJson(
@@ -85,25 +69,9 @@ std::shared_ptr<Object> LoadMaterial(const fs::path& file, const std::string& pa
     return m;
 }
 
-std::shared_ptr<Object> LoadFontAsset(const fs::path& file, const std::string& path,
-                                      std::string& error) {
-    auto text = ReadFile(file, error);
-    if (!text) return nullptr;
-    std::string why;
-    auto f = FontAsset::FromJson(*text, path, &why);
-    if (!f) error = file.string() + ": " + why;
-    return f;
-}
-
-std::shared_ptr<Object> LoadFont(const fs::path& file, const std::string&, std::string& error) {
-    auto f = Font::FromFile(file.string(), 0);
-    if (!f) error = file.string() + ": not a font FreeType can open";
-    return f;
-}
-
 std::shared_ptr<Object> LoadMesh(const fs::path& file, const std::string& path,
                                  std::string& error) {
-    auto text = ReadFile(file, error);
+    auto text = Resources::ReadFile(file, error);
     if (!text) return nullptr;
     std::string why;
     auto mesh = Mesh::FromObj(*text, &why);
@@ -125,8 +93,6 @@ void RegisterRenderAssetLoaders() {
     Resources::RegisterLoader<Texture>({".png", ".jpg", ".jpeg"}, LoadTexture);
     Resources::RegisterLoader<Sprite>({".png", ".jpg", ".jpeg"}, LoadSprite);
     Resources::RegisterLoader<Material>({".mat.json"}, LoadMaterial);
-    Resources::RegisterLoader<FontAsset>({".font.json"}, LoadFontAsset);
-    Resources::RegisterLoader<Font>({".ttf", ".otf", ".ttc"}, LoadFont);
     Resources::RegisterLoader<Mesh>({".obj"}, LoadMesh);
 }
 

@@ -1,6 +1,6 @@
 // Resources loaders for the rendering assets: textures (.png, .jpg), sprites (.png with an
-// optional .sprite.json side file), materials (.mat.json), font assets (.font.json),
-// fonts (.ttf, .otf, .ttc) and meshes (.obj). Errors name the file.
+// optional .sprite.json side file), materials (.mat.json) and meshes (.obj). Errors name
+// the file.
 #pragma once
 
 namespace engine {

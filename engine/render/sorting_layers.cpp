@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
-#include "engine/scene/resources.h"
+#include "engine/core/resources.h"
 
 namespace engine {
 namespace {

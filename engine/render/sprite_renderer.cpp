@@ -63,15 +63,13 @@ std::vector<Span> AxisSpans(SpriteDrawMode mode, float start, float length, floa
 }  // namespace
 
 SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
-    : Behaviour(other),
+    : Renderer(other),
       sprite(other.sprite),
       color(other.color),
       flipX(other.flipX),
       flipY(other.flipY),
       drawMode(other.drawMode),
       size(other.size),
-      sortingLayerName(other.sortingLayerName),
-      sortingOrder(other.sortingOrder),
       sharedMaterial(other.sharedMaterial) {}
 
 SpriteRenderer::~SpriteRenderer() = default;

@@ -6,9 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/behaviour.h"
 #include "engine/core/math.h"
-#include "engine/render/graphics_device.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
@@ -20,7 +19,7 @@ class Sprite;
 /// pixel size, edges and centre stretch) or with edges and centre repeated.
 enum class SpriteDrawMode { Simple, Sliced, Tiled };
 
-class SpriteRenderer : public Behaviour {
+class SpriteRenderer : public Renderer {
 public:
     SpriteRenderer() = default;
     /// A copy makes its own geometry and default material.
@@ -35,17 +34,15 @@ public:
     SpriteDrawMode drawMode = SpriteDrawMode::Simple;
     /// Draw size in world units for Sliced and Tiled (Simple uses the sprite's own size).
     Vector2 size{1, 1};
-    std::string sortingLayerName = "Default";
-    int sortingOrder = 0;
     /// Optional; null draws with a blended "ui" material. The sprite's texture is always
     /// bound as _MainTex.
     std::shared_ptr<Material> sharedMaterial;
 
-    /// World position that distance sorting uses: the object's position.
-    Vector3 sortPosition() const;
-    /// Fills mesh, model matrix, shader, properties and render state of `call` for the
-    /// current device; false when there is no sprite or nothing to draw.
-    bool PrepareDraw(DrawCall& call);
+    /// True with a sprite.
+    bool HasSomethingToDraw() const override { return sprite != nullptr; }
+    /// The object's position.
+    Vector3 sortPosition() const override;
+    bool PrepareDraw(DrawCall& call) override;
 
 private:
     struct GeometryKey {

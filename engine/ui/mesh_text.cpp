@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
-#include "engine/scene/resources.h"
 #include "engine/text/font_asset.h"
 #include "engine/text/glyph_atlas.h"
 #include "engine/ui/atlas_textures.h"

@@ -2,11 +2,11 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
-#include "engine/scene/world.h"
 #include "engine/ui/atlas_textures.h"
 #include "engine/ui/canvas_draw_order.h"
 #include "engine/ui/graphic.h"

@@ -4,9 +4,11 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/render_types.h"
 #include "engine/render/sprite.h"
 #include "engine/text/font.h"
 #include "engine/text/font_asset.h"
+#include "engine/text/text_assets.h"
 #include "engine/ui/base_mesh_effect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -109,9 +111,11 @@ void RegisterUiTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Canvases name cameras, images textures and labels fonts: the kinds below come first.
+    RegisterRenderTypes();
+    RegisterTextAssetLoaders();
     TypeRegistry& r = TypeRegistry::Get();
 
-    r.Enum<CameraClearFlags>({{"Skybox", 0}, {"SolidColor", 1}, {"Depth", 2}, {"Nothing", 3}});
     r.Enum<RenderMode>({{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
     r.Enum<CanvasScaler::ScaleMode>(
         {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}});
@@ -147,20 +151,6 @@ void RegisterUiTypes() {
         {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
 
     r.AddTransformKind({"rect", [] { return std::make_unique<RectTransform>(); }, ReadRectBlock});
-
-    r.Component<Camera>("Camera")
-        .Field("orthographic", &Camera::orthographic)
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("cullingMask", &Camera::cullingMask)
-        .Field("depth", &Camera::depth)
-        .Field("targetTexture", &Camera::targetTexture)
-        .Field("rect", &Camera::rect)
-        .Setter("aspect", &Camera::SetAspect);
 
     r.Component<Canvas>("Canvas")
         .Field("renderMode", &Canvas::renderMode)

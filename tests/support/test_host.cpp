@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "app/app_types.h"
-#include "engine/engine_types.h"
+#include "engine/core/resources.h"
+#include "engine/host/engine_types.h"
 #include "engine/host/screen_locator.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/persistent_store.h"
 #include "engine/platform/screen.h"
-#include "engine/scene/resources.h"
 
 namespace testing_support {
 
@@ -23,10 +23,12 @@ TestHost::TestHost(TestHostOptions options) : store_(std::make_unique<StoreHolde
     engine::RegisterEngineTypes();
     RegisterAppTypes();
     engine::Resources::Clear();
-    engine::Resources::SetRoot(options.assets.empty() ? std::filesystem::path(OSTRELLE_SOURCE_ASSETS) : options.assets);
+    engine::Resources::SetRoot(
+        options.assets.empty() ? std::filesystem::path(OSTRELLE_SOURCE_ASSETS) : options.assets);
     engine::Screen::Reset();
     engine::Screen::SetSize(options.width, options.height);
-    engine::Screen::SetSafeArea(engine::Rect(0, 0, static_cast<float>(options.width), static_cast<float>(options.height)));
+    engine::Screen::SetSafeArea(
+        engine::Rect(0, 0, static_cast<float>(options.width), static_cast<float>(options.height)));
     engine::Input::Reset();
     engine::Application::ResetQuit();
     engine::Application::SetUrlOpenMode(engine::UrlOpenMode::LogOnly);
@@ -93,7 +95,9 @@ void TestHost::PressBack() {
     engine::Input::QueueKey(engine::KeyCode::Escape, false);
 }
 
-void TestHost::SetAttitude(const engine::Quaternion& attitude) { engine::Input::SetAttitude(attitude); }
+void TestHost::SetAttitude(const engine::Quaternion& attitude) {
+    engine::Input::SetAttitude(attitude);
+}
 
 engine::SceneObject* TestHost::MakeObject(const std::string& name, engine::SceneObject* parent) {
     return engine::SceneObject::Create(name, parent);

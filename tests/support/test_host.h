@@ -10,7 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
-#include "engine/scene/world.h"
+#include "engine/core/world.h"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
-#include "engine/routines/routine.h"
 
 namespace engine {
 class Slider;

@@ -2,7 +2,7 @@
 
 #include "app/core/global_script.h"
 #include "app/ui/dialogs/popup_ui.h"
-#include "build_settings.h"
+#include "build_config.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
@@ -61,7 +61,7 @@ void AdsConsentHelper::ShowDialog(std::function<void()> onClosed) {
         PopupUI::ButtonType::OkBackDetailButton, chooseTitleText_, chooseBodyText_,
         [this] { YesCallback(); }, [this] { NoCallback(); },
         [this, onClosed] {
-            engine::Application::OpenURL(build_settings::kPrivacyPolicyUrl);
+            engine::Application::OpenURL(build_config::kPrivacyPolicyUrl);
             ShowDialog(onClosed);
         });
 }

@@ -10,8 +10,8 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
-#include "engine/routines/routine.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "build_settings.h"
+#include "build_config.h"
 #include "engine/ui/text.h"
 #include "tests/app/dialogs/dialog_test_support.h"
 
@@ -23,7 +23,8 @@ const char* const kEnglish[4] = {
 };
 const char* const kJapanese[4] = {
     "あなたのデータを使って広告をカスタマイズしますか？",
-    ("このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナーに"
+    ("このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集してパートナー"
+     "に"
      "提供しています。"),
     "関連性の低い広告が表示されることがあります",
     "これらの広告にはパーソナライゼーションは含まれません。",
@@ -139,7 +140,7 @@ TEST_F(ConsentFlow, DetailOpensThePolicyAndAsksAgainWithTheSameClosingStep) {
     consent().ChangeLanguage(22);
     Ask();
     popup->OnDetailButton();
-    EXPECT_EQ(urls, (std::vector<std::string>{build_settings::kPrivacyPolicyUrl}));
+    EXPECT_EQ(urls, (std::vector<std::string>{build_config::kPrivacyPolicyUrl}));
     ExpectQuestion();
     EXPECT_EQ(Caption(), kJapanese[0]);
     ExpectUnanswered();

@@ -9,7 +9,7 @@
 #include "app/ui/children_mul_color_ui.h"
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
-#include "engine/scene/world.h"
+#include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"

@@ -8,7 +8,7 @@
 #include "app/localisation/choose_id_text_langauge.h"
 #include "app/ui/children_mul_color_ui.h"
 #include "engine/core/log.h"
-#include "engine/scene/resources.h"
+#include "engine/core/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"

@@ -16,10 +16,10 @@
 #include "app/localisation/choose_object_langauge.h"
 #include "app/localisation/choose_text_langauge.h"
 #include "app/localisation/choose_text_mesh_langauge.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/resources.h"
 #include "engine/platform/application.h"
 #include "engine/render/material.h"
-#include "engine/scene/instantiate.h"
-#include "engine/scene/resources.h"
 #include "engine/text/font_asset.h"
 #include "engine/ui/mesh_text.h"
 #include "engine/ui/text.h"
@@ -39,7 +39,6 @@ protected:
         object->SetActive(false);
         return {object->AddComponent<Label>(), object->AddComponent<Kind>()};
     }
-
 };
 
 struct TaggedCase {

@@ -8,7 +8,7 @@
 
 #include "app/localisation/choose_langauge_mesh_font.h"
 #include "app/localisation/message_catalogue.h"
-#include "engine/scene/resources.h"
+#include "engine/core/resources.h"
 #include "tests/support/test_host.h"
 
 namespace {

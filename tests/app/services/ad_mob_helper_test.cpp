@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/global_script.h"
-#include "engine/platform/ad_network.h"
+#include "engine/ads/ad_network.h"
 #include "tests/support/test_host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/behaviour.h"
-#include "engine/scene/world.h"
+#include "engine/core/world.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"

@@ -9,8 +9,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
-#include "engine/scene/object_loader.h"
-#include "engine/scene/resources.h"
+#include "engine/core/object_loader.h"
+#include "engine/core/resources.h"
 #include "tests/support/test_host.h"
 
 namespace engine {

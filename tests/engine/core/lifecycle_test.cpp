@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/instantiate.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/transform.h"
-#include "engine/scene/instantiate.h"
-#include "engine/scene/resources.h"
 #include "tests/support/probe.h"
 #include "tests/support/test_host.h"
 
@@ -44,11 +44,13 @@ TEST_F(LifecycleTest, InstantiatedTemplateWakesInsideInstantiateAndStartsBeforeF
     EXPECT_EQ(Only("widget"), (std::vector<std::string>{"widget.Awake", "widget.OnEnable"}));
     EXPECT_EQ(Only("knob"), (std::vector<std::string>{"knob.Awake", "knob.OnEnable"}));
     host->Step();
-    EXPECT_EQ(Only("widget"), (std::vector<std::string>{"widget.Awake", "widget.OnEnable", "widget.Start",
-                                                       "widget.Update", "widget.LateUpdate"}));
+    EXPECT_EQ(Only("widget"),
+              (std::vector<std::string>{"widget.Awake", "widget.OnEnable", "widget.Start",
+                                        "widget.Update", "widget.LateUpdate"}));
 }
 
-TEST_F(LifecycleTest, DeactivationCallsOnDisableForTheSubtreeAndReactivationOnEnableWithoutNewAwake) {
+TEST_F(LifecycleTest,
+       DeactivationCallsOnDisableForTheSubtreeAndReactivationOnEnableWithoutNewAwake) {
     Probe* parent = MakeProbe("p");
     Probe* child = MakeProbe("c", parent->sceneObject());
     host->Step();
@@ -73,7 +75,8 @@ TEST_F(LifecycleTest, DisabledBehaviourIsNotUpdatedAndStartWaitsUntilEnabled) {
     EXPECT_TRUE(Probe::Calls().empty());
     p->SetEnabled(true);
     host->Step();
-    EXPECT_EQ(Probe::Calls(), (std::vector<std::string>{"p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}));
+    EXPECT_EQ(Probe::Calls(),
+              (std::vector<std::string>{"p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, AnExceptionInOneUpdateEndsOnlyThatCall) {

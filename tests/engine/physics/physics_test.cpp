@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/instantiate.h"
 #include "engine/core/log.h"
+#include "engine/core/object_loader.h"
+#include "engine/core/resources.h"
 #include "engine/core/transform.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_assets.h"
-#include "engine/scene/instantiate.h"
-#include "engine/scene/object_loader.h"
-#include "engine/scene/resources.h"
 #include "tests/support/test_host.h"
 
 namespace engine {

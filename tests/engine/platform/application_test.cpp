@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "build_settings.h"
+#include "build_config.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(OpenUrlTest, UrlArrivesAsOneArgumentByteForByte) {
-    const std::string host = build_settings::kStoreWebHost;
+    const std::string host = build_config::kStoreWebHost;
     const std::string marker = (dir_ / "ran").string();
     struct Case {
         std::string url, expected;
@@ -171,7 +171,7 @@ TEST_F(OpenUrlTest, LogOnlyModeLogsWithoutStartingAnything) {
     EXPECT_TRUE(Application::OpenURL("market://details?id=x"));
     ASSERT_TRUE(Application::WaitForUrlOpeners(std::chrono::seconds(10)));
     EXPECT_TRUE(cap.Contains(std::string("Application::OpenURL(): https://") +
-                             build_settings::kStoreWebHost + "/store/apps/details?id=x"));
+                             build_config::kStoreWebHost + "/store/apps/details?id=x"));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(observed_.size(), 1u);
 }

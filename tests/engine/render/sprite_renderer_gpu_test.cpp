@@ -5,16 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/resources.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame_renderer.h"
 #include "engine/render/camera.h"
-#include "engine/render/frame_renderer.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/sorting_group.h"
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture2d.h"
-#include "engine/scene/resources.h"
 #include "tests/engine/render/gpu_test_context.h"
 #include "tests/support/test_host.h"
 

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame_renderer.h"
 #include "engine/render/camera.h"
-#include "engine/render/frame_renderer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -21,7 +22,6 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture2d.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_types.h"
 #include "tests/support/test_host.h"
 

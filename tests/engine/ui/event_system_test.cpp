@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene/world.h"
+#include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/image.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
-#include "engine/scene/resources.h"
 #include "engine/text/font_asset.h"
 #include "tests/engine/ui/ui_test_support.h"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
 #include "engine/render/egl_offscreen_context.h"
 #include "engine/render/shader.h"
-#include "engine/scene/world.h"
 #include "engine/ui/image.h"
 #include "engine/ui/mesh_text.h"
 #include "engine/ui/text.h"

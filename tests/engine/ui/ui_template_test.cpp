@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/instantiate.h"
 #include "engine/core/log.h"
-#include "engine/scene/instantiate.h"
-#include "engine/scene/resources.h"
+#include "engine/core/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"

@@ -1,0 +1,178 @@
+#include "engine/core/resources.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/object_loader.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+namespace {
+
+struct LoaderEntry {
+    std::vector<std::string> extensions;
+    Resources::Loader load;
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    std::filesystem::path root = OSTRELLE_SOURCE_ASSETS;
+    std::map<std::type_index, LoaderEntry> loaders;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Object>> cache;
+    bool builtins = false;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+void RegisterBuiltins(State& s) {
+    if (s.builtins) return;
+    s.builtins = true;
+    s.loaders[typeid(TextAsset)] = {
+        {".txt", ".xml", ".json", ".csv", ".bytes"},
+        [](const std::filesystem::path& file, const std::string& path,
+           std::string& error) -> std::shared_ptr<Object> {
+            auto text = Resources::ReadFile(file, error);
+            if (!text) return nullptr;
+            auto slash = path.find_last_of('/');
+            return std::make_shared<TextAsset>(
+                *text, slash == std::string::npos ? path : path.substr(slash + 1));
+        }};
+    s.loaders[typeid(Template)] = {
+        {".json"},
+        [](const std::filesystem::path& file, const std::string& path,
+           std::string& error) -> std::shared_ptr<Object> {
+            auto text = Resources::ReadFile(file, error);
+            if (!text) return nullptr;
+            auto json = ObjectLoader::Parse(*text, file.string(), error);
+            if (!json) return nullptr;
+            std::vector<std::unique_ptr<SceneObject>> roots;
+            if (!json->is_object()) {
+                error = file.string() + ": /: a template is one object";
+                return nullptr;
+            }
+            if (auto e = ObjectLoader::Build(*json, file.string(), "", roots)) {
+                error = *e;
+                return nullptr;
+            }
+            auto t = std::make_shared<Template>(std::move(roots.front()));
+            t->SetName(path);
+            return t;
+        }};
+}
+
+}  // namespace
+
+Template::Template(std::unique_ptr<SceneObject> root) : root_(std::move(root)) {
+    if (root_) ObjectLoader::MarkPrototype(root_.get());
+}
+Template::~Template() = default;
+
+void Resources::SetRoot(std::filesystem::path root) {
+    std::lock_guard lock(S().mutex);
+    S().root = std::move(root);
+}
+
+const std::filesystem::path& Resources::root() {
+    return S().root;
+}
+
+void Resources::RegisterLoader(std::type_index kind, std::vector<std::string> extensions,
+                               Loader loader) {
+    std::lock_guard lock(S().mutex);
+    RegisterBuiltins(S());
+    S().loaders[kind] = {std::move(extensions), std::move(loader)};
+}
+
+std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file,
+                                               std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::optional<std::filesystem::path> Resources::Locate(const std::string& path,
+                                                       const std::vector<std::string>& extensions) {
+    // Resource paths are relative names below the assets folder: no absolute paths, no "..".
+    if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos)
+        return std::nullopt;
+    for (const auto& ext : extensions) {
+        std::filesystem::path f = root() / (path + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(f, ec)) return f;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<Object> Resources::LoadAny(std::type_index kind, const std::string& path,
+                                           std::string* error) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    RegisterBuiltins(s);
+    if (auto it = s.cache.find({kind, path}); it != s.cache.end()) return it->second;
+    std::string why;
+    auto loader = s.loaders.find(kind);
+    std::shared_ptr<Object> asset;
+    if (loader == s.loaders.end()) {
+        why = "no loader for this kind of asset ('" + path + "')";
+    } else if (auto file = Locate(path, loader->second.extensions)) {
+        asset = loader->second.load(*file, path, why);
+        if (!asset && why.empty()) why = file->string() + ": could not be loaded";
+    } else {
+        why = "no asset '" + path + "' under " + root().string();
+    }
+    if (!asset) {
+        if (error)
+            *error = why;
+        else
+            LogError("Resources::Load(): " + why);
+        return nullptr;
+    }
+    s.cache[{kind, path}] = asset;
+    return asset;
+}
+
+SceneObject* Resources::LoadTemplate(const std::string& path, std::string* error) {
+    auto t = Load<Template>(path, error);
+    return t ? t->root() : nullptr;
+}
+
+int Resources::UnloadUnusedAssets() {
+    std::lock_guard lock(S().mutex);
+    int released = 0;
+    for (auto it = S().cache.begin(); it != S().cache.end();) {
+        if (it->second.use_count() == 1) {
+            it = S().cache.erase(it);
+            ++released;
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
+
+std::vector<SceneObject*> Resources::Prototypes() {
+    std::lock_guard lock(S().mutex);
+    std::vector<SceneObject*> out;
+    for (const auto& [key, asset] : S().cache)
+        if (auto* t = dynamic_cast<Template*>(asset.get()); t && t->root())
+            out.push_back(t->root());
+    return out;
+}
+
+void Resources::Clear() {
+    std::lock_guard lock(S().mutex);
+    S().cache.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,202 @@
+#include "engine/core/scene_manager.h"
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/object_loader.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+std::atomic<int> g_failures{0};
+
+struct Parsed {
+    std::optional<Json> objects;
+    std::string error;
+    std::string file;
+};
+
+Parsed ParseSceneFile(const std::string& name) {
+    Parsed p;
+    const std::filesystem::path file = Resources::root() / "scenes" / (name + ".json");
+    p.file = file.string();
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        p.error = "'" + name + "' is not a scene name";
+        return p;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        p.error = p.file + ": no such scene";
+        return p;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    auto json = ObjectLoader::Parse(ss.str(), p.file, p.error);
+    if (!json) return p;
+    if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array()) {
+        p.error = p.file + ": /objects: a scene is an object with a list \"objects\"";
+        return p;
+    }
+    for (auto it = json->begin(); it != json->end(); ++it)
+        if (it.key() != "objects" && it.key() != "name") {
+            p.error = p.file + ": /" + it.key() + ": unknown key '" + it.key() + "'";
+            return p;
+        }
+    p.objects = (*json)["objects"];
+    return p;
+}
+
+void Fail(AsyncOperationState& s, const std::string& why) {
+    ++g_failures;
+    LogError("SceneManager: " + why);
+    s.failed = true;
+    s.progress = 1;
+    s.isDone = true;
+}
+
+/// Makes the scene's objects and makes it live; false with a logged error on bad data.
+bool Activate(World& w, const std::string& name, const Parsed& parsed, LoadSceneMode mode,
+              AsyncOperationState& s) {
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    if (auto e = ObjectLoader::Build(*parsed.objects, parsed.file, "/objects", roots)) {
+        Fail(s, *e);
+        return false;
+    }
+    if (mode == LoadSceneMode::Single)
+        for (Scene* old : w.loadedScenes())
+            if (old != w.persistentScene()) w.UnloadScene(old);
+    Scene* scene = w.CreateScene(name);
+    for (auto& r : roots) scene->AddRoot(std::move(r));
+    if (mode == LoadSceneMode::Single || !w.activeScene()) w.SetActiveScene(scene);
+    w.ActivateScene(scene);
+    s.progress = 1;
+    s.isDone = true;
+    return true;
+}
+
+}  // namespace
+
+bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    World* w = World::Current();
+    if (!w) {
+        LogError("SceneManager::LoadScene(): no world is running");
+        return false;
+    }
+    AsyncOperationState s;
+    Parsed parsed = ParseSceneFile(name);
+    if (!parsed.objects) {
+        Fail(s, parsed.error);
+        return false;
+    }
+    return Activate(*w, name, parsed, mode, s);
+}
+
+AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+    auto state = std::make_shared<AsyncOperationState>();
+    World* w = World::Current();
+    if (!w) {
+        LogError("SceneManager::LoadSceneAsync(): no world is running");
+        state->failed = state->isDone = true;
+        return AsyncOperation(state);
+    }
+    auto future =
+        std::make_shared<std::future<Parsed>>(std::async(std::launch::async, ParseSceneFile, name));
+    auto parsed = std::make_shared<std::optional<Parsed>>();
+    w->AddOperation([w, name, mode, state, future, parsed]() -> bool {
+        if (!*parsed) {
+            if (future->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                state->progress = std::min(state->progress + 0.1f, 0.8f);
+                return false;
+            }
+            *parsed = future->get();
+            if (!(*parsed)->objects) {
+                Fail(*state, (*parsed)->error);
+                return true;
+            }
+            state->progress = 0.9f;
+        }
+        if (!state->allowSceneActivation) return false;
+        Activate(*w, name, **parsed, mode, *state);
+        return true;
+    });
+    return AsyncOperation(state);
+}
+
+AsyncOperation SceneManager::UnloadSceneAsync(const SceneHandle& handle) {
+    auto state = std::make_shared<AsyncOperationState>();
+    World* w = World::Current();
+    Scene* scene = w ? w->FindScene(handle.id()) : nullptr;
+    if (!scene || !scene->isLoaded() || scene == w->persistentScene()) {
+        LogError("SceneManager::UnloadSceneAsync(): the scene is not loaded");
+        state->failed = state->isDone = true;
+        state->progress = 1;
+        return AsyncOperation(state);
+    }
+    const int id = scene->id();
+    w->AddOperation([w, id, state]() -> bool {
+        if (Scene* s = w->FindScene(id)) w->UnloadScene(s);
+        state->progress = 1;
+        state->isDone = true;
+        return true;
+    });
+    return AsyncOperation(state);
+}
+
+AsyncOperation SceneManager::UnloadSceneAsync(const std::string& name) {
+    World* w = World::Current();
+    Scene* scene = w ? w->FindSceneByName(name) : nullptr;
+    return UnloadSceneAsync(SceneHandle(scene ? scene->id() : 0));
+}
+
+SceneHandle SceneManager::GetActiveScene() {
+    World* w = World::Current();
+    return SceneHandle(w && w->activeScene() ? w->activeScene()->id() : 0);
+}
+
+bool SceneManager::SetActiveScene(const SceneHandle& handle) {
+    World* w = World::Current();
+    Scene* s = w ? w->FindScene(handle.id()) : nullptr;
+    if (!s || !s->isLoaded()) {
+        LogError("SceneManager::SetActiveScene(): the scene is not loaded");
+        return false;
+    }
+    w->SetActiveScene(s);
+    return true;
+}
+
+SceneHandle SceneManager::GetSceneByName(const std::string& name) {
+    World* w = World::Current();
+    Scene* s = w ? w->FindSceneByName(name) : nullptr;
+    return SceneHandle(s ? s->id() : 0);
+}
+
+int SceneManager::sceneCount() {
+    World* w = World::Current();
+    if (!w) return 0;
+    int n = 0;
+    for (Scene* s : w->loadedScenes())
+        if (s != w->persistentScene()) ++n;
+    return n;
+}
+
+SceneHandle SceneManager::GetSceneAt(int index) {
+    World* w = World::Current();
+    if (!w) return {};
+    int n = 0;
+    for (Scene* s : w->loadedScenes())
+        if (s != w->persistentScene() && n++ == index) return SceneHandle(s->id());
+    return {};
+}
+
+int SceneManager::loadFailures() {
+    return g_failures;
+}
+
+}  // namespace engine

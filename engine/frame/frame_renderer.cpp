@@ -1,0 +1,189 @@
+#include "engine/frame/frame_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/frame/banner_placeholders.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sorting_group.h"
+#include "engine/render/sorting_layers.h"
+#include "engine/ui/ui_renderer.h"
+
+namespace engine {
+namespace {
+
+/// A blended renderer or a sorting group (whose members sort among themselves).
+struct SortNode {
+    Renderer* renderer = nullptr;  // null for a group
+    int layer = 0;
+    int order = 0;
+    float distance = 0;
+    std::vector<SortNode> members;
+};
+
+struct Collector {
+    const Camera& camera;
+    Matrix4x4 worldToCamera;
+    Vector3 eye;
+    std::vector<std::pair<float, Renderer*>> opaque;
+    SortNode top;
+
+    float DistanceTo(Vector3 p) const {
+        // Orthographic views sort along the view axis, so that sprites side by side on one
+        // plane keep their hierarchy order; perspective views by distance from the eye.
+        if (camera.orthographic) return -worldToCamera.MultiplyPoint3x4(p).z;
+        return Vector3::Distance(p, eye);
+    }
+    bool Culls(const SceneObject* o) const {
+        const int layer = o->layer();
+        if (layer < 0 || layer > 31) return true;
+        return ((static_cast<unsigned>(camera.cullingMask) >> layer) & 1u) == 0;
+    }
+
+    void Walk(SceneObject* o, SortNode& group) {
+        if (!o->activeSelf()) return;
+        SortNode* into = &group;
+        if (auto* g = o->GetComponent<SortingGroup>(); g && g->enabled()) {
+            SortNode node;
+            node.layer = SortingLayer::GetLayerValueFromName(g->sortingLayerName);
+            node.order = g->sortingOrder;
+            node.distance = DistanceTo(o->transform() ? o->transform()->position() : Vector3{});
+            group.members.push_back(std::move(node));
+            into = &group.members.back();
+        }
+        const bool culled = Culls(o);
+        for (const auto& c : o->components()) {
+            if (culled) break;
+            auto* r = dynamic_cast<Renderer*>(c.get());
+            if (!r || !r->enabled() || !r->HasSomethingToDraw()) continue;
+            if (r->isTransparent())
+                into->members.push_back({r,
+                                         SortingLayer::GetLayerValueFromName(r->sortingLayerName),
+                                         r->sortingOrder,
+                                         DistanceTo(r->sortPosition()),
+                                         {}});
+            else
+                opaque.emplace_back(DistanceTo(r->sortPosition()), r);
+        }
+        // `into` may point into group.members, which the walk below does not touch; the
+        // children only append to `into`'s own members.
+        for (const auto& child : o->children()) Walk(child.get(), *into);
+    }
+};
+
+void SortAndFlatten(SortNode& node, std::vector<Renderer*>& out) {
+    std::stable_sort(node.members.begin(), node.members.end(),
+                     [](const SortNode& a, const SortNode& b) {
+                         if (a.layer != b.layer) return a.layer < b.layer;
+                         if (a.order != b.order) return a.order < b.order;
+                         return a.distance > b.distance;
+                     });
+    for (SortNode& m : node.members) {
+        if (m.renderer)
+            out.push_back(m.renderer);
+        else
+            SortAndFlatten(m, out);
+    }
+}
+
+PixelRect ViewportOf(const Camera& camera, int targetWidth, int targetHeight) {
+    const Rect& r = camera.rect;
+    const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f),
+                y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
+    const int px0 = static_cast<int>(std::lround(x0 * static_cast<float>(targetWidth)));
+    const int py0 = static_cast<int>(std::lround(y0 * static_cast<float>(targetHeight)));
+    const int px1 = static_cast<int>(std::lround(x1 * static_cast<float>(targetWidth)));
+    const int py1 = static_cast<int>(std::lround(y1 * static_cast<float>(targetHeight)));
+    return {px0, py0, px1 - px0, py1 - py0};
+}
+
+}  // namespace
+
+int FrameRenderer::Install(World& world) {
+    return world.AddHook(World::Phase::Render, [] { RenderFrame(GraphicsDevice::Current()); });
+}
+
+std::vector<Camera*> FrameRenderer::CamerasInOrder() {
+    std::vector<Camera*> cameras = Camera::allCameras();
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return cameras;
+}
+
+std::vector<Renderer*> FrameRenderer::DrawOrder(const Camera& camera) {
+    const Transform* t = camera.transform();
+    Collector c{camera, camera.worldToCameraMatrix(), t ? t->position() : Vector3{}, {}, {}};
+    if (World* w = World::Current())
+        for (Scene* scene : w->loadedScenes())
+            for (const auto& root : scene->roots()) c.Walk(root.get(), c.top);
+    std::vector<Renderer*> out;
+    // Nearest first: opaque surfaces hide what is behind them early.
+    std::stable_sort(c.opaque.begin(), c.opaque.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, m] : c.opaque) out.push_back(m);
+    SortAndFlatten(c.top, out);
+    return out;
+}
+
+void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
+    RenderTargetHandle target;
+    int width = device.screenWidth(), height = device.screenHeight();
+    if (camera.targetTexture) {
+        // A target that cannot be made (logged by the device) leaves this camera undrawn.
+        target = camera.targetTexture->GetNativeTarget();
+        if (!target) return;
+        width = camera.targetTexture->width();
+        height = camera.targetTexture->height();
+    }
+    device.BeginTarget(target);
+    const PixelRect viewport = ViewportOf(camera, width, height);
+    if (viewport.width <= 0 || viewport.height <= 0) return;
+    device.SetViewport(viewport);
+    switch (camera.clearFlags) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor:
+            device.Clear(true, camera.backgroundColor, true);
+            break;
+        case CameraClearFlags::Depth:
+            device.Clear(false, camera.backgroundColor, true);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
+    }
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 projection = camera.projectionMatrix();
+    for (Renderer* renderer : DrawOrder(camera)) {
+        DrawCall call;
+        if (!renderer->PrepareDraw(call)) continue;
+        call.view = view;
+        call.projection = projection;
+        device.Draw(call);
+    }
+    UiRenderer::Instance().DrawCameraCanvases(camera, device);
+}
+
+void FrameRenderer::RenderFrame(GraphicsDevice& device) {
+    const std::vector<Camera*> cameras = CamerasInOrder();
+    const bool screenDrawn = std::any_of(cameras.begin(), cameras.end(),
+                                         [](const Camera* c) { return !c->targetTexture; });
+    if (!screenDrawn) {
+        device.BeginTarget({});
+        device.Clear(true, Color::black(), true);
+    }
+    // Walk refs: a camera's canvases may run code that destroys objects, cameras included.
+    std::vector<Ref<Camera>> refs(cameras.begin(), cameras.end());
+    for (auto& camera : refs)
+        if (camera) RenderCamera(*camera.Get(), device);
+    device.BeginTarget({});
+    UiRenderer::Instance().DrawOverlayCanvases(device);
+    DrawBannerPlaceholders(device);
+}
+
+}  // namespace engine

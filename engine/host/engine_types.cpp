@@ -1,0 +1,24 @@
+#include "engine/host/engine_types.h"
+
+#include "engine/audio/audio_types.h"
+#include "engine/physics/physics_types.h"
+#include "engine/render/render_assets.h"
+#include "engine/render/render_types.h"
+#include "engine/text/text_assets.h"
+#include "engine/ui/ui_types.h"
+
+namespace engine {
+
+void RegisterEngineTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterAudioTypes();
+    RegisterPhysicsTypes();
+    RegisterUiTypes();
+    RegisterRenderAssetLoaders();
+    RegisterRenderTypes();
+    RegisterTextAssetLoaders();
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+// The common base of everything a camera draws in the 3D pass (meshes, sprites and any
+// later kind): the frame asks each one whether it is ready, how it sorts, and for its draw
+// call, without knowing the concrete kind.
+#pragma once
+
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+#include "engine/render/graphics_device.h"
+
+namespace engine {
+
+class Renderer : public Behaviour {
+public:
+    /// Sorting of blended renderers among themselves (opaque ones sort by distance only).
+    std::string sortingLayerName = "Default";
+    int sortingOrder = 0;
+
+    /// True when the renderer has what it needs to draw (checked before sorting).
+    virtual bool HasSomethingToDraw() const = 0;
+    /// False for opaque renderers, which draw before every blended one.
+    virtual bool isTransparent() const { return true; }
+    /// World position that distance sorting uses.
+    virtual Vector3 sortPosition() const = 0;
+    /// Fills mesh, model matrix, shader, properties and render state of `call` for the
+    /// current device; false when there is nothing to draw.
+    virtual bool PrepareDraw(DrawCall& call) = 0;
+};
+
+}  // namespace engine

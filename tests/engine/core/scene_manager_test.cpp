@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/object_lookup.h"
+#include "engine/core/scene_manager.h"
+#include "tests/support/probe.h"
+#include "tests/support/test_host.h"
+
+using namespace engine;
+
+namespace {
+
+class SceneManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::RegisterProbe();
+        host = std::make_unique<testing_support::TestHost>(
+            testing_support::TestHostOptions::WithAssets(OSTRELLE_TEST_FIXTURES "/scene"));
+        ASSERT_TRUE(SceneManager::LoadScene("A"));
+    }
+    std::unique_ptr<testing_support::TestHost> host;
+};
+
+TEST_F(SceneManagerTest, AdditiveLoadWithActivationWithheldStopsAtNinetyPercentUntilGranted) {
+    AsyncOperation op = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    op.SetAllowSceneActivation(false);
+    ASSERT_TRUE(host->RunUntil([&] { return op.progress() >= 0.9f; }, 120));
+    host->Step(5);
+    EXPECT_FLOAT_EQ(op.progress(), 0.9f);
+    EXPECT_FALSE(op.isDone());
+    EXPECT_FALSE(SceneManager::GetSceneByName("B").IsValid());
+    op.SetAllowSceneActivation(true);
+    host->Step();
+    EXPECT_TRUE(op.isDone());
+    EXPECT_FLOAT_EQ(op.progress(), 1.0f);
+    EXPECT_TRUE(SceneManager::GetSceneByName("B").IsValid());
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "A")
+        << "the active scene changes only when set";
+    ASSERT_TRUE(SceneManager::SetActiveScene(SceneManager::GetSceneByName("B")));
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "B");
+}
+
+TEST_F(SceneManagerTest, UnloadByNameAndByHandleEmptiesTheHandleName) {
+    for (bool byHandle : {false, true}) {
+        auto load = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+        ASSERT_TRUE(host->RunUntil([&] { return load.isDone(); }, 120));
+        SceneHandle b = SceneManager::GetSceneByName("B");
+        ASSERT_EQ(b.name(), "B");
+        ASSERT_NE(SceneObject::Find("RootB"), nullptr);
+        AsyncOperation un =
+            byHandle ? SceneManager::UnloadSceneAsync(b) : SceneManager::UnloadSceneAsync("B");
+        ASSERT_TRUE(host->RunUntil([&] { return un.isDone(); }, 10));
+        EXPECT_FALSE(b.IsValid());
+        EXPECT_EQ(b.name(), "");
+        EXPECT_EQ(SceneObject::Find("RootB"), nullptr);
+    }
+}
+
+TEST_F(SceneManagerTest, ObjectsMarkedToSurviveOutliveSceneChanges) {
+    SceneObject* keeper = SceneObject::Find("Keeper");
+    ASSERT_NE(keeper, nullptr);
+    DontDestroyOnLoad(keeper);
+    Ref<SceneObject> ref(keeper);
+    auto toB = SceneManager::LoadSceneAsync("B", LoadSceneMode::Single);
+    ASSERT_TRUE(host->RunUntil([&] { return toB.isDone(); }, 120));
+    EXPECT_FALSE(SceneManager::GetSceneByName("A").IsValid());
+    auto toA = SceneManager::LoadSceneAsync("A", LoadSceneMode::Single);
+    ASSERT_TRUE(host->RunUntil([&] { return toA.isDone(); }, 120));
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(ref->scene()->name(), "DontDestroyOnLoad");
+    int keepers = 0;
+    for (auto* p : FindObjectsOfType<testing_support::Probe>())
+        if (p->label == "keeper") ++keepers;
+    EXPECT_EQ(keepers, 2) << "the kept one and the reloaded scene's own";
+}
+
+TEST_F(SceneManagerTest, LookupsSeeActiveObjectsOfEveryLoadedSceneAndInactiveOnesOnRequest) {
+    EXPECT_EQ(SceneObject::Find("ChildA"), nullptr) << "inactive";
+    EXPECT_EQ(SceneObject::Find("RootA/ChildA"), nullptr) << "inactive, by path";
+    EXPECT_NE(SceneObject::Find("RootA"), nullptr);
+    EXPECT_EQ(SceneObject::Find("RootA")->FindChild("ChildA")->name(), "ChildA");
+    auto load = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    ASSERT_TRUE(host->RunUntil([&] { return load.isDone(); }, 120));
+    EXPECT_NE(SceneObject::Find("RootB"), nullptr);
+    SceneObject::Find("RootB")->SetActive(false);
+    EXPECT_EQ(FindObjectsOfType<testing_support::Probe>().size(), 2u);
+    EXPECT_EQ(FindObjectsOfType<testing_support::Probe>(true).size(), 3u);
+}
+
+TEST_F(SceneManagerTest, AFileWithAnUnknownTypeFailsNamingFileAndJsonPath) {
+    LogCapture cap;
+    EXPECT_FALSE(SceneManager::LoadScene("BadType", LoadSceneMode::Additive));
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_NE(cap.lines()[0].find("scenes/BadType.json: /objects/1/children/0/components/1/type: "
+                                  "unknown component type 'NoSuchThing'"),
+              std::string::npos)
+        << cap.lines()[0];
+    EXPECT_FALSE(SceneManager::GetSceneByName("BadType").IsValid());
+}
+
+TEST_F(SceneManagerTest, BadReferencesAndMissingScenesAreLoadErrors) {
+    LogCapture cap;
+    EXPECT_FALSE(SceneManager::LoadScene("BadRef", LoadSceneMode::Additive));
+    EXPECT_TRUE(cap.Contains(
+        "scenes/BadRef.json: /objects/0/components/0/target/ref: no object with id 'missing'"));
+    auto op = SceneManager::LoadSceneAsync("Nowhere", LoadSceneMode::Additive);
+    ASSERT_TRUE(host->RunUntil([&] { return op.isDone(); }, 60));
+    EXPECT_TRUE(op.failed());
+    EXPECT_TRUE(cap.Contains("Nowhere.json: no such scene"));
+}
+
+}  // namespace
+
+namespace {
+
+class Awaiter : public engine::Behaviour {};
+
+TEST_F(SceneManagerTest, ARoutineAwaitsALoadWithActivationWithheldThenGrantedThenAnUnload) {
+    auto* owner = SceneObject::Create("owner")->AddComponent<Awaiter>();
+    bool done = false;
+    auto routine = [&]() -> Routine {
+        AsyncOperation op = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+        op.SetAllowSceneActivation(false);
+        co_await WaitWhile([op] { return op.progress() < 0.9f; });
+        EXPECT_FALSE(SceneManager::GetSceneByName("B").IsValid());
+        op.SetAllowSceneActivation(true);
+        co_await op;
+        EXPECT_TRUE(SceneManager::GetSceneByName("B").IsValid());
+        co_await SceneManager::UnloadSceneAsync("B");
+        done = true;
+    };
+    owner->StartRoutine(routine());
+    ASSERT_TRUE(host->RunUntil([&] { return done; }, 300));
+    EXPECT_FALSE(SceneManager::GetSceneByName("B").IsValid());
+}
+
+}  // namespace
