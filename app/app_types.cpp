@@ -6,11 +6,17 @@
 #include "app/core/global_script.h"
 #include "app/localisation/localisation_types.h"
 #include "app/scenes/scene_control.h"
+#include "app/screens/camera/ar_roll.h"
+#include "app/screens/camera/camera_controller.h"
+#include "app/screens/camera/gyro_ui.h"
+#include "app/screens/camera/paint_test.h"
 #include "app/screens/home/home.h"
 #include "app/services/ad_area.h"
+#include "app/ui/button_switch.h"
 #include "app/ui/color_tween_types.h"
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
+#include "app/ui/vorlent_marking.h"
 
 void RegisterAppTypes() {
     static bool done = false;
@@ -27,4 +33,10 @@ void RegisterAppTypes() {
     RegisterSceneControlTypes();
     RegisterAdAreaTypes();
     RegisterHomeTypes();
+    RegisterCameraControllerTypes();
+    RegisterGyroUITypes();
+    RegisterARRollTypes();
+    RegisterPaintTestTypes();
+    RegisterButtonSwitchTypes();
+    RegisterVorlentMarkingTypes();
 }

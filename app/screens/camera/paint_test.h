@@ -1,0 +1,62 @@
+// Paints light or dark strokes over the frozen camera picture: a draw camera renders one
+// dab of the brush per painting frame into a render texture it never clears, so the dabs
+// accumulate; the plane over the picture shows that texture as its second texture.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+class Camera;
+class Material;
+class MeshRenderer;
+class RenderTexture;
+class Template;
+}  // namespace engine
+
+class PaintTest : public engine::Behaviour {
+public:
+    /// Side of the square paint texture in texels, whatever the screen size.
+    static constexpr int kTextureSize = 512;
+
+    // Set in the scene.
+    engine::Ref<engine::Camera> mainCamera;   ///< touch rays start at this camera
+    engine::Ref<engine::SceneObject> plane;   ///< the painted surface, with a mesh collider
+    std::shared_ptr<engine::Template> brush;  ///< one dab: a mesh whose material has "_Color"
+    std::shared_ptr<engine::Material> planeMaterial;  ///< receives the paint as "_MainTex2"
+    engine::Ref<engine::SceneObject> cameraObject;    ///< carries the draw camera; owned from Start
+
+    /// Touches paint only while true.
+    bool IsPainting = false;
+    /// True: the light (white) brush; false: the dark (black) one.
+    bool IsPaintLight = true;
+
+    PaintTest() = default;
+    /// Copies the settings; what a started component made belongs to the original.
+    PaintTest(const PaintTest& other);
+
+    /// Wipes the painting once the draw camera exists (callable before this component starts).
+    void Clear();
+
+protected:
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine ClearRoutin();
+    /// Places and shows the brush at the touch's point of the plane, if the ray hits it.
+    void PaintAt(engine::Vector2 screenPosition, float orthoSize, engine::Vector3 planeScale);
+
+    engine::Ref<engine::SceneObject> brushObject;
+    engine::Ref<engine::Camera> drawCamera;
+    std::shared_ptr<engine::RenderTexture> renderTexture;
+    engine::Ref<engine::MeshRenderer> brushRenderer_;
+};
+
+void RegisterPaintTestTypes();
