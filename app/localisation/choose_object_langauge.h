@@ -18,8 +18,9 @@ public:
 
     /// SwitchChildren: each direct child active when the language its name begins with
     /// ("en...", "ja...", else English) is the current one. ActiveChildren: each direct
-    /// child active when the current language is `language`. EnableAllComponent: the other
-    /// behaviours on this object enabled when it is.
+    /// child active when the current language is `language`. EnableAllComponent: the
+    /// application's other behaviours and UI controls on this object enabled when it is
+    /// (cameras, renderers, audio and canvases are left as they are).
     void Setup() override;
 
 protected:

@@ -75,10 +75,12 @@ void SceneControl::AllRemoveScene() {
     StartRoutine(AllRemoveSceneRoutin());
 }
 
-void SceneControl::OnDisable() {
-    if (!isLoading_) return;
-    engine::LogWarning(
-        "SceneControl::OnDisable(): an operation was stopped midway; input is switched back on");
+SceneControl::Unfinished::~Unfinished() {
+    if (!done_ && control_) control_->Abandon();
+}
+
+void SceneControl::Abandon() {
+    engine::LogWarning("SceneControl: an operation was stopped midway; input is switched back on");
     GiveBackInput();
     ResteProperties();
 }
@@ -114,8 +116,12 @@ void SceneControl::GiveBackInput() {
 }
 
 engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
+    Unfinished unfinished(this);
     Ref<EventSystem> tempEventSystem;
     isLoading_ = true;
+    // The hook as it stands at the start: a caller (or another operation's reset) changing
+    // the property later does not change this swap, and the callable lives as long as it.
+    const BetweenNewAndOldHook betweenNewAndOld = BetweenNewAndOld;
 
     // The event system in charge now goes off whatever the options say, and stays off: it
     // belongs to the old scene, which is about to go.
@@ -146,13 +152,15 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
                          "' could not be loaded; staying on '" + current_.name() + "'");
         GiveBackInput();
         ResteProperties();
+        unfinished.Done();
         co_return;
     }
 
-    if (BetweenNewAndOld) {
+    if (betweenNewAndOld) {
         engine::Routine hook;
         try {
-            hook = BetweenNewAndOld(current_, SceneManager::GetSceneByName(newName));
+            // With activation held back the new scene is named but not yet live.
+            hook = betweenNewAndOld(current_, tempOperator.scene());
         } catch (const std::exception& e) {
             engine::LogError(
                 std::string("SceneControl::SwapSceneRoutin(): the BetweenNewAndOld hook threw: ") +
@@ -164,6 +172,15 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
     if (FinallySceneActivate) {
         tempOperator.SetAllowSceneActivation(true);
         co_await tempOperator;
+        if (tempOperator.failed()) {
+            // Its objects could not be made: the old scene has lost nothing and stays.
+            engine::LogError("SceneControl::SwapSceneRoutin(): scene '" + newName +
+                             "' could not be made live; staying on '" + current_.name() + "'");
+            GiveBackInput();
+            ResteProperties();
+            unfinished.Done();
+            co_return;
+        }
         afterActivation();
         if (current_.IsValid())
             for (engine::SceneObject* root : current_.GetRootGameObjects())
@@ -185,12 +202,14 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
     Release(firstEventSystem);
     if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
 
-    current_ = SceneManager::GetSceneByName(newName);
+    current_ = tempOperator.scene();
     if (current_.IsValid()) SceneManager::SetActiveScene(current_);
     ResteProperties();
+    unfinished.Done();
 }
 
 engine::Routine SceneControl::AddSceneRoutin(std::string addName) {
+    Unfinished unfinished(this);
     const bool known =
         std::any_of(addList_.begin(), addList_.end(),
                     [&addName](const SceneHandle& s) { return s.name() == addName; });
@@ -208,6 +227,7 @@ engine::Routine SceneControl::AddSceneRoutin(std::string addName) {
                              "' could not be loaded");
             GiveBackInput();
             ResteProperties();
+            unfinished.Done();
             co_return;
         }
         const SceneHandle scene = SceneManager::GetSceneByName(addName);
@@ -216,9 +236,11 @@ engine::Routine SceneControl::AddSceneRoutin(std::string addName) {
         addList_.push_back(scene);
     }
     ResteProperties();
+    unfinished.Done();
 }
 
 engine::Routine SceneControl::RemoveSceneRoutin(std::string removeName) {
+    Unfinished unfinished(this);
     auto found =
         std::find_if(addList_.begin(), addList_.end(),
                      [&removeName](const SceneHandle& s) { return s.name() == removeName; });
@@ -238,9 +260,11 @@ engine::Routine SceneControl::RemoveSceneRoutin(std::string removeName) {
         if (it != addList_.end()) addList_.erase(it);
     }
     ResteProperties();
+    unfinished.Done();
 }
 
 engine::Routine SceneControl::AllRemoveSceneRoutin() {
+    Unfinished unfinished(this);
     isLoading_ = true;
     Ref<EventSystem> tempEventSystem = EventSystem::current();
     if (AutoEventSystemDisable && tempEventSystem) Hold(tempEventSystem);
@@ -255,6 +279,7 @@ engine::Routine SceneControl::AllRemoveSceneRoutin() {
     if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
     addList_.clear();
     ResteProperties();
+    unfinished.Done();
 }
 
 void SceneControl::DisableAudioListener() {

@@ -64,12 +64,25 @@ public:
     /// Unloads every added scene and empties AddList.
     void AllRemoveScene();
 
-protected:
-    /// A routine stopped midway (its object deactivated or destroyed) gives input back here.
-    void OnDisable() override;
-
 private:
     friend struct SceneControlTestAccess;
+
+    /// Lives in a routine's frame: a routine that is stopped before its end (its object
+    /// deactivated or destroyed, or an exception) gives input back when the frame goes. A
+    /// plain disable of the component stops no routine, so it changes nothing.
+    class Unfinished {
+    public:
+        explicit Unfinished(SceneControl* control) : control_(control) {}
+        ~Unfinished();
+        Unfinished(const Unfinished&) = delete;
+        Unfinished& operator=(const Unfinished&) = delete;
+        /// The routine reached its end.
+        void Done() { done_ = true; }
+
+    private:
+        engine::Ref<SceneControl> control_;
+        bool done_ = false;
+    };
 
     void Initialize();
     void ResteProperties();
@@ -91,6 +104,8 @@ private:
     void Release(engine::EventSystem* eventSystem);
     /// Switches on every event system still held: the way out of a failed operation.
     void GiveBackInput();
+    /// A routine stopped midway: input back on, options reset, one warning.
+    void Abandon();
 
     engine::SceneHandle current_;
     std::vector<engine::SceneHandle> addList_;

@@ -61,18 +61,22 @@ void Fail(AsyncOperationState& s, const std::string& why) {
     s.isDone = true;
 }
 
-/// Makes the scene's objects and makes it live; false with a logged error on bad data.
+/// Makes the scene's objects and makes it live, in `pending` when the load has named its
+/// scene already; false with a logged error on bad data (the pending scene is dropped).
 bool Activate(World& w, const std::string& name, const Parsed& parsed, LoadSceneMode mode,
-              AsyncOperationState& s) {
+              AsyncOperationState& s, Scene* pending = nullptr) {
     std::vector<std::unique_ptr<SceneObject>> roots;
     if (auto e = ObjectLoader::Build(*parsed.objects, parsed.file, "/objects", roots)) {
+        if (pending) w.UnloadScene(pending);
+        s.sceneId = 0;
         Fail(s, *e);
         return false;
     }
     if (mode == LoadSceneMode::Single)
         for (Scene* old : w.loadedScenes())
             if (old != w.persistentScene()) w.UnloadScene(old);
-    Scene* scene = w.CreateScene(name);
+    Scene* scene = pending ? pending : w.CreateScene(name);
+    s.sceneId = scene->id();
     for (auto& r : roots) scene->AddRoot(std::move(r));
     if (mode == LoadSceneMode::Single || !w.activeScene()) w.SetActiveScene(scene);
     w.ActivateScene(scene);
@@ -120,10 +124,13 @@ AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMo
                 Fail(*state, (*parsed)->error);
                 return true;
             }
+            // The scene exists from here on, not yet loaded: a handle to it has its name
+            // and becomes valid when it goes live.
+            state->sceneId = w->CreateScene(name)->id();
             state->progress = 0.9f;
         }
         if (!state->allowSceneActivation) return false;
-        Activate(*w, name, **parsed, mode, *state);
+        Activate(*w, name, **parsed, mode, *state, w->FindScene(state->sceneId));
         return true;
     });
     return AsyncOperation(state);

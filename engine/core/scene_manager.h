@@ -17,6 +17,7 @@ struct AsyncOperationState {
     bool isDone = false;
     bool allowSceneActivation = true;
     bool failed = false;
+    int sceneId = 0;  // the scene a load makes, once its file has been read
 };
 
 /// Progress of a background load or unload; awaitable in routines.
@@ -32,6 +33,9 @@ public:
     void SetAllowSceneActivation(bool allow) { state_->allowSceneActivation = allow; }
     /// True when the scene could not be found or loaded (the operation is done).
     bool failed() const { return state_->failed; }
+    /// The scene a load makes: named from the moment its file has been read (progress 0.9),
+    /// valid once it is live; an invalid handle before, for unloads, and after a failure.
+    SceneHandle scene() const { return SceneHandle(state_->sceneId); }
 
     /// Awaiting resumes in the first later frame in which the operation is done (at once
     /// when it already is).

@@ -5,14 +5,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core/global_script.h"
 #include "app/localisation/choose_id_text_langauge.h"
 #include "app/localisation/language_changer.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
 #include "engine/platform/application.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sorting_group.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
-#include "tests/support/probe.h"
 #include "tests/app/localisation/localisation_fixture.h"
+#include "tests/support/probe.h"
 #include "tests/support/test_host.h"
 
 using testing_support::TestHost;
@@ -30,7 +39,6 @@ protected:
         component->language = language;
         return component;
     }
-
 };
 
 TEST_F(ChooseObjectLangaugeTest, SwitchChildrenShowsTheChildrenNamedForTheLanguage) {
@@ -91,6 +99,32 @@ TEST_F(ChooseObjectLangaugeTest, EnableAllComponentSwitchesTheOtherBehavioursBut
     Switch(TextLanguage::English);
     EXPECT_FALSE(probe->enabled());
     EXPECT_TRUE(component->enabled());
+}
+
+TEST_F(ChooseObjectLangaugeTest, EnableAllComponentLeavesTheEnginesOwnComponentsOn) {
+    engine::SceneObject* object = nullptr;
+    MakeSwitch(ChooseObjectLangauge::Mode::EnableAllComponent, TextLanguage::Japanese, object);
+    auto* probe = object->AddComponent<testing_support::Probe>();
+    auto* label = object->AddComponent<engine::Text>();
+    const std::vector<std::pair<const char*, engine::Behaviour*>> engineOwn = {
+        {"Camera", object->AddComponent<engine::Camera>()},
+        {"MeshRenderer", object->AddComponent<engine::MeshRenderer>()},
+        {"SpriteRenderer", object->AddComponent<engine::SpriteRenderer>()},
+        {"AudioSource", object->AddComponent<engine::AudioSource>()},
+        {"AudioListener", object->AddComponent<engine::AudioListener>()},
+        {"Canvas", object->AddComponent<engine::Canvas>()},
+        {"SortingGroup", object->AddComponent<engine::SortingGroup>()},
+    };
+    for (TextLanguage language : {TextLanguage::English, TextLanguage::Japanese}) {
+        if (language == TextLanguage::English)
+            object->SetActive(true);
+        else
+            Switch(language);
+        const bool wanted = language == TextLanguage::Japanese;
+        EXPECT_EQ(probe->enabled(), wanted);
+        EXPECT_EQ(label->enabled(), wanted) << "UI controls are switched with the app's own";
+        for (const auto& [kind, component] : engineOwn) EXPECT_TRUE(component->enabled()) << kind;
+    }
 }
 
 TEST_F(ChooseObjectLangaugeTest, ALanguageChangerForcesItsLanguageTheNextFrame) {

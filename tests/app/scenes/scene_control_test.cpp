@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ testing_support::TestHostOptions FixtureAssets() {
 struct HookRecord {
     int calls = 0;
     int oldId = 0;
+    int newId = 0;
+    std::string newName;
     bool oldValid = false;
     bool newValid = false;
     size_t oldRoots = 0;
@@ -50,6 +53,8 @@ struct HookRecord {
 engine::Routine RecordingHook(HookRecord* rec, SceneHandle oldScene, SceneHandle newScene) {
     ++rec->calls;
     rec->oldId = oldScene.id();
+    rec->newId = newScene.id();
+    rec->newName = newScene.name();
     rec->oldValid = oldScene.IsValid();
     rec->newValid = newScene.IsValid();
     rec->oldRoots = oldScene.GetRootGameObjects().size();
@@ -65,6 +70,12 @@ SceneControl::BetweenNewAndOldHook Hook(HookRecord& rec) {
 engine::EventSystem* EventsOf(const std::string& object) {
     SceneObject* o = SceneObject::Find(object);
     return o ? o->GetComponent<engine::EventSystem>() : nullptr;
+}
+
+/// Whether the event system on that object exists and is on.
+bool InputOn(const std::string& object) {
+    engine::EventSystem* events = EventsOf(object);
+    return events && events->enabled();
 }
 
 engine::AudioListener* ListenerOf(const std::string& object) {
@@ -334,6 +345,123 @@ TEST_F(SceneControlTest, SwapStoppedMidwayGivesInputBack) {
     EXPECT_FALSE(control().IsLoading());
     EXPECT_TRUE(EventsOf("OldEvents")->enabled());
     EXPECT_TRUE(OptionsAreDefaults(control()));
+}
+
+TEST_F(SceneControlTest, HeldBackSceneHandedToTheHookIsTheOneThatGoesLive) {
+    HookRecord rec;
+    control().SwapScene("New", Hook(rec));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(rec.calls, 1);
+    EXPECT_EQ(rec.newName, "New");
+    EXPECT_NE(rec.newId, 0);
+    EXPECT_EQ(rec.newId, control().Current().id());
+    EXPECT_TRUE(SceneHandle(rec.newId).IsValid()) << "the same handle is valid once live";
+}
+
+TEST_F(SceneControlTest, SwapToASceneThatFailsToGoLiveKeepsTheOldScene) {
+    // Broken.json parses, but one of its components is of an unknown type: with activation
+    // held back the failure shows only when the scene is made live, after the hook.
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held);
+        Add("Extra");
+        const SceneHandle old = SceneManager::GetActiveScene();
+        engine::LogCapture cap;
+        HookRecord rec;
+        control().SwapScene("Broken", Hook(rec), held);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(cap.Contains("SceneControl::SwapSceneRoutin(): scene 'Broken'")) << held;
+        EXPECT_TRUE(old.IsValid());
+        EXPECT_EQ(old.GetRootGameObjects().size(), 3u) << "the old scene's objects are kept";
+        EXPECT_EQ(control().Current(), old);
+        EXPECT_EQ(SceneManager::GetActiveScene(), old);
+        EXPECT_TRUE(InputOn("OldEvents"));
+        EXPECT_EQ(engine::EventSystem::current(), EventsOf("OldEvents"));
+        EXPECT_TRUE(ListenerOf("OldCamera") && ListenerOf("OldCamera")->enabled())
+            << "no listener is switched off";
+        EXPECT_FALSE(SceneManager::GetSceneByName("Broken").IsValid());
+        ASSERT_EQ(control().AddList().size(), 1u) << "the added scenes stay";
+        EXPECT_TRUE(control().AddList()[0].IsValid());
+        EXPECT_TRUE(OptionsAreDefaults(control()));
+
+        // The controller is usable afterwards.
+        control().AllRemoveScene();
+        ASSERT_TRUE(WaitIdle());
+        control().SwapScene("New");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(control().Current().name(), "New");
+        control().SwapScene("Old");
+        ASSERT_TRUE(WaitIdle());
+    }
+}
+
+TEST_F(SceneControlTest, DisablingTheControllerLetsTheSwapGoOn) {
+    control().SwapScene("New");
+    host.Step();
+    control().SetEnabled(false);
+    EXPECT_TRUE(control().IsLoading());
+    EXPECT_FALSE(InputOn("OldEvents")) << "input stays off while the swap runs";
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(control().Current().name(), "New");
+    EXPECT_TRUE(InputOn("NewEvents"));
+}
+
+TEST_F(SceneControlTest, SwapEndedByItsObjectGivesInputBack) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneControl&)> stop;
+    };
+    const Case cases[] = {
+        {"destroyed", [](SceneControl& c) { engine::DestroyImmediate(c.sceneObject()); }},
+        {"component destroyed", [](SceneControl& c) { engine::DestroyImmediate(&c); }},
+        {"disabled, then deactivated",
+         [](SceneControl& c) {
+             c.SetEnabled(false);
+             c.sceneObject()->SetActive(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneControl* running = &control();
+        running->SwapScene("New");
+        host.Step();
+        ASSERT_FALSE(InputOn("OldEvents"));
+        c.stop(*running);
+        EXPECT_TRUE(InputOn("OldEvents"));
+        host.Step(5);
+        EXPECT_EQ(SceneManager::GetActiveScene().name(), "Old");
+        // A fresh controller for the next case.
+        if (SceneControl* left = SceneControl::Instance(); left->sceneObject())
+            engine::DestroyImmediate(left->sceneObject());
+        ASSERT_FALSE(SceneControl::Instance()->IsLoading());
+    }
+}
+
+TEST_F(SceneControlTest, TheSwapRunsTheHookItStartedWith) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneControl&, HookRecord&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"the caller sets another hook",
+         [](SceneControl& c, HookRecord& other) { c.BetweenNewAndOld = Hook(other); }},
+        {"the caller clears the hook",
+         [](SceneControl& c, HookRecord&) { c.BetweenNewAndOld = nullptr; }},
+        // An operation that ends inside its call resets the options, the hook included.
+        {"another operation resets the options",
+         [](SceneControl& c, HookRecord&) { c.AllRemoveScene(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string to = SceneManager::GetActiveScene().name() == "Old" ? "New" : "Old";
+        HookRecord started, other;
+        control().SwapScene(to, Hook(started));
+        c.meanwhile(control(), other);
+        ASSERT_TRUE(
+            host.RunUntil([&] { return control().Current().name() == to && started.finished; }));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(started.calls, 1);
+        EXPECT_EQ(other.calls, 0);
+    }
 }
 
 TEST_F(SceneControlTest, ListenerSearchFallsBackToAnyCamera) {
