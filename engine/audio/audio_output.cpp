@@ -1,10 +1,27 @@
 #include "engine/audio/audio_output.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include "engine/core/log.h"
 
 namespace engine {
+namespace {
+
+void DropSoundLibraryMessage(const char*, int, const char*, int, const char*, ...) {}
+
+/// The sound library prints its own errors to stderr while SDL looks for a device: a dozen
+/// lines on a machine without sound. While a device is being opened they are dropped (the
+/// reason SDL gives is enough); afterwards the library prints as usual.
+class QuietSoundLibrary {
+public:
+    QuietSoundLibrary() { snd_lib_error_set_handler(&DropSoundLibraryMessage); }
+    ~QuietSoundLibrary() { snd_lib_error_set_handler(nullptr); }
+    QuietSoundLibrary(const QuietSoundLibrary&) = delete;
+    QuietSoundLibrary& operator=(const QuietSoundLibrary&) = delete;
+};
+
+}  // namespace
 
 AudioOutput::~AudioOutput() = default;
 
@@ -13,7 +30,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(std::shared_ptr<Mixer> mixer, boo
         std::string error;
         if (auto device = SdlAudioOutput::Open(mixer, &error)) return device;
         // Info, not an error: machines without sound (CI, servers) are normal.
-        LogInfo("audio: no output device (" + error + "); playing silently");
+        LogInfo("audio: no output device (" + error + "); sound is off");
     }
     return std::make_unique<SilentClock>(std::move(mixer));
 }
@@ -25,6 +42,7 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open(std::shared_ptr<Mixer> mixe
         return nullptr;
     };
     if (!mixer) return fail("no mixer");
+    const QuietSoundLibrary quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return fail(std::string("SDL audio: ") + SDL_GetError());
 

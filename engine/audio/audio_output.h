@@ -23,7 +23,8 @@ public:
     virtual std::string_view kind() const = 0;
 
     /// The default device when one opens, else the silent clock (with one log line saying
-    /// why); `allowDevice` false goes straight to the silent clock without a line.
+    /// that sound is off, and why; nothing else is printed); `allowDevice` false goes
+    /// straight to the silent clock without a line.
     static std::unique_ptr<AudioOutput> Open(std::shared_ptr<Mixer> mixer, bool allowDevice);
 };
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,22 +17,62 @@
 namespace engine {
 namespace {
 
-// Sets SDL's audio driver for one test and puts the previous value back.
-class ScopedAudioDriver {
+// Sets an environment variable for one test and puts the previous value back.
+class ScopedEnv {
 public:
-    explicit ScopedAudioDriver(const char* driver) {
-        if (const char* old = std::getenv("SDL_AUDIODRIVER")) previous_ = old;
-        setenv("SDL_AUDIODRIVER", driver, 1);
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        setenv(name, value, 1);
     }
-    ~ScopedAudioDriver() {
+    ~ScopedEnv() {
         if (previous_)
-            setenv("SDL_AUDIODRIVER", previous_->c_str(), 1);
+            setenv(name_.c_str(), previous_->c_str(), 1);
         else
-            unsetenv("SDL_AUDIODRIVER");
+            unsetenv(name_.c_str());
     }
 
 private:
+    std::string name_;
     std::optional<std::string> previous_;
+};
+
+// Sets SDL's audio driver for one test and puts the previous value back.
+class ScopedAudioDriver : public ScopedEnv {
+public:
+    explicit ScopedAudioDriver(const char* driver) : ScopedEnv("SDL_AUDIODRIVER", driver) {}
+};
+
+// Everything written to the process's standard error (file descriptor 2, where libraries
+// print) while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        std::FILE* f = std::tmpfile();
+        file_ = f;
+        dup2(fileno(f), 2);
+    }
+    ~StderrCapture() { Stop(); }
+    std::string Stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+            std::rewind(file_);
+            char buf[512];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text_.append(buf, n);
+            std::fclose(file_);
+        }
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+    std::string text_;
 };
 
 std::shared_ptr<AudioClip> Second() {
@@ -49,6 +92,22 @@ TEST(AudioOutput, WithoutADeviceFallsBackToTheSilentClockWithOneLine) {
     const auto voice = mixer->Start(Second(), 0, 1.0f, false);
     output->Advance(0.25);
     EXPECT_DOUBLE_EQ(*mixer->Position(voice), 12000.0);
+}
+
+TEST(AudioOutput, AMissingSoundCardIsOneLineAndNothingFromTheSoundLibrary) {
+    // The sound library itself prints a dozen lines to stderr when a card cannot be found.
+    ScopedAudioDriver driver("alsa");
+    ScopedEnv device("AUDIODEV", "hw:CARD=OstrelleNoSuchCard");
+    auto mixer = std::make_shared<Mixer>();
+    LogCapture cap;
+    StderrCapture err;
+    auto output = AudioOutput::Open(mixer, true);
+    const std::string printed = err.Stop();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->kind(), "silent");
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_TRUE(cap.Contains("sound is off")) << cap.lines()[0];
 }
 
 TEST(AudioOutput, HeadlessChoiceSkipsTheDeviceSilently) {
