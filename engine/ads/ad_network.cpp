@@ -89,6 +89,12 @@ void BannerView::Show() {
     visible_ = true;
 }
 
+void BannerView::Place(AdSize size, int x, int y) {
+    size_ = size;
+    x_ = x;
+    y_ = y;
+}
+
 void BannerView::Hide() {
     visible_ = false;
 }

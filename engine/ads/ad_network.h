@@ -57,6 +57,9 @@ public:
     void LoadAd(const AdRequest& request);
     void Show();
     void Hide();
+    /// Moves the banner to another place and size (the desktop host does, when a resized
+    /// window moves the element the banner was placed over).
+    void Place(AdSize size, int x, int y);
     /// Takes the banner off the screen and off the live list for good.
     void Destroy();
 

@@ -4,10 +4,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "engine/core/log.h"
+#include "engine/host/banner_follower.h"
+#include "engine/host/desktop_input.h"
 #include "engine/host/headless_host.h"
+#include "engine/host/window_fit.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
@@ -15,11 +20,6 @@
 
 namespace engine {
 namespace {
-
-struct Attitude {
-    float yaw = 0, pitch = 0, roll = 0;
-    Quaternion value() const { return Quaternion::Euler(pitch, yaw, roll); }
-};
 
 std::string TimestampName() {
     const std::time_t t = std::time(nullptr);
@@ -30,20 +30,73 @@ std::string TimestampName() {
     return buf;
 }
 
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+/// Starts SDL's video on a real display; otherwise the reason there is none. Left to
+/// itself SDL falls back to a driver that draws nowhere, and the program would run
+/// invisibly until killed.
+std::optional<std::string> StartVideo() {
+    if (!Set("SDL_VIDEODRIVER")) {
+        if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return "DISPLAY is not set";
+        // Only the display servers that are named; an explicit SDL_VIDEODRIVER still wins.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("DISPLAY") && Set("WAYLAND_DISPLAY") ? "x11,wayland"
+                                          : Set("DISPLAY")                         ? "x11"
+                                                                                   : "wayland");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return "SDL's '" + driver + "' video driver shows nothing";
+    }
+    return std::nullopt;
+}
+
+/// The window for the screen asked for, scaled down to fit the display it opens on.
+WindowFit FitToDisplay(int width, int height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return WindowFit::ForDisplay(width, height, 0, 0);
+    // Leave room for the window's title bar, which the usable area still includes.
+    constexpr int kTitleBar = 40;
+    return WindowFit::ForDisplay(width, height, usable.w, std::max(1, usable.h - kTitleBar));
+}
+
 }  // namespace
 
 int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
+    if (auto why = StartVideo()) {
+        std::fprintf(
+            stderr,
+            "ostrelle: no display to open a window on (%s); use --headless to run without one\n",
+            why->c_str());
+        return 2;
+    }
+    const WindowFit fit = FitToDisplay(options.width, options.height);
     std::string error;
-    auto window = SdlGlWindow::Create("Ostrelle", options.width, options.height, true, &error);
+    auto window = SdlGlWindow::Create("Ostrelle", fit.windowWidth, fit.windowHeight, true, &error);
     if (!window) {
         std::fprintf(stderr, "ostrelle: cannot open a window: %s\n", error.c_str());
         return 1;
     }
+    if (fit.scale < 1)
+        LogInfo("desktop: the " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " screen is shown in a " +
+                std::to_string(fit.windowWidth) + "x" + std::to_string(fit.windowHeight) +
+                " window");
+
+    // The screen: as asked when the window had to shrink; otherwise the window's pixels.
     HostOptions o = options;
     int dw = 0, dh = 0;
     window->GetDrawableSize(&dw, &dh);
-    o.width = dw;
-    o.height = dh;
+    if (fit.scale >= 1) {
+        o.width = dw;
+        o.height = dh;
+    }
+    window->device().ResizeScreen(o.width, o.height);
     auto runtime = Runtime::Create(o, registerApp, error);
     if (!runtime) {
         std::fprintf(stderr, "ostrelle: %s\n", error.c_str());
@@ -52,77 +105,44 @@ int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
     runtime->InstallDrawing();
     if (!runtime->LoadFirstScene()) return 1;
 
-    Attitude attitude;
-    Input::SetAttitude(attitude.value());
-    bool fingerDown = false, rightDrag = false;
-    auto toScreen = [&](int x, int y) {
-        int ww = 1, wh = 1;
+    // Banners stay over their elements when a resize moves them (checked after the layout).
+    BannerFollower banners;
+    bool relayout = false;
+    runtime->world().AddHook(World::Phase::Layout, [&] {
+        banners.Notice();
+        if (relayout) banners.Follow();
+        relayout = false;
+    });
+
+    DesktopInput input([&](int x, int y) {
+        int ww = 1, wh = 1, pw = 1, ph = 1;
         window->GetSize(&ww, &wh);
-        const float sx = static_cast<float>(Screen::width()) / static_cast<float>(ww);
-        const float sy = static_cast<float>(Screen::height()) / static_cast<float>(wh);
-        return Vector2(static_cast<float>(x) * sx, static_cast<float>(Screen::height()) - static_cast<float>(y) * sy);
-    };
+        window->GetDrawableSize(&pw, &ph);
+        return WindowToScreen(x, y, ww, wh, pw, ph, Screen::width(), Screen::height());
+    });
+    input.Publish();
+
     auto last = std::chrono::steady_clock::now();
     const auto minFrame = std::chrono::microseconds(1000000 / options.fps);
     bool running = true;
     while (running && !Application::quitRequested()) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
-            switch (ev.type) {
-                case SDL_QUIT: running = false; break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.button == SDL_BUTTON_LEFT) {
-                        fingerDown = true;
-                        Input::QueueTouch(0, TouchPhase::Began, toScreen(ev.button.x, ev.button.y));
-                    } else if (ev.button.button == SDL_BUTTON_RIGHT) {
-                        rightDrag = true;
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT && fingerDown) {
-                        fingerDown = false;
-                        Input::QueueTouch(0, TouchPhase::Ended, toScreen(ev.button.x, ev.button.y));
-                    } else if (ev.button.button == SDL_BUTTON_RIGHT) {
-                        rightDrag = false;
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (fingerDown) Input::QueueTouch(0, TouchPhase::Moved, toScreen(ev.motion.x, ev.motion.y));
-                    if (rightDrag) {
-                        attitude.yaw += static_cast<float>(ev.motion.xrel) * 0.25f;
-                        attitude.pitch = mathf::Clamp(attitude.pitch + static_cast<float>(ev.motion.yrel) * 0.25f, -89, 89);
-                        Input::SetAttitude(attitude.value());
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP: {
-                    const bool down = ev.type == SDL_KEYDOWN;
-                    const SDL_Keycode k = ev.key.keysym.sym;
-                    if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE) {
-                        if (!ev.key.repeat) Input::QueueKey(KeyCode::Escape, down);
-                    } else if (k == SDLK_F12 && down && !ev.key.repeat) {
-                        WriteScreenshot(Application::dataDir() / TimestampName());
-                    } else if (down) {
-                        const float turn = 3.0f;
-                        if (k == SDLK_LEFT) attitude.yaw -= turn;
-                        if (k == SDLK_RIGHT) attitude.yaw += turn;
-                        if (k == SDLK_UP) attitude.pitch = mathf::Clamp(attitude.pitch - turn, -89, 89);
-                        if (k == SDLK_DOWN) attitude.pitch = mathf::Clamp(attitude.pitch + turn, -89, 89);
-                        if (k == SDLK_q) attitude.roll += turn;
-                        if (k == SDLK_e) attitude.roll -= turn;
-                        Input::SetAttitude(attitude.value());
-                    }
-                    break;
-                }
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        window->MatchScreenToDrawable();
-                        window->GetDrawableSize(&dw, &dh);
-                        Screen::SetSize(dw, dh);
-                        Screen::SetSafeArea(Rect(0, 0, static_cast<float>(dw), static_cast<float>(dh)));
-                    }
-                    break;
-                default: break;
+            if (ev.type == SDL_QUIT) {
+                running = false;
+            } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F12) {
+                if (!ev.key.repeat) WriteScreenshot(Application::dataDir() / TimestampName());
+            } else if (ev.type == SDL_WINDOWEVENT &&
+                       ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                window->GetDrawableSize(&dw, &dh);
+                int sw = 0, sh = 0;
+                fit.ScreenFor(dw, dh, sw, sh);
+                window->device().ResizeScreen(sw, sh);
+                Screen::SetSize(sw, sh);
+                Screen::SetSafeArea(SafeAreaFor(options.safeArea, o.width, o.height, sw, sh));
+                relayout = true;
+            } else {
+                input.Handle(ev);
             }
         }
         const auto now = std::chrono::steady_clock::now();
@@ -132,7 +152,9 @@ int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
         runtime->world().Step(dt);
         window->device().Present();
         const auto spent = std::chrono::steady_clock::now() - now;
-        if (spent < minFrame) SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(minFrame - spent).count()));
+        if (spent < minFrame)
+            SDL_Delay(static_cast<Uint32>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(minFrame - spent).count()));
     }
     runtime.reset();
     window.reset();

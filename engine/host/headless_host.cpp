@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
+#include "engine/host/device_attitude.h"
 #include "engine/host/input_script.h"
 #include "engine/host/screen_locator.h"
 #include "engine/platform/application.h"
@@ -53,6 +54,32 @@ Vector2 FromTopLeft(Vector2 p) {
 }
 
 }  // namespace
+
+void ApplyInputEvent(const ScriptEvent& e) {
+    switch (e.kind) {
+        case ScriptEvent::Kind::Tap:
+            Input::QueueTouch(0, TouchPhase::Began, FromTopLeft(e.at));
+            Input::QueueTouch(0, TouchPhase::Ended, FromTopLeft(e.at));
+            break;
+        case ScriptEvent::Kind::Touch:
+            Input::QueueTouch(e.finger, e.phase, FromTopLeft(e.at));
+            break;
+        case ScriptEvent::Kind::Key:
+            Input::QueueKey(KeyCode::Escape, true);
+            Input::QueueKey(KeyCode::Escape, false);
+            break;
+        case ScriptEvent::Kind::Attitude:
+            // The sensors agree: gravity follows, until a gravity event says otherwise.
+            Input::SetAttitude(e.attitude);
+            Input::SetGravity(DeviceAttitude::GravityOf(e.attitude));
+            break;
+        case ScriptEvent::Kind::Gravity:
+            Input::SetGravity(e.gravity);
+            break;
+        default:
+            break;
+    }
+}
 
 bool WriteScreenshot(const std::filesystem::path& file) {
     GraphicsDevice& d = GraphicsDevice::Current();
@@ -120,21 +147,11 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
                     }
                     break;
                 case ScriptEvent::Kind::Tap:
-                    Input::QueueTouch(0, TouchPhase::Began, FromTopLeft(e.at));
-                    Input::QueueTouch(0, TouchPhase::Ended, FromTopLeft(e.at));
-                    break;
                 case ScriptEvent::Kind::Touch:
-                    Input::QueueTouch(0, e.phase, FromTopLeft(e.at));
-                    break;
                 case ScriptEvent::Kind::Key:
-                    Input::QueueKey(KeyCode::Escape, true);
-                    Input::QueueKey(KeyCode::Escape, false);
-                    break;
                 case ScriptEvent::Kind::Attitude:
-                    Input::SetAttitude(e.attitude);
-                    break;
                 case ScriptEvent::Kind::Gravity:
-                    Input::SetGravity(e.gravity);
+                    ApplyInputEvent(e);
                     break;
                 case ScriptEvent::Kind::Screenshot:
                     screenshots.push_back(&e);

@@ -3,12 +3,17 @@
 #pragma once
 
 #include "engine/host/host_options.h"
+#include "engine/host/input_script.h"
 #include "engine/host/runtime.h"
 
 namespace engine {
 
 /// Runs to the end of the script or --frames; returns the exit status (0 ok, 1 failure).
 int RunHeadless(const HostOptions& options, Runtime::Registration registerApp);
+
+/// Queues a script's tap, touch or key, or sets its attitude or gravity (other kinds are the
+/// host's own business and are ignored here).
+void ApplyInputEvent(const ScriptEvent& event);
 
 /// Writes the drawn frame of the current device's screen to a PNG; false on failure.
 bool WriteScreenshot(const std::filesystem::path& file);

@@ -1,7 +1,7 @@
 #include "engine/host/host_options.h"
 
-#include <charconv>
 #include <unistd.h>
+#include <charconv>
 
 namespace engine {
 namespace {
@@ -30,12 +30,33 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }  // namespace
 
 std::string HostUsage() {
-    return "usage: ostrelle [--headless] [--size WxH] [--safe-area X,Y,W,H] [--lang en|ja]\n"
-           "                [--camera auto|synthetic|device:N|file:PATH] [--data-dir DIR] [--config-dir DIR]\n"
-           "                [--assets DIR] [--script FILE] [--frames N] [--out DIR] [--fps N] [--help] [--version]\n";
+    // A raw string: the text reads as it prints.
+    return R"(usage: ostrelle [--headless] [--size WxH] [--safe-area X,Y,W,H] [--lang en|ja]
+                [--camera auto|synthetic|device:N|file:PATH] [--data-dir DIR] [--config-dir DIR]
+                [--assets DIR] [--script FILE] [--frames N] [--out DIR] [--fps N] [--help] [--version]
+
+Without --headless a window opens (a display is needed). With --headless the app renders
+offscreen at a fixed step of 1/--fps s, plays the --script and exits after its last event
+or after --frames N. The phone starts upright, its back camera towards the horizon.
+
+Input script: JSON Lines, one event a line, applied at the start of its frame (from 0):
+  {"frame": 30, "click": "StartButton"}          tap the centre of an active object (name or path)
+  {"frame": 31, "tap": [360, 1100]}              tap at screen pixels, origin top-left
+  {"frame": 40, "touch": "began", "at": [300, 600]}
+                                                 a finger: began, moved, stationary, ended,
+                                                 cancelled; "finger": N (0 to 9, default 0)
+                                                 names which one, for two-finger touches
+  {"frame": 50, "key": "back"}                   the back key
+  {"frame": 60, "attitude": [0.7071068, 0, 0, 0.7071068]}
+                                                 gyroscope attitude (x, y, z, w); gravity follows
+  {"frame": 60, "gravity": [0, -1, 0]}           gravity in device coordinates
+  {"frame": 90, "screenshot": "home.png"}        the drawn frame, written to --out
+  {"frame": 99, "quit": true}
+)";
 }
 
-std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args,
+                                            std::string& error) {
     HostOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -58,8 +79,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             if (!value(v)) return std::nullopt;
             auto parts = Split(v, 'x');
             long long w = 0, h = 0;
-            if (parts.size() != 2 || !ParseInt(parts[0], w) || !ParseInt(parts[1], h) || w < 16 || h < 16 ||
-                w > 8192 || h > 8192) {
+            if (parts.size() != 2 || !ParseInt(parts[0], w) || !ParseInt(parts[1], h) || w < 16 ||
+                h < 16 || w > 8192 || h > 8192) {
                 error = "--size wants WxH with both between 16 and 8192, not '" + v + "'";
                 return std::nullopt;
             }
@@ -95,15 +116,18 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.camera = v;
-        } else if (a == "--data-dir" || a == "--config-dir" || a == "--assets" || a == "--script" || a == "--out") {
+        } else if (a == "--data-dir" || a == "--config-dir" || a == "--assets" || a == "--script" ||
+                   a == "--out") {
             if (!value(v)) return std::nullopt;
             if (v.empty()) {
                 error = a + " wants a path";
                 return std::nullopt;
             }
-            (a == "--data-dir" ? o.dataDir : a == "--config-dir" ? o.configDir : a == "--assets" ? o.assets
-                                                                : a == "--script"                ? o.script
-                                                                                                 : o.out) = v;
+            (a == "--data-dir"     ? o.dataDir
+             : a == "--config-dir" ? o.configDir
+             : a == "--assets"     ? o.assets
+             : a == "--script"     ? o.script
+                                   : o.out) = v;
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             long long n = 0;
@@ -138,7 +162,8 @@ std::filesystem::path DefaultAssetsDir() {
     if (n > 0) {
         buf[n] = 0;
         std::error_code ec;
-        const auto installed = std::filesystem::path(buf).parent_path().parent_path() / "share" / "ostrelle" / "assets";
+        const auto installed = std::filesystem::path(buf).parent_path().parent_path() / "share" /
+                               "ostrelle" / "assets";
         if (std::filesystem::is_directory(installed, ec)) return installed;
     }
     return OSTRELLE_SOURCE_ASSETS;

@@ -24,21 +24,26 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
     if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long long>() < 0)
         return "\"frame\" must be a frame number from 0";
     e.frame = j["frame"].get<long long>();
-    static const char* kActions[] = {"click", "tap", "touch", "key", "attitude", "gravity", "screenshot", "quit"};
+    static const char* kActions[] = {"click",    "tap",     "touch",      "key",
+                                     "attitude", "gravity", "screenshot", "quit"};
     int actions = 0;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "frame" || k == "at") continue;
-        if (std::find_if(std::begin(kActions), std::end(kActions), [&](const char* a) { return k == a; }) ==
-            std::end(kActions))
+        if (k == "frame" || k == "at" || k == "finger") continue;
+        if (std::find_if(std::begin(kActions), std::end(kActions),
+                         [&](const char* a) { return k == a; }) == std::end(kActions))
             return "unknown key \"" + k + "\"";
         ++actions;
     }
-    if (actions != 1) return "an event has exactly one of click, tap, touch, key, attitude, gravity, screenshot, quit";
+    if (actions != 1)
+        return "an event has exactly one of click, tap, touch, key, attitude, gravity, screenshot, "
+               "quit";
     if (j.contains("at") && !j.contains("touch")) return "\"at\" belongs to a touch";
+    if (j.contains("finger") && !j.contains("touch")) return "\"finger\" belongs to a touch";
     float f[4];
     if (j.contains("click")) {
-        if (!j["click"].is_string() || j["click"].get<std::string>().empty()) return "\"click\" wants an object name or path";
+        if (!j["click"].is_string() || j["click"].get<std::string>().empty())
+            return "\"click\" wants an object name or path";
         e.kind = ScriptEvent::Kind::Click;
         e.text = j["click"].get<std::string>();
     } else if (j.contains("tap")) {
@@ -61,10 +66,17 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
         else
             return "\"touch\" wants began, moved, stationary, ended or cancelled";
         if (!j.contains("at") || !ReadNumbers(j["at"], 2, f)) return "a touch wants \"at\": [x, y]";
+        if (j.contains("finger")) {
+            const Json& n = j["finger"];
+            if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > 9)
+                return "\"finger\" wants a finger number from 0 to 9";
+            e.finger = n.get<int>();
+        }
         e.kind = ScriptEvent::Kind::Touch;
         e.at = {f[0], f[1]};
     } else if (j.contains("key")) {
-        if (!j["key"].is_string() || (j["key"] != "back" && j["key"] != "escape")) return "\"key\" wants \"back\"";
+        if (!j["key"].is_string() || (j["key"] != "back" && j["key"] != "escape"))
+            return "\"key\" wants \"back\"";
         e.kind = ScriptEvent::Kind::Key;
         e.text = "back";
     } else if (j.contains("attitude")) {
@@ -93,7 +105,8 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
 
 }  // namespace
 
-std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& file, std::string& error) {
+std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& file,
+                                              std::string& error) {
     InputScript script;
     script.file_ = file;
     std::istringstream in(text);

@@ -19,6 +19,7 @@ struct ScriptEvent {
     std::string text;  // click target, key name or screenshot file
     Vector2 at;        // tap / touch position, pixels from the top-left
     TouchPhase phase = TouchPhase::Began;
+    int finger = 0;  // touch: which finger
     Quaternion attitude;
     Vector3 gravity;
 };
@@ -26,7 +27,8 @@ struct ScriptEvent {
 class InputScript {
 public:
     /// Parses a whole script; the error is "<file>:<line>: <message>".
-    static std::optional<InputScript> Parse(const std::string& text, const std::string& file, std::string& error);
+    static std::optional<InputScript> Parse(const std::string& text, const std::string& file,
+                                            std::string& error);
     static std::optional<InputScript> Load(const std::string& path, std::string& error);
 
     /// Events in frame order (stable for events of one frame).

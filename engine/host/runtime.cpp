@@ -5,6 +5,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/frame/frame_renderer.h"
+#include "engine/host/device_attitude.h"
 #include "engine/host/engine_types.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
@@ -41,6 +42,10 @@ std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration regi
     PersistentStore::SetCurrent(rt->store_.get());
     rt->world_ = std::make_unique<World>();
     rt->world_->AddHook(World::Phase::Input, [] { Input::BeginFrame(); });
+    // A phone held upright, its back camera towards the horizon: what lies ahead is in view
+    // from the first frame (lying flat, the camera would look at the ground).
+    Input::SetAttitude(DeviceAttitude::kUpright);
+    Input::SetGravity(DeviceAttitude::GravityOf(DeviceAttitude::kUpright));
     // The headless host plays silently on a clock that follows the fixed step.
     AudioSystem::Start(!o.headless);
     AudioSystem::Install(*rt->world_);

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/host/headless_host.h"
 #include "engine/host/host_options.h"
 #include "engine/host/input_script.h"
+#include "engine/host/runtime.h"
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
 #include "tests/support/program.h"
 
 using namespace engine;
@@ -29,13 +33,17 @@ TEST(InputScript, LinesParseOrFailNamingTheLine) {
         {"{\"frame\": 60, \"attitude\": [0, 0, 0, 1]}", nullptr},
         {"{\"frame\": 90, \"screenshot\": \"home.png\"}", nullptr},
         {"{\"frame\": 99, \"quit\": true}", nullptr},
-        {"{\"frame\": 1, \"quit\": true}\n{\"frame\": 2, \"click\": }", "s.jsonl:2: not a JSON object"},
+        {"{\"frame\": 1, \"quit\": true}\n{\"frame\": 2, \"click\": }",
+         "s.jsonl:2: not a JSON object"},
         {"{\"click\": \"A\"}", "s.jsonl:1: \"frame\" must be a frame number from 0"},
         {"{\"frame\": -1, \"click\": \"A\"}", "s.jsonl:1: \"frame\" must be a frame number from 0"},
         {"{\"frame\": 1, \"tap\": [1]}", "s.jsonl:1: \"tap\" wants [x, y] in pixels"},
-        {"{\"frame\": 1, \"touch\": \"pressed\", \"at\": [1, 2]}", "s.jsonl:1: \"touch\" wants began"},
-        {"{\"frame\": 1, \"screenshot\": \"../x.png\"}", "s.jsonl:1: \"screenshot\" wants a file name"},
-        {"{\"frame\": 1, \"tap\": [1, 2], \"quit\": true}", "s.jsonl:1: an event has exactly one of"},
+        {"{\"frame\": 1, \"touch\": \"pressed\", \"at\": [1, 2]}",
+         "s.jsonl:1: \"touch\" wants began"},
+        {"{\"frame\": 1, \"screenshot\": \"../x.png\"}",
+         "s.jsonl:1: \"screenshot\" wants a file name"},
+        {"{\"frame\": 1, \"tap\": [1, 2], \"quit\": true}",
+         "s.jsonl:1: an event has exactly one of"},
         {"{\"frame\": 1, \"fly\": true}", "s.jsonl:1: unknown key \"fly\""},
     };
     for (const auto& c : cases) {
@@ -54,11 +62,121 @@ TEST(InputScript, LinesParseOrFailNamingTheLine) {
 
 TEST(InputScript, EventsComeInFrameOrder) {
     std::string error;
-    auto s = InputScript::Parse("{\"frame\": 9, \"quit\": true}\n{\"frame\": 3, \"key\": \"back\"}\n", "s", error);
+    auto s = InputScript::Parse(
+        "{\"frame\": 9, \"quit\": true}\n{\"frame\": 3, \"key\": \"back\"}\n", "s", error);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->events()[0].frame, 3);
     EXPECT_EQ(s->events()[0].line, 2);
     EXPECT_EQ(s->lastFrame(), 9);
+}
+
+TEST(InputScript, ATouchNamesItsFinger) {
+    struct Case {
+        const char* line;
+        int finger;         // when it parses
+        const char* error;  // nullptr: parses
+    };
+    const Case cases[] = {
+        {"{\"frame\": 40, \"touch\": \"began\", \"at\": [300, 600]}", 0, nullptr},
+        {"{\"frame\": 40, \"touch\": \"began\", \"at\": [300, 600], \"finger\": 1}", 1, nullptr},
+        {"{\"frame\": 40, \"finger\": 9, \"touch\": \"ended\", \"at\": [3, 6]}", 9, nullptr},
+        {"{\"frame\": 40, \"touch\": \"began\", \"at\": [3, 6], \"finger\": -1}", 0,
+         "s:1: \"finger\" wants a finger number from 0 to 9"},
+        {"{\"frame\": 40, \"touch\": \"began\", \"at\": [3, 6], \"finger\": 1.5}", 0,
+         "s:1: \"finger\" wants a finger number"},
+        {"{\"frame\": 40, \"touch\": \"began\", \"at\": [3, 6], \"finger\": \"1\"}", 0,
+         "s:1: \"finger\" wants a finger number"},
+        {"{\"frame\": 40, \"tap\": [3, 6], \"finger\": 1}", 0,
+         "s:1: \"finger\" belongs to a touch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string error;
+        auto s = InputScript::Parse(c.line, "s", error);
+        if (c.error) {
+            EXPECT_FALSE(s.has_value());
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            continue;
+        }
+        ASSERT_TRUE(s.has_value()) << error;
+        EXPECT_EQ(s->events()[0].finger, c.finger);
+    }
+}
+
+TEST(HeadlessInput, TwoScriptedFingersAreTwoTouches) {
+    Input::Reset();
+    Screen::SetSize(720, 1280);
+    std::string error;
+    auto script = InputScript::Parse(
+        "{\"frame\": 0, \"touch\": \"began\", \"at\": [300, 600]}\n"
+        "{\"frame\": 0, \"touch\": \"began\", \"at\": [420, 700], \"finger\": 1}\n"
+        "{\"frame\": 1, \"touch\": \"moved\", \"at\": [440, 720], \"finger\": 1}\n"
+        "{\"frame\": 2, \"touch\": \"ended\", \"at\": [300, 600]}\n",
+        "s", error);
+    ASSERT_TRUE(script) << error;
+    auto frame = [&](long long n) {
+        for (const ScriptEvent& e : script->events())
+            if (e.frame == n) ApplyInputEvent(e);
+        Input::BeginFrame();
+    };
+    frame(0);
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+    EXPECT_EQ(Input::GetTouch(1).fingerId, 1);
+    EXPECT_EQ(Input::GetTouch(1).position, Vector2(420, 580)) << "origin bottom-left";
+    frame(1);
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Moved);
+    frame(2);
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Stationary);
+    frame(3);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
+    Input::Reset();
+}
+
+TEST(HeadlessInput, GravityFollowsAScriptedAttitudeUntilSetItself) {
+    Input::Reset();
+    std::string error;
+    auto script = InputScript::Parse(
+        "{\"frame\": 0, \"attitude\": [0, 0, 0, 1]}\n"
+        "{\"frame\": 0, \"gravity\": [1, 0, 0]}\n",
+        "s", error);
+    ASSERT_TRUE(script) << error;
+    ApplyInputEvent(script->events()[0]);
+    const Vector3 flat = Input::gyro().gravity();
+    EXPECT_NEAR(flat.z, -1, 1e-6f) << "lying flat on its back";
+    ApplyInputEvent(script->events()[1]);
+    EXPECT_EQ(Input::gyro().gravity(), Vector3(1, 0, 0));
+    Input::Reset();
+}
+
+TEST(Runtime, StartsWithThePhoneUprightFacingTheHorizon) {
+    Input::Reset();
+    HostOptions o;
+    o.headless = true;
+    o.width = 64;
+    o.height = 48;
+    o.assets = OSTRELLE_TEST_FIXTURES "/host/colour_assets";
+    char dir[] = "/tmp/ostrelle-runtime-XXXXXX";
+    const std::string tmp = mkdtemp(dir);
+    o.dataDir = tmp + "/d";
+    o.configDir = tmp + "/c";
+    std::string error;
+    {
+        auto runtime = Runtime::Create(o, nullptr, error);
+        ASSERT_NE(runtime, nullptr) << error;
+        EXPECT_EQ(Input::gyro().attitude(), Quaternion(0.7071068f, 0, 0, 0.7071068f));
+        const Vector3 g = Input::gyro().gravity();
+        EXPECT_NEAR(g.x, 0, 1e-6f);
+        EXPECT_NEAR(g.y, -1, 1e-6f);
+        EXPECT_NEAR(g.z, 0, 1e-6f);
+    }
+    std::system(("rm -rf " + tmp).c_str());
+    Input::Reset();
 }
 
 TEST(HostOptions, ParseTable) {
@@ -93,12 +211,14 @@ TEST(HostOptions, ParseTable) {
     EXPECT_EQ(o->width, 720) << "headless defaults to the design size";
 }
 
-/// Runs the program; returns the exit status and stderr.
-std::pair<int, std::string> RunProgram(const std::string& args) {
+/// Runs the program (after `env`, a command such as "env -u DISPLAY", if given); returns
+/// the exit status and stderr.
+std::pair<int, std::string> RunProgram(const std::string& args, const std::string& env = "") {
     const std::string exe = testing_support::OstrelleBinary();
     char dir[] = "/tmp/ostrelle-host-XXXXXX";
     const std::string data = mkdtemp(dir);
-    const std::string cmd = exe + " --data-dir " + data + "/d --config-dir " + data + "/c " + args + " 2>&1";
+    const std::string cmd = env + (env.empty() ? "" : " ") + exe + " --data-dir " + data +
+                            "/d --config-dir " + data + "/c " + args + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 512> buf{};
@@ -123,9 +243,11 @@ TEST(HeadlessProgram, AMalformedScriptLineExitsOneNamingTheLine) {
 }
 
 TEST(HeadlessProgram, ASceneWithAnUnknownComponentTypeFailsNamingFileAndPath) {
-    auto [code, out] = RunProgram("--headless --frames 3 --assets " OSTRELLE_TEST_FIXTURES "/host/bad_assets");
+    auto [code, out] =
+        RunProgram("--headless --frames 3 --assets " OSTRELLE_TEST_FIXTURES "/host/bad_assets");
     EXPECT_EQ(code, 1);
-    EXPECT_NE(out.find("bad_assets/scenes/Home.json: /objects/0/components/0/type: unknown component type 'Sparkler'"),
+    EXPECT_NE(out.find("bad_assets/scenes/Home.json: /objects/0/components/0/type: unknown "
+                       "component type 'Sparkler'"),
               std::string::npos)
         << out;
 }
@@ -134,6 +256,23 @@ TEST(HeadlessProgram, BadOptionsExitTwoWithOneLine) {
     auto [code, out] = RunProgram("--size huge");
     EXPECT_EQ(code, 2);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+TEST(DesktopProgram, WithoutADisplayItStopsAtOnceAndPointsToHeadless) {
+    // Left alone, SDL would fall back to a video driver that shows nothing, and the program
+    // would run unseen until killed: the bound turns that into a failure, not a hang.
+    const char* envs[] = {
+        "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+        "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen",
+        "timeout 30 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:98765",
+    };
+    for (const char* env : envs) {
+        SCOPED_TRACE(env);
+        auto [code, out] = RunProgram("--size 64x64", env);
+        EXPECT_EQ(code, 2) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("use --headless"), std::string::npos) << out;
+    }
 }
 
 }  // namespace
