@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/camera/camera_controller.h"
+
 using engine::DeviceAttitude;
 using engine::Quaternion;
 using engine::Vector3;
@@ -20,6 +22,16 @@ constexpr float kDeg = 3.14159265f / 180.0f;
 Quaternion CameraRotation(const Quaternion& a) {
     const float h = std::sqrt(0.5f);
     return Quaternion(h, 0, 0, h) * Quaternion(-a.x, -a.y, a.z, a.w);
+}
+
+TEST(DeviceAttitude, TheMappingHereIsTheCamerasOwn) {
+    DeviceAttitude a;
+    a.TurnHeading(33);
+    a.Tilt(-12);
+    a.Roll(7);
+    const Quaternion mine = CameraRotation(a.value());
+    const Quaternion camera = CameraController::RotationForAttitude(a.value());
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(mine, camera)), 1.0f, 1e-6f);
 }
 
 struct View {

@@ -1,0 +1,153 @@
+// Runs the desktop program on a virtual display of its own (Xvfb): a screen taller than the
+// display opens in a window scaled to fit, and after a resize the banner placeholder still
+// covers the bottom strip the ad area takes. Reads the window's pixels as a user sees them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/image_codec.h"
+#include "tests/support/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Runs a shell command; its standard output.
+std::string Sh(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// Polls until `done` holds; false when it never did. The bound only stops a hang.
+bool Eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (Sh(std::string("command -v ") + tool).empty())
+                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+        char dir[] = "/tmp/ostrelle-desktop-XXXXXX";
+        tmp = mkdtemp(dir);
+        // Xvfb picks a free display and writes its number once it accepts clients.
+        xvfb = std::stoi(Sh("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + tmp +
+                            "/display >/dev/null 2>&1 & echo $!"));
+        ASSERT_TRUE(Eventually([&] { return !ReadFile(tmp + "/display").empty(); }));
+        display = ":" + std::to_string(std::stoi(ReadFile(tmp + "/display")));
+    }
+    void TearDown() override {
+        if (program > 0) kill(program, SIGTERM);
+        if (xvfb > 0) kill(xvfb, SIGTERM);
+        if (!tmp.empty()) fs::remove_all(tmp);
+    }
+
+    void Start(const std::string& args) {
+        program = std::stoi(Sh("DISPLAY=" + display + " SDL_AUDIODRIVER=dummy " +
+                               testing_support::OstrelleBinary() + " --data-dir " + tmp +
+                               "/d --config-dir " + tmp + "/c " + args + " >" + tmp +
+                               "/log 2>&1 & echo $!"));
+        ASSERT_TRUE(Eventually([&] { return !X("xdotool search --name '^Ostrelle$'").empty(); }))
+            << Log();
+        window = std::stol(X("xdotool search --name '^Ostrelle$'"));
+        // The banner is requested three frames in.
+        ASSERT_TRUE(Eventually([&] { return Log().find("loads a request") != std::string::npos; }))
+            << Log();
+    }
+    std::string X(const std::string& cmd) {
+        return Sh("DISPLAY=" + display + " " + cmd + " 2>/dev/null");
+    }
+    std::string Log() { return ReadFile(tmp + "/log"); }
+    void Geometry(int& w, int& h) {
+        const std::string g = X("xdotool getwindowgeometry " + std::to_string(window));
+        const size_t at = g.find("Geometry: ");
+        ASSERT_NE(at, std::string::npos) << g;
+        ASSERT_EQ(std::sscanf(g.c_str() + at, "Geometry: %dx%d", &w, &h), 2) << g;
+    }
+    /// The window's pixels as shown.
+    std::optional<engine::DecodedImage> Shot() {
+        const std::string file = tmp + "/shot.png";
+        fs::remove(file);
+        X("import -window " + std::to_string(window) + " " + file);
+        const std::string bytes = ReadFile(file);
+        return engine::ImageCodec::Decode(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    }
+    /// The pixel at fractions of the width and of the height (from the bottom).
+    static Rgb At(const engine::DecodedImage& image, float fx, float fyFromBottom) {
+        const int x = static_cast<int>(fx * static_cast<float>(image.width - 1));
+        const int y = static_cast<int>(fyFromBottom * static_cast<float>(image.height - 1));
+        const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    static bool Near(Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+    }
+
+    std::string tmp, display;
+    int xvfb = 0, program = 0;
+    long window = 0;
+};
+
+// The placeholder's inner slot, (0.16, 0.18, 0.22) in the frame drawer.
+constexpr Rgb kPlaceholder{41, 46, 56};
+
+TEST_F(DesktopWindowTest, ATallScreenIsScaledIntoTheDisplayAndTheBannerFollowsAResize) {
+    Start("--size 720x1280");
+    int w = 0, h = 0;
+    Geometry(w, h);
+    EXPECT_LE(h, 1024) << "the window fits on the 1280x1024 display";
+    EXPECT_NEAR(static_cast<double>(w) / h, 720.0 / 1280.0, 0.01) << "with the screen's shape";
+    EXPECT_NE(Log().find("the 720x1280 screen is shown in a"), std::string::npos) << Log();
+
+    auto image = Shot();
+    ASSERT_TRUE(image.has_value());
+    // Low in the bottom strip, near the right edge: inside the banner placeholder.
+    EXPECT_TRUE(Near(At(*image, 0.97f, 0.03f), kPlaceholder));
+
+    X("xdotool windowsize " + std::to_string(window) + " 800 600");
+    ASSERT_TRUE(Eventually([&] {
+        int nw = 0, nh = 0;
+        Geometry(nw, nh);
+        return nw == 800 && nh == 600;
+    }));
+    // The placeholder moves at the first frame after the resize; look until it is drawn there.
+    EXPECT_TRUE(Eventually([&] {
+        auto resized = Shot();
+        return resized && resized->width == 800 && Near(At(*resized, 0.97f, 0.03f), kPlaceholder);
+    })) << "the banner covers the ad area of the resized layout";
+}
+
+}  // namespace
