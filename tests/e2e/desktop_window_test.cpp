@@ -132,10 +132,12 @@ TEST_F(DesktopWindowTest, ATallScreenIsScaledIntoTheDisplayAndTheBannerFollowsAR
     EXPECT_NEAR(static_cast<double>(w) / h, 720.0 / 1280.0, 0.01) << "with the screen's shape";
     EXPECT_NE(Log().find("the 720x1280 screen is shown in a"), std::string::npos) << Log();
 
-    auto image = Shot();
-    ASSERT_TRUE(image.has_value());
-    // Low in the bottom strip, near the right edge: inside the banner placeholder.
-    EXPECT_TRUE(Near(At(*image, 0.97f, 0.03f), kPlaceholder));
+    // Low in the bottom strip, near the right edge: inside the banner placeholder, once the
+    // first frame with the banner has been shown (a loaded machine may take a while).
+    EXPECT_TRUE(Eventually([&] {
+        auto image = Shot();
+        return image && Near(At(*image, 0.97f, 0.03f), kPlaceholder);
+    }));
 
     X("xdotool windowsize " + std::to_string(window) + " 800 600");
     ASSERT_TRUE(Eventually([&] {
