@@ -20,6 +20,7 @@
 
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/platform/java_bridge.h"
 
 extern char** environ;
 
@@ -323,7 +324,8 @@ void Application::ResetQuit() {
 }
 
 Platform Application::platform() {
-    return Platform::LinuxPlayer;
+    // The Java runtime is what makes a device Android to the app; a desktop has none.
+    return JavaBridge::Current() ? Platform::Android : Platform::LinuxPlayer;
 }
 
 std::string Application::version() {

@@ -13,7 +13,8 @@ namespace engine {
 /// The system's language; the numbers are those of the platform's list of languages.
 enum class SystemLanguage { English = 10, Japanese = 22, Unknown = 42 };
 
-/// Where the engine runs. This build is always LinuxPlayer; Android-only steps check it.
+/// Where the engine runs: Android while a Java bridge is installed, else LinuxPlayer.
+/// Android-only steps check it.
 enum class Platform { LinuxPlayer, Android };
 
 /// What OpenURL does with an accepted URL: hand it to xdg-open, or only log it (headless).
@@ -65,7 +66,7 @@ public:
     /// Tests: forgets an earlier Quit().
     static void ResetQuit();
 
-    /// The platform this build runs on.
+    /// The platform the app runs on: Android exactly while a JavaBridge is installed.
     static Platform platform();
     /// The app's version, as set by the build.
     static std::string version();
