@@ -1,0 +1,117 @@
+#include "app/services/share_helper.h"
+
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/platform/application.h"
+#include "engine/platform/atomic_write.h"
+#include "engine/platform/java_bridge.h"
+#include "engine/platform/screen.h"
+#include "engine/render/graphics_device.h"
+#include "engine/render/texture2d.h"
+
+namespace {
+
+std::function<std::chrono::system_clock::time_point()> g_clock;
+
+[[noreturn]] void Fail(const std::string& reason) {
+    throw std::runtime_error("ShareHelper::Post(): " + reason);
+}
+
+// The frame just drawn, as PNG bytes of the screen's size.
+std::vector<uint8_t> CaptureScreen() {
+    const int width = engine::Screen::width(), height = engine::Screen::height();
+    engine::Texture2D texture(width, height, engine::TextureFormat::RGB24, false);
+    engine::GraphicsDevice& device = engine::GraphicsDevice::Current();
+    // Read the screen whatever target the last drawing (or an earlier routine) left bound.
+    const engine::RenderTargetHandle previousTarget = device.currentTarget();
+    const engine::PixelRect previousViewport = device.viewport();
+    device.BeginTarget({});
+    texture.ReadPixels(engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 0,
+                       0);
+    device.BeginTarget(previousTarget);
+    device.SetViewport(previousViewport);
+    texture.Apply();
+    std::vector<uint8_t> png = texture.EncodeToPNG();
+    if (png.empty()) Fail("the screen could not be encoded as PNG");
+    return png;
+}
+
+std::vector<uint8_t> LoadImage(const std::string& name) {
+    std::string error;
+    const auto texture = engine::Resources::Load<engine::Texture2D>(name, &error);
+    if (!texture) Fail("no image resource \"" + name + "\" (" + error + ")");
+    std::vector<uint8_t> png = texture->EncodeToPNG();
+    if (png.empty()) Fail("the image \"" + name + "\" could not be encoded as PNG");
+    return png;
+}
+
+void WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& png) {
+    std::string error;
+    if (!engine::Application::CreatePrivateDirectory(path.parent_path(), &error))
+        Fail("cannot create the data folder " + path.parent_path().string() + " (" + error + ")");
+    // A picture the user may open elsewhere: readable like any saved image.
+    if (!engine::WriteFileAtomically(path, png, 0644, &error))
+        Fail("cannot write " + path.string() + " (" + error + ")");
+}
+
+}  // namespace
+
+std::filesystem::path ShareHelper::Post(const ShareData* shareData, bool withImage) {
+    if (!shareData) return {};
+
+    std::filesystem::path path;
+    if (withImage) {
+        const std::vector<uint8_t> png =
+            shareData->ImageName.empty() ? CaptureScreen() : LoadImage(shareData->ImageName);
+        path = engine::Application::dataDir() /
+               FileNameAt(g_clock ? g_clock() : std::chrono::system_clock::now());
+        engine::LogInfo("ShareHelper::Post(): " + path.string());
+        WritePng(path, png);
+    }
+    if (engine::Application::platform() != engine::Platform::Android) return path;
+
+    const std::string text =
+        shareData->ShareText + "\n" + shareData->TagText + "\n" + shareData->GameLink;
+    // Every Java reference below is released when it goes out of scope, also on a throw.
+    const engine::JavaObject activity = engine::JavaBridge::CurrentActivity();
+    const engine::JavaClass intentClass("android.content.Intent");
+    const engine::JavaObject intent = engine::JavaObject::New("android.content.Intent");
+    intent.CallObject("setAction", {intentClass.GetStaticString("ACTION_SEND")});
+    if (withImage && !path.empty()) {
+        const engine::JavaObject context = activity.CallObject("getApplicationContext");
+        const std::string authority = context.CallString("getPackageName") + ".fileprovider";
+        const engine::JavaObject file = engine::JavaObject::New("java.io.File", {path.string()});
+        const engine::JavaObject uri =
+            engine::JavaClass("android.support.v4.content.FileProvider")
+                .CallStaticObject("getUriForFile", {context, authority, file});
+        intent.CallObject("putExtra", {intentClass.GetStaticString("EXTRA_STREAM"), uri});
+        intent.CallObject("setType", {"image/png"});
+    } else {
+        intent.CallObject("setType", {"text/html"});
+    }
+    intent.CallObject("putExtra", {intentClass.GetStaticString("EXTRA_TEXT"), text});
+    intent.CallObject("putExtra",
+                      {intentClass.GetStaticString("EXTRA_SUBJECT"), shareData->Subject});
+    // No chooser and no flags: the system shows its own list of apps.
+    activity.Call("startActivity", {intent});
+    return path;
+}
+
+std::string ShareHelper::FileNameAt(std::chrono::system_clock::time_point time) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d-%02d%02d%02d.png", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return name;
+}
+
+void ShareHelper::SetClock(std::function<std::chrono::system_clock::time_point()> clock) {
+    g_clock = std::move(clock);
+}
