@@ -3,6 +3,8 @@
 // same class, so both always deliver the same values.
 #pragma once
 
+#include <optional>
+
 class DisplayMetricsAndroid {
 public:
     DisplayMetricsAndroid() = delete;
@@ -22,6 +24,9 @@ public:
     /// Physical dots per inch down (96.0 off Android).
     static float YDPI();
 
+    /// Tests: forgets the kept values, so the next request reads them again.
+    static void Forget();
+
 private:
     struct Values {
         float density = 1.0f;
@@ -34,6 +39,8 @@ private:
     };
     static const Values& Get();
     static Values Read();
+
+    static inline std::optional<Values> kept_;
 };
 
 namespace Vorlent {
