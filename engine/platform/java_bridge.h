@@ -33,7 +33,7 @@ private:
 };
 
 /// A reference to a Java object, or null. Copies share the reference; the bridge releases it
-/// when the last copy goes, so a reference never outlives the scope that took it.
+/// when the last copy goes (also when a call on the way throws).
 class JavaObject {
 public:
     JavaObject() = default;

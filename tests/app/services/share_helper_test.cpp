@@ -106,7 +106,9 @@ protected:
     // A fresh Java runtime (references count from #1 again) with the intent's constants and
     // a package name; the one it replaces must have released everything.
     void NewBridge() {
-        if (bridge) EXPECT_EQ(bridge->liveReferences(), 0);
+        if (bridge) {
+            EXPECT_EQ(bridge->liveReferences(), 0);
+        }
         bridge = std::make_unique<RecordingJavaBridge>();
         bridge->Answer("android.content.Intent.ACTION_SEND", "android.intent.action.SEND");
         bridge->Answer("android.content.Intent.EXTRA_STREAM", "android.intent.extra.STREAM");
