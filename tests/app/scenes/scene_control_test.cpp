@@ -405,36 +405,39 @@ TEST_F(SceneControlTest, DisablingTheControllerLetsTheSwapGoOn) {
     EXPECT_TRUE(InputOn("NewEvents"));
 }
 
-TEST_F(SceneControlTest, SwapEndedByItsObjectGivesInputBack) {
-    struct Case {
-        const char* what;
-        std::function<void(SceneControl&)> stop;
-    };
-    const Case cases[] = {
-        {"destroyed", [](SceneControl& c) { engine::DestroyImmediate(c.sceneObject()); }},
-        {"component destroyed", [](SceneControl& c) { engine::DestroyImmediate(&c); }},
-        {"disabled, then deactivated",
-         [](SceneControl& c) {
-             c.SetEnabled(false);
-             c.sceneObject()->SetActive(false);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SceneControl* running = &control();
-        running->SwapScene("New");
-        host.Step();
-        ASSERT_FALSE(InputOn("OldEvents"));
-        c.stop(*running);
-        EXPECT_TRUE(InputOn("OldEvents"));
-        host.Step(5);
-        EXPECT_EQ(SceneManager::GetActiveScene().name(), "Old");
-        // A fresh controller for the next case.
-        if (SceneControl* left = SceneControl::Instance(); left->sceneObject())
-            engine::DestroyImmediate(left->sceneObject());
-        ASSERT_FALSE(SceneControl::Instance()->IsLoading());
-    }
+// Each way of stopping runs in a fresh world: a stopped swap leaves its load of "New"
+// running in the background, and how far it got depends on the machine's load.
+struct StopCase {
+    const char* what;
+    std::function<void(SceneControl&)> stop;
+};
+
+class SceneControlStopTest : public SceneControlTest,
+                             public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(SceneControlStopTest, SwapEndedByItsObjectGivesInputBack) {
+    SceneControl* running = &control();
+    running->SwapScene("New");
+    host.Step();
+    ASSERT_FALSE(InputOn("OldEvents"));
+    GetParam().stop(*running);
+    EXPECT_TRUE(InputOn("OldEvents"));
+    host.Step(5);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Old");
+    EXPECT_FALSE(SceneControl::Instance()->IsLoading());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, SceneControlStopTest,
+    ::testing::Values(
+        StopCase{"destroyed", [](SceneControl& c) { engine::DestroyImmediate(c.sceneObject()); }},
+        StopCase{"component_destroyed", [](SceneControl& c) { engine::DestroyImmediate(&c); }},
+        StopCase{"disabled_then_deactivated",
+                 [](SceneControl& c) {
+                     c.SetEnabled(false);
+                     c.sceneObject()->SetActive(false);
+                 }}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SceneControlTest, TheSwapRunsTheHookItStartedWith) {
     struct Case {
