@@ -64,6 +64,11 @@ void main() {
                      (fine - 0.5) * 0.25 * _SnowRagged - v_Attributes.r * _GullySnow;
     float snow = smoothstep(snowLine - 25.0, snowLine + 25.0, height);
     snow *= smoothstep(0.42, 0.62, flat_ + v_Attributes.r * 0.15);
+    // Below the solid cap the wind strips the ridges between the gullies here and there.
+    float bareRidge = (1.0 - v_Attributes.r) *
+                      (1.0 - smoothstep(snowLine + 150.0, snowLine + 550.0, height)) *
+                      smoothstep(0.5, 0.38, v_Attributes.g + (fine - 0.5) * 0.3);
+    snow *= 1.0 - bareRidge;
 
     float treeLine = _TreeLine + (v_Attributes.b - 0.5) * 700.0;
     float forest = 1.0 - smoothstep(treeLine - 120.0, treeLine + 120.0, height);

@@ -110,7 +110,7 @@ public:
         const double t = std::clamp((r - rim) / (foot - rim), 0.0, 1.0);
         const double left = 1 - t;
         // Concave: steep under the rim, a long gentle apron at the foot.
-        double h = rimHeight * (0.8 * std::pow(left, 1.6) + 0.2 * std::pow(left, 10.0));
+        double h = rimHeight * (0.74 * std::pow(left, 1.55) + 0.26 * std::pow(left, 9.0));
 
         // Gullies: the zero lines of noise stretched along the radius converge on the summit
         // like the drainage of a real cone; three sizes, the small ones shallow.
@@ -199,10 +199,15 @@ Mesh BuildStratovolcano(const StratovolcanoSettings& settings) {
     const Sample centre = shape.At(0, 0, shape.RimRadius(0), shape.FootRadius(0));
     vertices.push_back({0, float(centre.height), 0});
     colours.push_back({0, Channel(centre.snow), Channel(centre.forest), 255});
+    std::vector<double> rims(static_cast<size_t>(around)), feet(static_cast<size_t>(around));
+    for (int j = 0; j < around; ++j) {
+        rims[size_t(j)] = shape.RimRadius(kTau * j / around);
+        feet[size_t(j)] = shape.FootRadius(kTau * j / around);
+    }
     for (int i = 1; i <= s.rings; ++i) {
         for (int j = 0; j < around; ++j) {
             const double a = kTau * j / around;
-            const double rim = shape.RimRadius(a), foot = shape.FootRadius(a);
+            const double rim = rims[size_t(j)], foot = feet[size_t(j)];
             double r;
             if (i <= craterRings) {
                 r = rim * double(i) / craterRings;
