@@ -10,5 +10,8 @@ uniform vec4 _Color;
 out vec4 fragColor;
 void main() {
     vec4 paint = texture(_MainTex2, v_UV);
+    // Premultiplied colour never exceeds its alpha: a texture cleared to a colour with no
+    // alpha (a camera's default background) must stay invisible, not lighten the picture.
+    paint.rgb = min(paint.rgb, vec3(paint.a));
     fragColor = vec4(paint.rgb * _Color.rgb, paint.a) * _Color.a;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/resources.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_texture.h"
@@ -108,6 +109,10 @@ TEST_F(PaintShaderTest, TranslucentDabsAddUpLikeLayers) {
 }
 
 TEST_F(PaintShaderTest, ThePlaneShowsThePaintOverThePictureAndThePictureWhereNoneIs) {
+    // Cleared as a draw camera left at its default background would clear it: a colour
+    // without alpha, which must show nothing.
+    device().BeginTarget(paint_->GetNativeTarget());
+    device().Clear(true, engine::Camera().backgroundColor, true);
     Dab(Color(1, 1, 1, 1), Rect(0, 0, 32, 32));      // light, bottom-left
     Dab(Color(0, 0, 0, 1), Rect(32, 32, 32, 32));    // dark, top-right
     Dab(Color(1, 1, 1, 0.5f), Rect(32, 0, 32, 32));  // half-strength light, bottom-right
