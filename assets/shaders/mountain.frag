@@ -56,14 +56,14 @@ void main() {
     }
 
     vec3 n = normalize(v_Normal);
-    float flat_ = clamp(n.y, 0.0, 1.0);  // 1 on level ground, 0 on a wall
+    float level = clamp(n.y, 0.0, 1.0);  // 1 on level ground, 0 on a wall
     float height = v_Local.y;
     float fine = ValueNoise(v_Local.xz / 35.0) * 0.6 + ValueNoise(v_Local.xz / 9.0) * 0.4;
 
     float snowLine = _SnowLine + (v_Attributes.g - 0.5) * 2.0 * _SnowRagged +
                      (fine - 0.5) * 0.25 * _SnowRagged - v_Attributes.r * _GullySnow;
     float snow = smoothstep(snowLine - 25.0, snowLine + 25.0, height);
-    snow *= smoothstep(0.42, 0.62, flat_ + v_Attributes.r * 0.15);
+    snow *= smoothstep(0.42, 0.62, level + v_Attributes.r * 0.15);
     // Below the solid cap the wind strips the ridges between the gullies here and there.
     float bareRidge = (1.0 - v_Attributes.r) *
                       (1.0 - smoothstep(snowLine + 150.0, snowLine + 550.0, height)) *
