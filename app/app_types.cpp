@@ -8,6 +8,7 @@
 #include "app/scenes/scene_control.h"
 #include "app/screens/camera/ar_roll.h"
 #include "app/screens/camera/camera_controller.h"
+#include "app/screens/camera/earth_curvature.h"
 #include "app/screens/camera/gyro_ui.h"
 #include "app/screens/camera/paint_test.h"
 #include "app/screens/home/home.h"
@@ -39,4 +40,5 @@ void RegisterAppTypes() {
     RegisterPaintTestTypes();
     RegisterButtonSwitchTypes();
     RegisterVorlentMarkingTypes();
+    RegisterEarthCurvatureTypes();
 }

@@ -7,8 +7,10 @@ uniform mat4 _MVP;
 uniform mat4 _NormalMatrix;
 out vec2 v_UV;
 out vec3 v_Normal;
+out float v_ViewDepth;
 void main() {
     v_UV = a_UV;
     v_Normal = mat3(_NormalMatrix) * a_Normal;
     gl_Position = _MVP * vec4(a_Position, 1.0);
+    v_ViewDepth = gl_Position.w;
 }

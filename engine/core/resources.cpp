@@ -21,6 +21,8 @@ struct State {
     std::recursive_mutex mutex;
     std::filesystem::path root = OSTRELLE_SOURCE_ASSETS;
     std::map<std::type_index, LoaderEntry> loaders;
+    std::map<std::pair<std::type_index, std::string>, std::function<std::shared_ptr<Object>()>>
+        builtinAssets;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Object>> cache;
     bool builtins = false;
 };
@@ -89,6 +91,12 @@ void Resources::RegisterLoader(std::type_index kind, std::vector<std::string> ex
     S().loaders[kind] = {std::move(extensions), std::move(loader)};
 }
 
+void Resources::RegisterBuiltin(std::type_index kind, std::string path,
+                                std::function<std::shared_ptr<Object>()> make) {
+    std::lock_guard lock(S().mutex);
+    S().builtinAssets[{kind, std::move(path)}] = std::move(make);
+}
+
 std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file,
                                                std::string& error) {
     std::ifstream in(file, std::ios::binary);
@@ -123,7 +131,10 @@ std::shared_ptr<Object> Resources::LoadAny(std::type_index kind, const std::stri
     std::string why;
     auto loader = s.loaders.find(kind);
     std::shared_ptr<Object> asset;
-    if (loader == s.loaders.end()) {
+    if (auto builtin = s.builtinAssets.find({kind, path}); builtin != s.builtinAssets.end()) {
+        asset = builtin->second();
+        if (!asset) why = "built-in asset '" + path + "' could not be made";
+    } else if (loader == s.loaders.end()) {
         why = "no loader for this kind of asset ('" + path + "')";
     } else if (auto file = Locate(path, loader->second.extensions)) {
         asset = loader->second.load(*file, path, why);

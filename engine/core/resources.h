@@ -54,6 +54,10 @@ public:
     static void RegisterLoader(std::vector<std::string> extensions, Loader loader) {
         RegisterLoader(typeid(T), std::move(extensions), std::move(loader));
     }
+    /// Registers an asset that needs no file ("builtin/Quad"): loading `path` as `kind` gives
+    /// what `make` returns, cached like a loaded asset; it takes precedence over files.
+    static void RegisterBuiltin(std::type_index kind, std::string path,
+                                std::function<std::shared_ptr<Object>()> make);
 
     /// The asset of that kind at the resource path (cached), or null; failures are logged
     /// unless `error` is given, which then receives the reason.

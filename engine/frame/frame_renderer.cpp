@@ -40,11 +40,7 @@ struct Collector {
         if (camera.orthographic) return -worldToCamera.MultiplyPoint3x4(p).z;
         return Vector3::Distance(p, eye);
     }
-    bool Culls(const SceneObject* o) const {
-        const int layer = o->layer();
-        if (layer < 0 || layer > 31) return true;
-        return ((static_cast<unsigned>(camera.cullingMask) >> layer) & 1u) == 0;
-    }
+    bool Culls(const SceneObject* o) const { return !camera.DrawsLayer(o->layer()); }
 
     void Walk(SceneObject* o, SortNode& group) {
         if (!o->activeSelf()) return;
@@ -159,11 +155,16 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
     }
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 projection = camera.projectionMatrix();
+    // For shaders that write their own depth (a logarithmic one keeps centimetres near and
+    // hundreds of kilometres far apart, which the usual depth cannot).
+    const Vector4 clipPlanes(camera.nearClipPlane, camera.farClipPlane,
+                             camera.orthographic ? 0.0f : 1.0f, 0);
     for (Renderer* renderer : DrawOrder(camera)) {
         DrawCall call;
         if (!renderer->PrepareDraw(call)) continue;
         call.view = view;
         call.projection = projection;
+        call.SetUniform("_ClipPlanes", clipPlanes);
         device.Draw(call);
     }
     UiRenderer::Instance().DrawCameraCanvases(camera, device);

@@ -30,6 +30,11 @@ public:
     Color backgroundColor{0.19f, 0.3f, 0.47f, 0};
     /// Layers drawn, as bits (bit n: layer n).
     int cullingMask = -1;
+    /// True when the culling mask includes `layer` (0..31; any other layer is never drawn).
+    /// Every kind of thing a camera draws (meshes, sprites, canvases) goes by this.
+    bool DrawsLayer(int layer) const {
+        return layer >= 0 && layer <= 31 && ((static_cast<unsigned>(cullingMask) >> layer) & 1u);
+    }
     /// Cameras draw in increasing depth.
     float depth = 0;
     /// Draws into this texture instead of the screen when set.

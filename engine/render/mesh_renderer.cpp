@@ -36,6 +36,14 @@ bool MeshRenderer::PrepareDraw(DrawCall& call) {
     if (!call.mesh) return false;
     sharedMaterial->ApplyTo(call);
     if (const Transform* t = transform()) call.model = t->localToWorldMatrix();
+    // A mirroring transform (an odd number of negative scales) turns front faces into back
+    // faces on screen: swap the culled side so the mesh still shows its front.
+    const Matrix4x4& m = call.model;
+    const float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+                      m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+                      m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+    if (det < 0 && call.cull != CullMode::Off)
+        call.cull = call.cull == CullMode::Back ? CullMode::Front : CullMode::Back;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/resources.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/procedural_mesh.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
 
@@ -74,7 +75,8 @@ std::shared_ptr<Object> LoadMesh(const fs::path& file, const std::string& path,
     auto text = Resources::ReadFile(file, error);
     if (!text) return nullptr;
     std::string why;
-    auto mesh = Mesh::FromObj(*text, &why);
+    const bool generated = file.string().ends_with(".mesh.json");
+    auto mesh = generated ? ProceduralMesh::FromJson(*text, &why) : Mesh::FromObj(*text, &why);
     if (!mesh) {
         error = file.string() + ": " + why;
         return nullptr;
@@ -93,7 +95,18 @@ void RegisterRenderAssetLoaders() {
     Resources::RegisterLoader<Texture>({".png", ".jpg", ".jpeg"}, LoadTexture);
     Resources::RegisterLoader<Sprite>({".png", ".jpg", ".jpeg"}, LoadSprite);
     Resources::RegisterLoader<Material>({".mat.json"}, LoadMaterial);
-    Resources::RegisterLoader<Mesh>({".obj"}, LoadMesh);
+    Resources::RegisterLoader<Mesh>({".obj", ".mesh.json"}, LoadMesh);
+    // Meshes every scene may use without a file: the feed quad and the paint plane.
+    Resources::RegisterBuiltin(typeid(Mesh), "builtin/Quad", [] {
+        auto mesh = std::make_shared<Mesh>(Mesh::Quad(1, 1));
+        mesh->SetName("builtin/Quad");
+        return mesh;
+    });
+    Resources::RegisterBuiltin(typeid(Mesh), "builtin/Plane", [] {
+        auto mesh = std::make_shared<Mesh>(Mesh::Plane(10, 10, 10));
+        mesh->SetName("builtin/Plane");
+        return mesh;
+    });
 }
 
 }  // namespace engine

@@ -16,9 +16,14 @@
 // Shipped shaders: unlit_texture (_MainTex * _Color), unlit_color (_Color * vertex colour),
 // ui (vertex colour * _MainTex * _Color), text (vertex colour, alpha from the atlas's
 // alpha, * _Color), text_sdf (distance in the atlas's alpha, 0.5 at the edge; _FaceColor,
-// _OutlineColor, _OutlineWidth (distance units, 0..0.5), _Softness (0..1)) and lit
+// _OutlineColor, _OutlineWidth (distance units, 0..0.5), _Softness (0..1)), lit
 // (_MainTex * _Color lit by _LightDirection (xyz: the way the light travels, world space),
-// _LightColor and _AmbientLight (rgb)).
+// _LightColor and _AmbientLight (rgb)), mountain (terrain coloured by height and slope, lit
+// like lit, hazed by distance and sunk by the earth's curvature; see mountain.frag),
+// paint_brush (a soft round dab of _Color, premultiplied; _Hardness 0..1) and paint_plane
+// (the premultiplied paint texture _MainTex2 times _Color).
+// lit and mountain write a logarithmic depth under a perspective camera: the frame sets
+// `_ClipPlanes` (near, far, 1 for perspective, 0) on every draw of a camera.
 #pragma once
 
 #include <memory>

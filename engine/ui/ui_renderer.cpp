@@ -161,10 +161,11 @@ void UiRenderer::DrawCameraCanvases(const Camera& camera, GraphicsDevice& device
     const Matrix4x4 view = camera.worldToCameraMatrix(), proj = camera.projectionMatrix();
     for (size_t i = 0; i < batches_.size(); ++i) {
         Batch& b = batches_[i];
+        // Camera canvases, like world ones, draw only on the layers their camera draws.
         const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
-        const bool world =
-            b.mode == RenderMode::WorldSpace && (camera.cullingMask & (1 << b.layer)) != 0;
-        if (mine || world) DrawBatch(b, i, device, view, proj, true);
+        const bool world = b.mode == RenderMode::WorldSpace;
+        if ((mine || world) && camera.DrawsLayer(b.layer))
+            DrawBatch(b, i, device, view, proj, true);
     }
 }
 

@@ -33,7 +33,8 @@ public:
     void BuildDrawLists();
     /// Draws overlay canvases over the whole current target with a pixel projection.
     void DrawOverlayCanvases(GraphicsDevice& device);
-    /// Draws camera canvases of `camera`, and world canvases on its culling mask.
+    /// Draws camera canvases of `camera` and world canvases, each graphic only when its
+    /// layer is on the camera's culling mask.
     void DrawCameraCanvases(const Camera& camera, GraphicsDevice& device);
 
     /// Batches and vertices of the last build (for tests and benchmarks).
