@@ -2,7 +2,7 @@
 // settings instead of listing vertices:
 //   {"generator": "quad", "width": 1, "height": 1}
 //   {"generator": "plane", "width": 10, "depth": 10, "segments": 10}
-//   {"generator": "stratovolcano", "height": 3776, "baseRadius": 19000, "craterRadius": 350,
+//   {"generator": "stratovolcano", "height": 3720, "baseRadius": 19000, "craterRadius": 350,
 //    "craterDepth": 230, "rings": 150, "segments": 360, "seed": 7}
 // Every setting but "generator" may be left out (the defaults above).
 #pragma once

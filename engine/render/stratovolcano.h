@@ -12,7 +12,7 @@ namespace engine {
 /// Sizes in the mesh's units (metres in the camera scene).
 struct StratovolcanoSettings {
     /// The crater rim's highest point above the base.
-    float height = 3776;
+    float height = 3720;
     /// Mean radius of the foot; the foot's own radius wanders by a few percent around it.
     float baseRadius = 19000;
     float craterRadius = 350;
