@@ -106,7 +106,9 @@ struct Sound {
 };
 
 // Equal temperament, A4 (MIDI 69) = 440 Hz.
-double Hz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double Hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 // A note of a loop: it starts on `beat` and lasts `beats`, at `secondsPerBeat`. Every note
 // ends inside the loop, so the piece repeats without a click.

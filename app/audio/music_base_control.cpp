@@ -36,7 +36,9 @@ void MusicBaseControl::Play(int targetType, float specifiedFadeOutTime, float sp
     FadeTime = 0.0f;
 }
 
-void MusicBaseControl::CutFadeOut() { FadeOutTime = 0.0f; }
+void MusicBaseControl::CutFadeOut() {
+    FadeOutTime = 0.0f;
+}
 
 void MusicBaseControl::Stop() {
     engine::AudioSource* source = GetComponent<engine::AudioSource>();
@@ -45,16 +47,22 @@ void MusicBaseControl::Stop() {
     if (source) source->clip = nullptr;
 }
 
-void MusicBaseControl::Disable() { SwitchOffSoundController(*this); }
+void MusicBaseControl::Disable() {
+    SwitchOffSoundController(*this);
+}
 
 std::shared_ptr<engine::AudioClip> MusicBaseControl::GetAudioClipOfSeType(int target) {
     if (target != MusicBaseType::Home) return nullptr;
     return LoadAudioClip(homeAudioName, "Vorlent::MusicBaseControl::GetAudioClipOfSeType()");
 }
 
-float MusicBaseControl::GetUserVolume() { return 1.0f; }
+float MusicBaseControl::GetUserVolume() {
+    return 1.0f;
+}
 
-bool MusicBaseControl::GetUserEnable() { return enabled(); }
+bool MusicBaseControl::GetUserEnable() {
+    return enabled();
+}
 
 void MusicBaseControl::Update() {
     engine::AudioSource* source = GetComponent<engine::AudioSource>();

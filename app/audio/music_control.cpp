@@ -9,7 +9,9 @@ std::shared_ptr<engine::AudioClip> MusicControl::GetAudioClipOfSeType(int target
 }
 
 // The application object always holds a settings record, so its music volume always applies.
-float MusicControl::GetUserVolume() { return GlobalScript::Instance()->LocalSaveData.BGMVolume; }
+float MusicControl::GetUserVolume() {
+    return GlobalScript::Instance()->LocalSaveData.BGMVolume;
+}
 
 bool MusicControl::GetUserEnable() {
     if (!enabled()) return false;

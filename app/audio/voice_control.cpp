@@ -29,9 +29,13 @@ bool VoiceControl::IsCutable() const {
     return !back.playing || CurrentRegist.CutFlag || back.fraction >= CurrentRegist.CutUniformTime;
 }
 
-void VoiceControl::ClearRegist() { CurrentRegist = RegistName{"", "", true, 0.0f}; }
+void VoiceControl::ClearRegist() {
+    CurrentRegist = RegistName{"", "", true, 0.0f};
+}
 
-void VoiceControl::ReleaseClip() { LoadedAudioClip.clear(); }
+void VoiceControl::ReleaseClip() {
+    LoadedAudioClip.clear();
+}
 
 std::string VoiceControl::RandomFormat(std::string_view format, int maxNumber) {
     if (maxNumber < 1) {
@@ -73,7 +77,9 @@ VoiceControl::Progress VoiceControl::BackProgress() const {
     return out;
 }
 
-engine::Routine VoiceControl::PlayRoutin(RegistName) { co_await engine::NextFrame(); }
+engine::Routine VoiceControl::PlayRoutin(RegistName) {
+    co_await engine::NextFrame();
+}
 
 void VoiceControl::Update() {
     const float dt = engine::Time::deltaTime();
@@ -81,8 +87,7 @@ void VoiceControl::Update() {
 
     // At most one entry a frame.
     if (!IsRegisting && !RegistQueue.empty() &&
-        (CurrentRegist.CutFlag || !back.playing ||
-         back.fraction >= CurrentRegist.CutUniformTime)) {
+        (CurrentRegist.CutFlag || !back.playing || back.fraction >= CurrentRegist.CutUniformTime)) {
         CurrentRegist = RegistQueue.front();
         StartRoutine(PlayRoutin(CurrentRegist));
         RegistQueue.erase(RegistQueue.begin());

@@ -64,8 +64,8 @@ private:
 
     struct RegistName {
         std::string Name;
-        std::string BundleURL;  // read by no operation
-        bool CutFlag = true;    // the next voice may cut in at any time
+        std::string BundleURL;        // read by no operation
+        bool CutFlag = true;          // the next voice may cut in at any time
         float CutUniformTime = 0.0f;  // else: the fraction that must have played first
     };
     // How far the voice on the back source has come.

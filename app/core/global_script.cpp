@@ -107,7 +107,8 @@ void GlobalScript::SoundInitialize() {
     if (Music) Music->Disable();
     if (!SE) SE = CreatePreset<SEControl>(ConstantValues::AssetNameOfSEControl);
     if (SE) SE->Disable();
-    if (!Voice) Voice = CreatePreset<Vorlent::VoiceControl>(ConstantValues::AssetNameOfVoiceControl);
+    if (!Voice)
+        Voice = CreatePreset<Vorlent::VoiceControl>(ConstantValues::AssetNameOfVoiceControl);
     if (Voice) Voice->Disable();
     engine::Resources::UnloadUnusedAssets();
 }

@@ -104,8 +104,8 @@ constexpr float kLevelTolerance = 1e-4f;
 // starts `to`, the fade-in, and the steady level after it.
 void ExpectChange(const std::vector<Frame>& trace, float fadeOut, float fadeIn, Piece from,
                   Piece to) {
-    const auto switchAt = std::find_if(trace.begin(), trace.end(),
-                                       [&](const Frame& f) { return f.piece == to; });
+    const auto switchAt =
+        std::find_if(trace.begin(), trace.end(), [&](const Frame& f) { return f.piece == to; });
     ASSERT_NE(switchAt, trace.end()) << "the new piece never came";
     const int outFrames = static_cast<int>(switchAt - trace.begin());
     const int nominalOut = static_cast<int>(std::lround(fadeOut / kFrame));
@@ -144,7 +144,9 @@ struct ChangeCase {
     float fadeOut;
     float fadeIn;
 };
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MusicChanges : public MusicControlTest, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -157,8 +159,8 @@ TEST_P(MusicChanges, FadeOutSwitchFrameFadeInThenSteady) {
     }
     music->Play(c.target, c.fadeOut, c.fadeIn);
     const Piece to = c.target == Ids::Home ? Piece::Home : Piece::Title;
-    ExpectChange(Run(static_cast<int>((c.fadeOut + c.fadeIn) * 60) + 20), c.fadeOut, c.fadeIn,
-                 from, to);
+    ExpectChange(Run(static_cast<int>((c.fadeOut + c.fadeIn) * 60) + 20), c.fadeOut, c.fadeIn, from,
+                 to);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,9 +257,9 @@ TEST_F(MusicControlTest, NothingChangesWhileMusicIsOffOrTheSourceIsDisabled) {
         float bgmVolume;
         bool sourceEnabled;
     };
-    for (const Case& c : {Case{"zero music volume", 0.0f, true},
-                          Case{"negative music volume", -0.5f, true},
-                          Case{"disabled source", 1.0f, false}}) {
+    for (const Case& c :
+         {Case{"zero music volume", 0.0f, true}, Case{"negative music volume", -0.5f, true},
+          Case{"disabled source", 1.0f, false}}) {
         SCOPED_TRACE(c.name);
         global->LocalSaveData.BGMVolume = c.bgmVolume;
         source->SetEnabled(c.sourceEnabled);
