@@ -43,7 +43,8 @@ std::string VoiceControl::RandomFormat(std::string_view format, int maxNumber) {
                          std::to_string(maxNumber) + " is below 1; inserting 1");
         maxNumber = 1;
     }
-    // Range(0, n) is [0, n), so n itself never overflows into a bound past the int range.
+    // Range(0, n) draws from [0, n): the bound is maxNumber itself, where maxNumber + 1 would
+    // overflow at the top of the int range.
     return engine::Format(format, engine::Random::Range(0, maxNumber) + 1);
 }
 
