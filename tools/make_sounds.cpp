@@ -1,9 +1,12 @@
-// Synthesises the app's six UI sounds (soft sine and triangle blips with envelopes) and
-// writes them as 16-bit mono 44.1 kHz WAV files. Run once; the WAVs are committed:
-//   make_sounds assets/sounds
+// Synthesises the app's six UI sounds (soft sine and triangle blips with envelopes) as
+// 16-bit mono 44.1 kHz WAV files in sounds/, and its two pieces of background music (short
+// loops of plucked chords, bass and melody) at 22.05 kHz in music/, under the assets folder.
+// Run once; the WAVs are committed:
+//   make_sounds assets
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -11,7 +14,9 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kSoundRate = 44100;
+// The music holds nothing above a few kHz, so half the rate keeps the files small.
+constexpr int kMusicRate = 22050;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 enum class Wave { Sine, Triangle };
@@ -34,17 +39,17 @@ double Shape(Wave wave, double phase) {
     return 4.0 * std::abs(t - std::floor(t + 0.5)) - 1.0;
 }
 
-void Render(std::vector<double>& out, const Note& n) {
-    const int begin = static_cast<int>(n.start * kRate);
-    const int count = static_cast<int>(n.duration * kRate);
-    const int attack = kRate * 4 / 1000;
-    const int release = kRate * 12 / 1000;
+void Render(std::vector<double>& out, const Note& n, int rate) {
+    const int begin = static_cast<int>(n.start * rate);
+    const int count = static_cast<int>(n.duration * rate);
+    const int attack = rate * 4 / 1000;
+    const int release = rate * 12 / 1000;
     double phase = 0.0;
     for (int i = 0; i < count && begin + i < static_cast<int>(out.size()); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / rate;
         // Glide on a log scale so it sounds even; the phase is accumulated to stay smooth.
         const double freq = n.from * std::pow(n.to / n.from, static_cast<double>(i) / count);
-        phase = std::fmod(phase + kTwoPi * freq / kRate, kTwoPi);
+        phase = std::fmod(phase + kTwoPi * freq / rate, kTwoPi);
         double env = std::exp(-t / n.decay);
         if (i < attack) env *= static_cast<double>(i) / attack;
         if (count - i < release) env *= static_cast<double>(count - i) / release;
@@ -54,9 +59,9 @@ void Render(std::vector<double>& out, const Note& n) {
     }
 }
 
-std::vector<std::int16_t> Synth(double seconds, const std::vector<Note>& notes) {
-    std::vector<double> mix(static_cast<std::size_t>(seconds * kRate), 0.0);
-    for (const Note& n : notes) Render(mix, n);
+std::vector<std::int16_t> Synth(double seconds, const std::vector<Note>& notes, int rate) {
+    std::vector<double> mix(static_cast<std::size_t>(seconds * rate), 0.0);
+    for (const Note& n : notes) Render(mix, n, rate);
     std::vector<std::int16_t> pcm(mix.size());
     for (std::size_t i = 0; i < mix.size(); ++i) {
         const double v = std::fmax(-1.0, std::fmin(1.0, mix[i]));
@@ -74,7 +79,7 @@ void Put32(std::string& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& pcm) {
+bool WriteWav(const std::string& path, const std::vector<std::int16_t>& pcm, int rate) {
     const auto dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
     std::string b = "RIFF";
     Put32(b, 36 + dataBytes);
@@ -82,8 +87,8 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& pcm) {
     Put32(b, 16);
     Put16(b, 1);  // PCM
     Put16(b, 1);  // mono
-    Put32(b, kRate);
-    Put32(b, kRate * 2);
+    Put32(b, rate);
+    Put32(b, rate * 2);
     Put16(b, 2);
     Put16(b, 16);
     b += "data";
@@ -100,11 +105,51 @@ struct Sound {
     std::vector<Note> notes;
 };
 
+// Equal temperament, A4 (MIDI 69) = 440 Hz.
+double Hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+// A note of a loop: it starts on `beat` and lasts `beats`, at `secondsPerBeat`. Every note
+// ends inside the loop, so the piece repeats without a click.
+Note At(double secondsPerBeat, double beat, double beats, int midi, double gain, Wave wave,
+        double decay) {
+    return {beat * secondsPerBeat, beats * secondsPerBeat, Hz(midi), Hz(midi), gain, wave, decay};
+}
+
+// Two bars of 4/4 at 120 bpm: four chords of two beats each, every chord a bass note, an
+// arpeggio in eighths and, when `melody` gives one, a melody note per beat.
+struct Chord {
+    int bass;
+    int tones[3];
+    int melody[2];  // 0: rest
+};
+
+Sound Loop(const char* file, const std::vector<Chord>& chords, double arpGain, Wave lead) {
+    constexpr double kSecondsPerBeat = 0.5;
+    Sound s{file, kSecondsPerBeat * 2.0 * static_cast<double>(chords.size()), {}};
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const Chord& ch = chords[c];
+        const double beat = 2.0 * static_cast<double>(c);
+        s.notes.push_back(At(kSecondsPerBeat, beat, 2.0, ch.bass, 0.20, Wave::Triangle, 0.55));
+        for (int e = 0; e < 4; ++e) {
+            const int tone = e == 3 ? ch.tones[1] : ch.tones[e];
+            s.notes.push_back(
+                At(kSecondsPerBeat, beat + 0.5 * e, 0.5, tone, arpGain, Wave::Sine, 0.16));
+        }
+        for (int m = 0; m < 2; ++m)
+            if (ch.melody[m] != 0)
+                s.notes.push_back(
+                    At(kSecondsPerBeat, beat + m, 1.0, ch.melody[m], 0.13, lead, 0.35));
+    }
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sounds <output folder>\n");
+        std::fprintf(stderr, "usage: make_sounds <assets folder>\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -128,15 +173,38 @@ int main(int argc, char** argv) {
         {"page_up.wav", 0.10, {{0.0, 0.10, 560, 940, 0.28, Wave::Triangle, 0.05}}},
         {"page_down.wav", 0.10, {{0.0, 0.10, 940, 560, 0.28, Wave::Triangle, 0.05}}},
     };
+    // Quiet loops: they sit under everything else.
+    const std::vector<Sound> music = {
+        // Calm, C major: C, A minor, F, G.
+        Loop("home.wav",
+             {{36, {60, 64, 67}, {76, 74}},
+              {33, {57, 60, 64}, {72, 0}},
+              {29, {53, 57, 60}, {69, 72}},
+              {31, {55, 59, 62}, {71, 0}}},
+             0.10, Wave::Sine),
+        // Brighter, G major: G, D, E minor, C, with a triangle lead.
+        Loop("title.wav",
+             {{43, {67, 71, 74}, {79, 81}},
+              {38, {62, 66, 69}, {78, 74}},
+              {40, {64, 67, 71}, {76, 79}},
+              {36, {60, 64, 67}, {76, 74}}},
+             0.11, Wave::Triangle),
+    };
     int failures = 0;
-    for (const Sound& s : sounds) {
-        const std::string path = dir + "/" + s.file;
-        if (WriteWav(path, Synth(s.seconds, s.notes))) {
-            std::printf("wrote %s (%.0f ms)\n", path.c_str(), s.seconds * 1000.0);
-        } else {
-            std::fprintf(stderr, "make_sounds: cannot write %s\n", path.c_str());
-            ++failures;
+    const auto write = [&](const std::string& folder, const std::vector<Sound>& list, int rate) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        for (const Sound& s : list) {
+            const std::string path = folder + "/" + s.file;
+            if (WriteWav(path, Synth(s.seconds, s.notes, rate), rate)) {
+                std::printf("wrote %s (%.0f ms)\n", path.c_str(), s.seconds * 1000.0);
+            } else {
+                std::fprintf(stderr, "make_sounds: cannot write %s\n", path.c_str());
+                ++failures;
+            }
         }
-    }
+    };
+    write(dir + "/sounds", sounds, kSoundRate);
+    write(dir + "/music", music, kMusicRate);
     return failures == 0 ? 0 : 1;
 }

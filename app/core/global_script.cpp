@@ -100,11 +100,15 @@ void GlobalScript::Initialize() {
 }
 
 void GlobalScript::SoundInitialize() {
-    Music = CreatePreset<MusicControl>(ConstantValues::AssetNameOfMusicControl);
+    // The home screen calls this at every start. Disable() leaves a controller's object
+    // inactive, where CreatePreset's lookup of active objects cannot see it, so the ones an
+    // earlier call made are kept instead of piling up new ones.
+    if (!Music) Music = CreatePreset<MusicControl>(ConstantValues::AssetNameOfMusicControl);
     if (Music) Music->Disable();
-    SE = CreatePreset<SEControl>(ConstantValues::AssetNameOfSEControl);
+    if (!SE) SE = CreatePreset<SEControl>(ConstantValues::AssetNameOfSEControl);
     if (SE) SE->Disable();
-    Voice = CreatePreset<VoiceControl>(ConstantValues::AssetNameOfVoiceControl);
+    if (!Voice)
+        Voice = CreatePreset<Vorlent::VoiceControl>(ConstantValues::AssetNameOfVoiceControl);
     if (Voice) Voice->Disable();
     engine::Resources::UnloadUnusedAssets();
 }

@@ -49,7 +49,7 @@ public:
     /// Sound effects, made by SoundInitialize.
     engine::Ref<SEControl> SE;
     /// Voice queue, made by SoundInitialize.
-    engine::Ref<VoiceControl> Voice;
+    engine::Ref<Vorlent::VoiceControl> Voice;
     /// The shared popup dialog.
     engine::Ref<PopupUI> Popup;
     /// The quit confirmation.
@@ -60,7 +60,8 @@ public:
     /// The start-up sequence: language, saved settings, catalogue, shared pieces, then the
     /// delayed banner request. Called by Instance().
     void Initialize();
-    /// Makes the three sound controllers and switches each off at once.
+    /// Makes the three sound controllers, or keeps those of an earlier call, and switches
+    /// each off.
     void SoundInitialize();
 
     /// Replaces the record by the stored one, or by a fresh one when nothing usable is stored.

@@ -77,6 +77,8 @@ TEST_F(HomeFlow, FirstStartAnswerSwitchLanguageQuitDialogAndStart) {
                    (dir / "shots").string() + " --script " + script.string());
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(run.log.find("error"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("cannot be loaded"), std::string::npos) << "every template loads\n"
+                                                                   << run.log;
 
     for (const char* shot : {"01_consent_question.png", "02_answered.png", "03_japanese.png",
                              "04_quit_open.png", "05_quit_closed.png", "06_camera_scene.png"}) {
