@@ -1,6 +1,9 @@
 #include "engine/core/type_registry.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 
@@ -31,7 +34,8 @@ TypeInfo& TypeRegistry::Add(TypeInfo info) {
         byName_[it->second->name] = it->second;
         return *it->second;
     }
-    if (byName_.count(info.name)) LogError("TypeRegistry::Add(): the kind name '" + info.name + "' is taken");
+    if (byName_.count(info.name))
+        LogError("TypeRegistry::Add(): the kind name '" + info.name + "' is taken");
     types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
     TypeInfo* t = types_.back().get();
     byName_[t->name] = t;
@@ -74,7 +78,8 @@ std::optional<int> TypeRegistry::EnumValue(std::type_index type, const std::stri
     return std::nullopt;
 }
 
-FieldResult TypeRegistry::ReadRecord(std::type_index type, void* self, const Json& j, LoadContext& ctx) const {
+FieldResult TypeRegistry::ReadRecord(std::type_index type, void* self, const Json& j,
+                                     LoadContext& ctx) const {
     const TypeInfo* info = Find(type);
     if (!info) return Fault("this kind of value cannot be read from data");
     if (!j.is_object()) return Fault("expected an object with the fields of " + info->name);
@@ -95,21 +100,62 @@ void TypeRegistry::RemapRecord(std::type_index type, void* self, const RemapTabl
             if (f.remap) f.remap(self, table);
 }
 
-void TypeRegistry::RemapComponent(engine::Component& c, const RemapTable& table) const {
-    for (const TypeInfo* t = Find(std::type_index(typeid(c))); t; t = t->base) {
-        void* self = t->self ? t->self(&c) : nullptr;
-        if (!self) continue;
+std::string TypeRegistry::CopyProblem(const TypeInfo& kind) const {
+    if (!kind.create) return kind.name + " has no default constructor";
+    for (const TypeInfo* t = &kind; t; t = t->base)
         for (const auto& f : t->fields)
-            if (f.remap) f.remap(self, table);
+            if (!f.copy)
+                return "the field '" + f.name + "' of " + t->name + " can only be set, not copied";
+    return {};
+}
+
+void TypeRegistry::CopyFields(const engine::Component& from, engine::Component& to,
+                              const RemapTable& table) const {
+    const TypeInfo* kind = Find(std::type_index(typeid(from)));
+    if (!kind || !CopyProblem(*kind).empty()) return;
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = kind; t; t = t->base) chain.push_back(t);
+    // Bases first, as a data file's fields apply to a freshly made component.
+    for (auto t = chain.rbegin(); t != chain.rend(); ++t) {
+        void* dst = (*t)->self(&to);
+        const void* src = (*t)->self(const_cast<engine::Component*>(&from));
+        if (!dst || !src) continue;
+        for (const auto& f : (*t)->fields) f.copy(dst, src, table);
     }
+}
+
+std::string TypeRegistry::CppName(std::type_index type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return out;
+}
+
+void TypeRegistry::AddEnum(std::type_index type, std::vector<std::pair<std::string, int>> names) {
+    auto it = enums_.find(type);
+    if (it != enums_.end() && it->second != names) {
+        LogError("TypeRegistry::Enum(): the names of " + CppName(type) +
+                 " are registered twice, differently; the layer that declares the enum registers "
+                 "them");
+        return;
+    }
+    enums_[type] = std::move(names);
+}
+
+void TypeRegistry::ReportMissingBase(const std::string& kind, std::type_index base) {
+    LogError("TypeRegistry::Component(): '" + kind + "' is registered before its base " +
+             CppName(base) + "; register " + CppName(base) + " first, or '" + kind +
+             "' has none of its fields and methods");
 }
 
 namespace detail {
 
 FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
-        const std::string n = minCount == maxCount ? std::to_string(minCount)
-                                                   : std::to_string(minCount) + " to " + std::to_string(maxCount);
+        const std::string n = minCount == maxCount
+                                  ? std::to_string(minCount)
+                                  : std::to_string(minCount) + " to " + std::to_string(maxCount);
         return Fault("expected a list of " + n + " numbers");
     }
     for (size_t i = 0; i < j.size(); ++i) {
@@ -119,20 +165,27 @@ FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCou
     return {};
 }
 
-FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target, const MethodInfo*& method) {
+FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target,
+                              const MethodInfo*& method) {
     if (!call.is_object()) return Fault("expected {\"ref\": ..., \"method\": ...}");
     for (auto it = call.begin(); it != call.end(); ++it)
-        if (it.key() != "ref" && it.key() != "component" && it.key() != "method" && it.key() != "arg")
+        if (it.key() != "ref" && it.key() != "component" && it.key() != "method" &&
+            it.key() != "arg")
             return Fault("unknown key '" + it.key() + "' in a call", "/" + it.key());
-    if (!call.contains("ref") || !call["ref"].is_string()) return Fault("a call needs \"ref\"", "/ref");
-    if (!call.contains("method") || !call["method"].is_string()) return Fault("a call needs \"method\"", "/method");
+    if (!call.contains("ref") || !call["ref"].is_string())
+        return Fault("a call needs \"ref\"", "/ref");
+    if (!call.contains("method") || !call["method"].is_string())
+        return Fault("a call needs \"method\"", "/method");
     SceneObject* o = ctx.FindObject(call["ref"].get<std::string>());
-    if (!o) return Fault("no object with id '" + call["ref"].get<std::string>() + "' in this file", "/ref");
+    if (!o)
+        return Fault("no object with id '" + call["ref"].get<std::string>() + "' in this file",
+                     "/ref");
     const std::string name = call["method"].get<std::string>();
     const TypeInfo* info = &TypeRegistry::Get().sceneObjectType();
     target = o;
     if (call.contains("component")) {
-        if (!call["component"].is_string()) return Fault("expected a component kind name", "/component");
+        if (!call["component"].is_string())
+            return Fault("expected a component kind name", "/component");
         const std::string kind = call["component"].get<std::string>();
         info = TypeRegistry::Get().Find(kind);
         if (!info) return Fault("unknown component type '" + kind + "'", "/component");
@@ -168,8 +221,9 @@ FieldResult FieldCodec<Color>::Read(const Json& j, Color& v, LoadContext&) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         unsigned r = 0, g = 0, b = 0, a = 255;
-        const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) ||
-                        (s.size() == 9 && std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4);
+        const bool ok =
+            (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) ||
+            (s.size() == 9 && std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4);
         if (!ok) return Fault("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
         v = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
         return {};
