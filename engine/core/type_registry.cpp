@@ -151,6 +151,39 @@ void TypeRegistry::ReportMissingBase(const std::string& kind, std::type_index ba
 
 namespace detail {
 
+FieldResult CheckReferenceKeys(const Json& ref) {
+    for (auto it = ref.begin(); it != ref.end(); ++it)
+        if (it.key() != "ref" && it.key() != "component" && it.key() != "index")
+            return Fault("unknown key '" + it.key() + "' in a reference (ref, component, index)",
+                         "/" + it.key());
+    return {};
+}
+
+FieldResult ReadComponentIndex(const Json& ref, size_t& index) {
+    index = 0;
+    if (!ref.contains("index")) return {};
+    const Json& i = ref["index"];
+    if (!i.is_number_integer() || i.get<long long>() < 0)
+        return Fault("expected a component index (0 or more)", "/index");
+    index = i.get<size_t>();
+    return {};
+}
+
+Component* NthComponentOfKind(const SceneObject& o, const TypeInfo& kind, size_t index,
+                              size_t& count) {
+    count = 0;
+    Component* found = nullptr;
+    for (const auto& c : o.components())
+        if (kind.IsInstance(c.get()) && count++ == index) found = c.get();
+    return found;
+}
+
+FieldFault IndexOutOfRange(const SceneObject& o, const std::string& what, size_t count,
+                           size_t index) {
+    return {"/index", "object '" + o.name() + "' has " + std::to_string(count) + " " + what +
+                          "; index " + std::to_string(index) + " is out of range"};
+}
+
 FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
         const std::string n = minCount == maxCount
@@ -169,8 +202,8 @@ FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& targe
                               const MethodInfo*& method) {
     if (!call.is_object()) return Fault("expected {\"ref\": ..., \"method\": ...}");
     for (auto it = call.begin(); it != call.end(); ++it)
-        if (it.key() != "ref" && it.key() != "component" && it.key() != "method" &&
-            it.key() != "arg")
+        if (it.key() != "ref" && it.key() != "component" && it.key() != "index" &&
+            it.key() != "method" && it.key() != "arg")
             return Fault("unknown key '" + it.key() + "' in a call", "/" + it.key());
     if (!call.contains("ref") || !call["ref"].is_string())
         return Fault("a call needs \"ref\"", "/ref");
@@ -189,13 +222,13 @@ FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& targe
         const std::string kind = call["component"].get<std::string>();
         info = TypeRegistry::Get().Find(kind);
         if (!info) return Fault("unknown component type '" + kind + "'", "/component");
-        target = nullptr;
-        for (const auto& c : o->components())
-            if (info->IsInstance(c.get())) {
-                target = c.get();
-                break;
-            }
-        if (!target) return Fault("object '" + o->name() + "' has no " + kind, "/component");
+        size_t index = 0, count = 0;
+        if (auto e = ReadComponentIndex(call, index)) return e;
+        target = NthComponentOfKind(*o, *info, index, count);
+        if (count == 0) return Fault("object '" + o->name() + "' has no " + kind, "/component");
+        if (!target) return IndexOutOfRange(*o, kind, count, index);
+    } else if (call.contains("index")) {
+        return Fault("a call on the object itself takes no index", "/index");
     }
     method = info->FindMethod(name);
     if (!method) return Fault("unknown method '" + name + "' of " + info->name, "/method");

@@ -267,7 +267,23 @@ struct FieldCodec<Color> {
     static FieldResult Read(const Json& j, Color& v, LoadContext& ctx);
 };
 
-/// References to objects and components: {"ref": "<id>"}, {"ref": "<id>", "component": "Kind"}.
+namespace detail {
+/// Checks that a reference has no keys but "ref", "component" and "index".
+FieldResult CheckReferenceKeys(const Json& ref);
+/// Reads a reference's "index" (0 when absent).
+FieldResult ReadComponentIndex(const Json& ref, size_t& index);
+/// The index-th component (from 0) on `o` that is a `kind`, or null; `count` gets how many are.
+Component* NthComponentOfKind(const SceneObject& o, const TypeInfo& kind, size_t index,
+                              size_t& count);
+/// The fault of an index past the `count` components of `what` on `o`.
+FieldFault IndexOutOfRange(const SceneObject& o, const std::string& what, size_t count,
+                           size_t index);
+}  // namespace detail
+
+/// References to objects and components: {"ref": "<id>"}, {"ref": "<id>", "component": "Kind"},
+/// and {"ref": "<id>", "component": "Kind", "index": 1} for the second of several components of
+/// that kind on the object (the index also picks among components of the field's kind when no
+/// kind is named).
 template <class T>
 struct FieldCodec<Ref<T>> {
     static FieldResult Read(const Json& j, Ref<T>& v, LoadContext& ctx) {
@@ -277,6 +293,7 @@ struct FieldCodec<Ref<T>> {
         }
         if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
             return Fault("expected {\"ref\": \"<object id>\"}");
+        if (auto e = detail::CheckReferenceKeys(j)) return e;
         SceneObject* o = ctx.FindObject(j["ref"].get<std::string>());
         if (!o)
             return Fault("no object with id '" + j["ref"].get<std::string>() + "' in this file",
@@ -284,9 +301,13 @@ struct FieldCodec<Ref<T>> {
         if constexpr (std::is_same_v<T, SceneObject> || std::is_same_v<T, Object>) {
             if (j.contains("component"))
                 return Fault("a reference to an object takes no component", "/component");
+            if (j.contains("index"))
+                return Fault("a reference to an object takes no index", "/index");
             v = o;
             return {};
         } else {
+            size_t index = 0;
+            if (auto e = detail::ReadComponentIndex(j, index)) return e;
             T* found = nullptr;
             if (j.contains("component")) {
                 if (!j["component"].is_string())
@@ -294,20 +315,23 @@ struct FieldCodec<Ref<T>> {
                 const std::string kind = j["component"].get<std::string>();
                 const TypeInfo* info = TypeRegistry::Get().Find(kind);
                 if (!info) return Fault("unknown component type '" + kind + "'", "/component");
-                for (const auto& c : o->components())
-                    if (info->IsInstance(c.get())) {
-                        found = dynamic_cast<T*>(c.get());
-                        break;
-                    }
+                size_t count = 0;
+                Component* c = detail::NthComponentOfKind(*o, *info, index, count);
+                if (count > 0 && !c) return detail::IndexOutOfRange(*o, kind, count, index);
+                found = dynamic_cast<T*>(c);
                 if (!found)
                     return Fault(
                         "object '" + o->name() + "' has no " + kind + " of the expected kind",
                         "/component");
             } else {
-                found = o->GetComponent<T>();
-                if (!found)
+                const std::vector<T*> all = o->GetComponents<T>();
+                if (all.empty())
                     return Fault("object '" + o->name() + "' has no component of the expected kind",
                                  "/ref");
+                if (index >= all.size())
+                    return detail::IndexOutOfRange(*o, "components of the expected kind",
+                                                   all.size(), index);
+                found = all[index];
             }
             v = found;
             return {};
