@@ -9,6 +9,7 @@
 #include "engine/text/font.h"
 #include "engine/text/font_asset.h"
 #include "engine/text/text_assets.h"
+#include "engine/text/text_types.h"
 #include "engine/ui/base_mesh_effect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -113,6 +114,7 @@ void RegisterUiTypes() {
     done = true;
     // Canvases name cameras, images textures and labels fonts: the kinds below come first.
     RegisterRenderTypes();
+    RegisterTextTypes();
     RegisterTextAssetLoaders();
     TypeRegistry& r = TypeRegistry::Get();
 
@@ -133,8 +135,6 @@ void RegisterUiTypes() {
                         {"LowerCenter", 7},
                         {"LowerRight", 8}});
     r.Enum<FontStyle>({{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}});
-    r.Enum<HorizontalOverflow>({{"Wrap", 0}, {"Overflow", 1}});
-    r.Enum<VerticalOverflow>({{"Truncate", 0}, {"Overflow", 1}});
     r.Enum<TextAlignmentOptions>({{"TopLeft", 0},
                                   {"Top", 1},
                                   {"TopRight", 2},
