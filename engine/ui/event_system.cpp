@@ -11,13 +11,13 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_state.h"
 
 namespace engine {
 
 namespace {
 std::vector<Ref<EventSystem>>& Stack() {
-    static std::vector<Ref<EventSystem>> stack;
-    return stack;
+    return UiState::Get().eventSystems;
 }
 
 bool Eligible(Component* c) {
