@@ -166,11 +166,6 @@ void AdNetwork::ClearRecords() {
     s.requests.clear();
 }
 
-void AdNetwork::Reset() {
-    ClearRecords();
-    State() = NetworkState{};
-}
-
 void AdNetwork::Register(std::shared_ptr<BannerView> banner) {
     LogInfo("AdNetwork: banner " + banner->adUnitId() + " " + DescribeBanner(*banner) + " made");
     State().live.push_back(std::move(banner));

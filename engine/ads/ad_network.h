@@ -115,9 +115,6 @@ public:
     /// Tests: destroys every live banner and forgets the recorded requests; the start-up
     /// state and the id stay, as they do in a process.
     static void ClearRecords();
-    /// Back to the state before Initialize (a world has ended): every live banner destroyed,
-    /// the requests forgotten, no id, one pixel per unit.
-    static void Reset();
 
 private:
     friend class BannerView;

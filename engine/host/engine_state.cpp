@@ -11,7 +11,9 @@ namespace engine {
 
 void ResetEngineState() {
     ResetUiState();
-    AdNetwork::Reset();
+    // Banners belong to a world's screens; the network's start-up (its id and scale) is the
+    // process's, as a platform network's is, and the app keeps its own flag for it.
+    AdNetwork::ClearRecords();
     Screen::Reset();
     Input::Reset();
     Application::ResetQuit();

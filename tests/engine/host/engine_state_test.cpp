@@ -26,8 +26,8 @@ using namespace engine;
 namespace {
 
 /// Leaves behind what a world's objects and a host put into process-wide state: an enabled
-/// button on a canvas that has been drawn, an event system, a banner, a queued touch, a quit
-/// request, a master volume and a screen size.
+/// button on a canvas that has been drawn, an event system, a banner with a request, a queued
+/// touch, a quit request, a master volume and a screen size.
 void DirtyEveryProcessWideState() {
     RectTransform* canvas = ui_test::MakeRect("Canvas", nullptr);
     canvas->sceneObject()->AddComponent<Canvas>();
@@ -36,8 +36,6 @@ void DirtyEveryProcessWideState() {
     button->sceneObject()->AddComponent<Button>();
     SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
     UiRenderer::Instance().BuildDrawLists();
-    AdNetwork::Initialize("ca-app-pub-test");
-    AdNetwork::SetPixelsPerDp(2);
     BannerView::Create("unit", AdSize(320, 50), 0, 0)->LoadAd(AdRequest::Builder().Build());
     Input::QueueTouch(0, TouchPhase::Began, {1, 1});
     Application::Quit();
@@ -50,11 +48,8 @@ void ExpectStartState(const std::string& when) {
     EXPECT_TRUE(Canvas::activeCanvases().empty()) << when;
     EXPECT_EQ(EventSystem::current(), nullptr) << when;
     EXPECT_EQ(UiRenderer::Instance().batchCount(), 0) << when;
-    EXPECT_FALSE(AdNetwork::initialized()) << when;
-    EXPECT_EQ(AdNetwork::appId(), "") << when;
     EXPECT_TRUE(AdNetwork::liveBanners().empty()) << when;
     EXPECT_TRUE(AdNetwork::requests().empty()) << when;
-    EXPECT_FLOAT_EQ(AdNetwork::pixelsPerDp(), 1) << when;
     EXPECT_FALSE(Application::quitRequested()) << when;
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1) << when;
 }
