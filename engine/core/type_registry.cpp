@@ -53,6 +53,12 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) const {
     return it == byType_.end() ? nullptr : it->second;
 }
 
+std::vector<const TypeInfo*> TypeRegistry::kinds() const {
+    std::vector<const TypeInfo*> out;
+    for (const auto& t : types_) out.push_back(t.get());
+    return out;
+}
+
 const FieldInfo* TypeInfo::FindField(const std::string& field, const TypeInfo** owner) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (const auto& f : t->fields)

@@ -123,6 +123,8 @@ public:
 
     const TypeInfo* Find(const std::string& name) const;
     const TypeInfo* Find(std::type_index type) const;
+    /// Every registered kind and record, in the order they were first registered.
+    std::vector<const TypeInfo*> kinds() const;
     /// Methods callable on a plain scene object from data ("SetActive").
     const TypeInfo& sceneObjectType() const { return *sceneObjectType_; }
 

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/transform.h"
+#include "engine/core/type_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -111,6 +112,18 @@ void ExpectSameTree(const SceneObject& a, const SceneObject& b, const std::strin
     ASSERT_EQ(a.childCount(), b.childCount()) << at;
     for (size_t i = 0; i < a.childCount(); ++i)
         ExpectSameTree(*a.GetChild(i), *b.GetChild(i), at + "/" + a.GetChild(i)->name());
+}
+
+TEST(ShippedTemplates, EveryRegisteredComponentKindCanBeCopied) {
+    testing_support::TestHost host;  // registers the engine's and the application's kinds
+    for (const engine::TypeInfo* kind : engine::TypeRegistry::Get().kinds()) {
+        // Kinds made without a default constructor are abstract bases; kinds of tests in this
+        // process (in anonymous namespaces) may be uncopyable on purpose.
+        if (!kind->isComponent || !kind->create) continue;
+        if (engine::TypeRegistry::CppName(kind->type).find("anonymous") != std::string::npos)
+            continue;
+        EXPECT_EQ(engine::TypeRegistry::Get().CopyProblem(*kind), "") << kind->name;
+    }
 }
 
 TEST(ShippedTemplates, EveryOneCopiesFieldByField) {
