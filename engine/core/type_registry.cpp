@@ -118,15 +118,18 @@ std::string TypeRegistry::CopyProblem(const TypeInfo& kind) const {
 void TypeRegistry::CopyFields(const engine::Component& from, engine::Component& to,
                               const RemapTable& table) const {
     const TypeInfo* kind = Find(std::type_index(typeid(from)));
-    if (!kind || !CopyProblem(*kind).empty()) return;
-    std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = kind; t; t = t->base) chain.push_back(t);
+    if (!kind) return;
+    const TypeInfo* chain[16];
+    size_t depth = 0;
+    for (const TypeInfo* t = kind; t && depth < 16; t = t->base) chain[depth++] = t;
     // Bases first, as a data file's fields apply to a freshly made component.
-    for (auto t = chain.rbegin(); t != chain.rend(); ++t) {
-        void* dst = (*t)->self(&to);
-        const void* src = (*t)->self(const_cast<engine::Component*>(&from));
+    while (depth > 0) {
+        const TypeInfo* t = chain[--depth];
+        void* dst = t->self(&to);
+        const void* src = t->self(const_cast<engine::Component*>(&from));
         if (!dst || !src) continue;
-        for (const auto& f : (*t)->fields) f.copy(dst, src, table);
+        for (const auto& f : t->fields)
+            if (f.copy) f.copy(dst, src, table);
     }
 }
 

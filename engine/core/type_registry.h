@@ -141,7 +141,7 @@ public:
     std::string CopyProblem(const TypeInfo& kind) const;
     /// Copies the registered fields of `from` (its kind's and its bases', bases first) into
     /// `to`, a default-made component of the same kind; references into a copied tree follow
-    /// `table`. Kinds with a CopyProblem are left alone (checked first by Instantiate).
+    /// `table`. Check CopyProblem first: fields that can only be set are passed over here.
     void CopyFields(const engine::Component& from, engine::Component& to,
                     const RemapTable& table) const;
 
