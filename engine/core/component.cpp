@@ -1,15 +1,13 @@
 #include "engine/core/component.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 
 namespace engine {
 
-Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return owner_ ? owner_->transform() : nullptr;
+}
 
 const std::string& Component::objectName() const {
     static const std::string kNone = "(detached)";
@@ -17,12 +15,9 @@ const std::string& Component::objectName() const {
 }
 
 std::string Component::typeName() const {
-    if (const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*this)))) return info->name;
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    return out;
+    if (const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*this))))
+        return info->name;
+    return TypeRegistry::CppName(typeid(*this));
 }
 
 }  // namespace engine

@@ -1,5 +1,8 @@
 #include "engine/core/instantiate.h"
 
+#include <optional>
+
+#include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/object_loader.h"
 #include "engine/core/scene.h"
@@ -9,8 +12,29 @@
 
 namespace engine {
 
+// Copies a tree in two passes: first the objects with default-made components (so that every
+// original has its copy in the table), then every component's registered fields, references
+// into the tree remapped. The C++ copy constructors are never used: a copy must not share
+// caches, channels or handles with its original.
 class SceneCloner {
 public:
+    /// Why the tree under `src` cannot be copied (naming the object and the kind), or nothing.
+    static std::optional<std::string> Problem(const SceneObject& src) {
+        for (const auto& c : src.components()) {
+            const Component& original = *c;
+            if (dynamic_cast<const Transform*>(&original)) continue;
+            const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(original)));
+            if (!info)
+                return "the " + TypeRegistry::CppName(typeid(original)) + " of '" + src.name() +
+                       "' is not a registered kind";
+            if (std::string why = TypeRegistry::Get().CopyProblem(*info); !why.empty())
+                return "the " + info->name + " of '" + src.name() + "' cannot be copied: " + why;
+        }
+        for (const auto& ch : src.children())
+            if (auto why = Problem(*ch)) return why;
+        return std::nullopt;
+    }
+
     std::unique_ptr<SceneObject> Clone(const SceneObject& src) {
         auto copy = std::unique_ptr<SceneObject>(new SceneObject(src.name()));
         copy->active_ = src.active_;
@@ -19,31 +43,33 @@ public:
         copy->hideFlags_ = src.hideFlags_;
         table.map[&src] = copy.get();
         for (const auto& c : src.components()) {
-            std::unique_ptr<Component> cc;
             const Component& original = *c;
-            if (auto* t = dynamic_cast<const Transform*>(&original)) {
+            std::unique_ptr<Component> cc;
+            auto* t = dynamic_cast<const Transform*>(&original);
+            if (t)
                 cc = t->CloneTransform();
-            } else if (const TypeInfo* info =
-                           TypeRegistry::Get().Find(std::type_index(typeid(original)));
-                       info && info->clone) {
-                cc = info->clone(original);
-            } else {
-                LogError("Instantiate(): the " + c->typeName() + " of '" + src.name() +
-                         "' cannot be copied and is left out");
-                continue;
-            }
-            table.map[c.get()] = cc.get();
-            copied.push_back(cc.get());
+            else
+                cc = TypeRegistry::Get().Find(std::type_index(typeid(original)))->create();
+            cc->SetName(original.name());
+            table.map[&original] = cc.get();
+            if (!t) copied.emplace_back(&original, cc.get());
             copy->AttachComponent(std::move(cc));
         }
         for (const auto& ch : src.children()) copy->AttachChild(Clone(*ch));
         return copy;
     }
-    void Remap() {
-        for (Component* c : copied) TypeRegistry::Get().RemapComponent(*c, table);
+
+    void CopyFields() {
+        for (auto [from, to] : copied) {
+            TypeRegistry::Get().CopyFields(*from, *to, table);
+            auto* fb = dynamic_cast<const Behaviour*>(from);
+            if (auto* tb = dynamic_cast<Behaviour*>(to); tb && fb) tb->SetEnabled(fb->enabled());
+        }
     }
+
+private:
     RemapTable table;
-    std::vector<Component*> copied;
+    std::vector<std::pair<const Component*, Component*>> copied;
 };
 
 SceneObject* Instantiate(const SceneObject* original, SceneObject* parent) {
@@ -56,9 +82,13 @@ SceneObject* Instantiate(const SceneObject* original, SceneObject* parent) {
         LogError("Instantiate(): no world is running");
         return nullptr;
     }
+    if (auto why = SceneCloner::Problem(*original)) {
+        LogError("Instantiate(): '" + original->name() + "' is not copied: " + *why);
+        return nullptr;
+    }
     SceneCloner cloner;
     auto copy = cloner.Clone(*original);
-    cloner.Remap();
+    cloner.CopyFields();
     SceneObject* raw = copy.get();
     if (parent) {
         parent->AttachChild(std::move(copy));

@@ -161,7 +161,11 @@ std::optional<std::string> ReadFields(const std::string& file, FileContext& ctx)
         for (auto it = c.begin(); it != c.end(); ++it) {
             const std::string& key = it.key();
             if (key == "type") continue;
-            if (key == "enabled") {
+            const TypeInfo* owner = nullptr;
+            const FieldInfo* f = p.info->FindField(key, &owner);
+            // A behaviour's flag, unless the kind has a field of that name (a component without
+            // the lifecycle may keep one of its own).
+            if (key == "enabled" && !f) {
                 auto* b = dynamic_cast<Behaviour*>(p.component);
                 if (!b || !it.value().is_boolean())
                     return Where(file, p.path + "/enabled",
@@ -169,8 +173,6 @@ std::optional<std::string> ReadFields(const std::string& file, FileContext& ctx)
                 b->SetEnabled(it.value().get<bool>());
                 continue;
             }
-            const TypeInfo* owner = nullptr;
-            const FieldInfo* f = p.info->FindField(key, &owner);
             if (!f)
                 return Where(file, p.path + "/" + key,
                              "unknown field '" + key + "' of " + p.info->name);

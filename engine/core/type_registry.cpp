@@ -1,6 +1,9 @@
 #include "engine/core/type_registry.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 
@@ -31,7 +34,8 @@ TypeInfo& TypeRegistry::Add(TypeInfo info) {
         byName_[it->second->name] = it->second;
         return *it->second;
     }
-    if (byName_.count(info.name)) LogError("TypeRegistry::Add(): the kind name '" + info.name + "' is taken");
+    if (byName_.count(info.name))
+        LogError("TypeRegistry::Add(): the kind name '" + info.name + "' is taken");
     types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
     TypeInfo* t = types_.back().get();
     byName_[t->name] = t;
@@ -47,6 +51,12 @@ const TypeInfo* TypeRegistry::Find(const std::string& name) const {
 const TypeInfo* TypeRegistry::Find(std::type_index type) const {
     auto it = byType_.find(type);
     return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::kinds() const {
+    std::vector<const TypeInfo*> out;
+    for (const auto& t : types_) out.push_back(t.get());
+    return out;
 }
 
 const FieldInfo* TypeInfo::FindField(const std::string& field, const TypeInfo** owner) const {
@@ -74,7 +84,8 @@ std::optional<int> TypeRegistry::EnumValue(std::type_index type, const std::stri
     return std::nullopt;
 }
 
-FieldResult TypeRegistry::ReadRecord(std::type_index type, void* self, const Json& j, LoadContext& ctx) const {
+FieldResult TypeRegistry::ReadRecord(std::type_index type, void* self, const Json& j,
+                                     LoadContext& ctx) const {
     const TypeInfo* info = Find(type);
     if (!info) return Fault("this kind of value cannot be read from data");
     if (!j.is_object()) return Fault("expected an object with the fields of " + info->name);
@@ -95,21 +106,98 @@ void TypeRegistry::RemapRecord(std::type_index type, void* self, const RemapTabl
             if (f.remap) f.remap(self, table);
 }
 
-void TypeRegistry::RemapComponent(engine::Component& c, const RemapTable& table) const {
-    for (const TypeInfo* t = Find(std::type_index(typeid(c))); t; t = t->base) {
-        void* self = t->self ? t->self(&c) : nullptr;
-        if (!self) continue;
+std::string TypeRegistry::CopyProblem(const TypeInfo& kind) const {
+    if (!kind.create) return kind.name + " has no default constructor";
+    for (const TypeInfo* t = &kind; t; t = t->base)
         for (const auto& f : t->fields)
-            if (f.remap) f.remap(self, table);
+            if (!f.copy)
+                return "the field '" + f.name + "' of " + t->name + " can only be set, not copied";
+    return {};
+}
+
+void TypeRegistry::CopyFields(const engine::Component& from, engine::Component& to,
+                              const RemapTable& table) const {
+    const TypeInfo* kind = Find(std::type_index(typeid(from)));
+    if (!kind) return;
+    const TypeInfo* chain[16];
+    size_t depth = 0;
+    for (const TypeInfo* t = kind; t && depth < 16; t = t->base) chain[depth++] = t;
+    // Bases first, as a data file's fields apply to a freshly made component.
+    while (depth > 0) {
+        const TypeInfo* t = chain[--depth];
+        void* dst = t->self(&to);
+        const void* src = t->self(const_cast<engine::Component*>(&from));
+        if (!dst || !src) continue;
+        for (const auto& f : t->fields)
+            if (f.copy) f.copy(dst, src, table);
     }
+}
+
+std::string TypeRegistry::CppName(std::type_index type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return out;
+}
+
+void TypeRegistry::AddEnum(std::type_index type, std::vector<std::pair<std::string, int>> names) {
+    auto it = enums_.find(type);
+    if (it != enums_.end() && it->second != names) {
+        LogError("TypeRegistry::Enum(): the names of " + CppName(type) +
+                 " are registered twice, differently; the layer that declares the enum registers "
+                 "them");
+        return;
+    }
+    enums_[type] = std::move(names);
+}
+
+void TypeRegistry::ReportMissingBase(const std::string& kind, std::type_index base) {
+    LogError("TypeRegistry::Component(): '" + kind + "' is registered before its base " +
+             CppName(base) + "; register " + CppName(base) + " first, or '" + kind +
+             "' has none of its fields and methods");
 }
 
 namespace detail {
 
+FieldResult CheckReferenceKeys(const Json& ref) {
+    for (auto it = ref.begin(); it != ref.end(); ++it)
+        if (it.key() != "ref" && it.key() != "component" && it.key() != "index")
+            return Fault("unknown key '" + it.key() + "' in a reference (ref, component, index)",
+                         "/" + it.key());
+    return {};
+}
+
+FieldResult ReadComponentIndex(const Json& ref, size_t& index) {
+    index = 0;
+    if (!ref.contains("index")) return {};
+    const Json& i = ref["index"];
+    if (!i.is_number_integer() || i.get<long long>() < 0)
+        return Fault("expected a component index (0 or more)", "/index");
+    index = i.get<size_t>();
+    return {};
+}
+
+Component* NthComponentOfKind(const SceneObject& o, const TypeInfo& kind, size_t index,
+                              size_t& count) {
+    count = 0;
+    Component* found = nullptr;
+    for (const auto& c : o.components())
+        if (kind.IsInstance(c.get()) && count++ == index) found = c.get();
+    return found;
+}
+
+FieldFault IndexOutOfRange(const SceneObject& o, const std::string& what, size_t count,
+                           size_t index) {
+    return {"/index", "object '" + o.name() + "' has " + std::to_string(count) + " " + what +
+                          "; index " + std::to_string(index) + " is out of range"};
+}
+
 FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
-        const std::string n = minCount == maxCount ? std::to_string(minCount)
-                                                   : std::to_string(minCount) + " to " + std::to_string(maxCount);
+        const std::string n = minCount == maxCount
+                                  ? std::to_string(minCount)
+                                  : std::to_string(minCount) + " to " + std::to_string(maxCount);
         return Fault("expected a list of " + n + " numbers");
     }
     for (size_t i = 0; i < j.size(); ++i) {
@@ -119,30 +207,37 @@ FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCou
     return {};
 }
 
-FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target, const MethodInfo*& method) {
+FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target,
+                              const MethodInfo*& method) {
     if (!call.is_object()) return Fault("expected {\"ref\": ..., \"method\": ...}");
     for (auto it = call.begin(); it != call.end(); ++it)
-        if (it.key() != "ref" && it.key() != "component" && it.key() != "method" && it.key() != "arg")
+        if (it.key() != "ref" && it.key() != "component" && it.key() != "index" &&
+            it.key() != "method" && it.key() != "arg")
             return Fault("unknown key '" + it.key() + "' in a call", "/" + it.key());
-    if (!call.contains("ref") || !call["ref"].is_string()) return Fault("a call needs \"ref\"", "/ref");
-    if (!call.contains("method") || !call["method"].is_string()) return Fault("a call needs \"method\"", "/method");
+    if (!call.contains("ref") || !call["ref"].is_string())
+        return Fault("a call needs \"ref\"", "/ref");
+    if (!call.contains("method") || !call["method"].is_string())
+        return Fault("a call needs \"method\"", "/method");
     SceneObject* o = ctx.FindObject(call["ref"].get<std::string>());
-    if (!o) return Fault("no object with id '" + call["ref"].get<std::string>() + "' in this file", "/ref");
+    if (!o)
+        return Fault("no object with id '" + call["ref"].get<std::string>() + "' in this file",
+                     "/ref");
     const std::string name = call["method"].get<std::string>();
     const TypeInfo* info = &TypeRegistry::Get().sceneObjectType();
     target = o;
     if (call.contains("component")) {
-        if (!call["component"].is_string()) return Fault("expected a component kind name", "/component");
+        if (!call["component"].is_string())
+            return Fault("expected a component kind name", "/component");
         const std::string kind = call["component"].get<std::string>();
         info = TypeRegistry::Get().Find(kind);
         if (!info) return Fault("unknown component type '" + kind + "'", "/component");
-        target = nullptr;
-        for (const auto& c : o->components())
-            if (info->IsInstance(c.get())) {
-                target = c.get();
-                break;
-            }
-        if (!target) return Fault("object '" + o->name() + "' has no " + kind, "/component");
+        size_t index = 0, count = 0;
+        if (auto e = ReadComponentIndex(call, index)) return e;
+        target = NthComponentOfKind(*o, *info, index, count);
+        if (count == 0) return Fault("object '" + o->name() + "' has no " + kind, "/component");
+        if (!target) return IndexOutOfRange(*o, kind, count, index);
+    } else if (call.contains("index")) {
+        return Fault("a call on the object itself takes no index", "/index");
     }
     method = info->FindMethod(name);
     if (!method) return Fault("unknown method '" + name + "' of " + info->name, "/method");
@@ -168,8 +263,9 @@ FieldResult FieldCodec<Color>::Read(const Json& j, Color& v, LoadContext&) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         unsigned r = 0, g = 0, b = 0, a = 255;
-        const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) ||
-                        (s.size() == 9 && std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4);
+        const bool ok =
+            (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) ||
+            (s.size() == 9 && std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4);
         if (!ok) return Fault("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
         v = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
         return {};

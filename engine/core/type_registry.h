@@ -1,6 +1,7 @@
 // The type registry: component kinds by name with their data fields and bindable methods,
 // plain records and enum names, so that data files can make components, set their fields
-// and wire events; it also copies components for Instantiate and remaps references.
+// and wire events. Instantiate copies components through it: a default-made component gets
+// the registered fields of the original, references into the copied tree remapped.
 #pragma once
 
 #include <any>
@@ -62,6 +63,9 @@ struct FieldInfo {
     std::string name;
     std::function<FieldResult(void* self, const Json& value, LoadContext& ctx)> read;
     std::function<void(void* self, const RemapTable& table)> remap;  // may be empty
+    /// Copies the field of `from` into `to` (instances of the owning kind), references into a
+    /// copied tree remapped by `table`. Empty for a field that can only be set.
+    std::function<void(void* to, const void* from, const RemapTable& table)> copy;
 };
 
 struct MethodInfo {
@@ -76,9 +80,8 @@ struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     const TypeInfo* base = nullptr;
-    std::function<std::unique_ptr<Component>()> create;                   // components only
-    std::function<std::unique_ptr<Component>(const Component&)> clone;    // components only
-    std::function<void*(Object*)> self;       // the object as this kind, or null if it is not one
+    std::function<std::unique_ptr<Component>()> create;  // components with a default constructor
+    std::function<void*(Object*)> self;  // the object as this kind, or null if it is not one
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     bool isComponent = false;
@@ -103,20 +106,25 @@ public:
     /// The process-wide registry.
     static TypeRegistry& Get();
 
-    /// Registers a component kind; `Base` (already registered) lends its fields and methods.
+    /// Registers a component kind; `Base` (registered before it: an error is logged otherwise)
+    /// lends its fields and methods.
     template <class T, class Base = void>
     TypeBuilder<T> Component(const std::string& name);
     /// Registers a plain record (a struct read field by field).
     template <class T>
     TypeBuilder<T> Record(const std::string& name);
-    /// Names of an enum's values for data files (numbers are accepted too).
+    /// Names of an enum's values for data files (numbers are accepted too). The layer that
+    /// declares the enum registers them, once: other names for the same enum are an error.
     template <class E>
     void Enum(std::vector<std::pair<std::string, int>> names) {
-        enums_[typeid(E)] = std::move(names);
+        static_assert(std::is_enum_v<E>, "Enum<E>() names the values of an enum");
+        AddEnum(typeid(E), std::move(names));
     }
 
     const TypeInfo* Find(const std::string& name) const;
     const TypeInfo* Find(std::type_index type) const;
+    /// Every registered kind and record, in the order they were first registered.
+    std::vector<const TypeInfo*> kinds() const;
     /// Methods callable on a plain scene object from data ("SetActive").
     const TypeInfo& sceneObjectType() const { return *sceneObjectType_; }
 
@@ -124,16 +132,28 @@ public:
     const std::vector<TransformKind>& transformKinds() const { return transformKinds_; }
 
     std::optional<int> EnumValue(std::type_index type, const std::string& name) const;
-    FieldResult ReadRecord(std::type_index type, void* self, const Json& value, LoadContext& ctx) const;
+    FieldResult ReadRecord(std::type_index type, void* self, const Json& value,
+                           LoadContext& ctx) const;
     void RemapRecord(std::type_index type, void* self, const RemapTable& table) const;
 
-    /// Remaps every registered reference field of a component (its kind and its bases).
-    void RemapComponent(engine::Component& c, const RemapTable& table) const;
+    /// Why a component of this kind cannot be copied field by field: no default constructor, or
+    /// a field (its own or a base's) that can only be set. Empty when it can be copied.
+    std::string CopyProblem(const TypeInfo& kind) const;
+    /// Copies the registered fields of `from` (its kind's and its bases', bases first) into
+    /// `to`, a default-made component of the same kind; references into a copied tree follow
+    /// `table`. Check CopyProblem first: fields that can only be set are passed over here.
+    void CopyFields(const engine::Component& from, engine::Component& to,
+                    const RemapTable& table) const;
+
+    /// A C++ type's readable name, for messages about kinds the registry does not know.
+    static std::string CppName(std::type_index type);
 
     TypeInfo& Add(TypeInfo info);
 
 private:
     TypeRegistry();
+    void AddEnum(std::type_index type, std::vector<std::pair<std::string, int>> names);
+    static void ReportMissingBase(const std::string& kind, std::type_index base);
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::unordered_map<std::string, TypeInfo*> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
@@ -213,7 +233,9 @@ FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCou
 
 template <>
 struct FieldCodec<Vector2> {
-    static FieldResult Read(const Json& j, Vector2& v, LoadContext&) { return detail::ReadFloats(j, &v.x, 2, 2); }
+    static FieldResult Read(const Json& j, Vector2& v, LoadContext&) {
+        return detail::ReadFloats(j, &v.x, 2, 2);
+    }
 };
 template <>
 struct FieldCodec<Vector3> {
@@ -226,11 +248,15 @@ struct FieldCodec<Vector3> {
 };
 template <>
 struct FieldCodec<Vector4> {
-    static FieldResult Read(const Json& j, Vector4& v, LoadContext&) { return detail::ReadFloats(j, &v.x, 4, 4); }
+    static FieldResult Read(const Json& j, Vector4& v, LoadContext&) {
+        return detail::ReadFloats(j, &v.x, 4, 4);
+    }
 };
 template <>
 struct FieldCodec<Rect> {
-    static FieldResult Read(const Json& j, Rect& v, LoadContext&) { return detail::ReadFloats(j, &v.x, 4, 4); }
+    static FieldResult Read(const Json& j, Rect& v, LoadContext&) {
+        return detail::ReadFloats(j, &v.x, 4, 4);
+    }
 };
 template <>
 struct FieldCodec<Quaternion> {
@@ -243,7 +269,23 @@ struct FieldCodec<Color> {
     static FieldResult Read(const Json& j, Color& v, LoadContext& ctx);
 };
 
-/// References to objects and components: {"ref": "<id>"}, {"ref": "<id>", "component": "Kind"}.
+namespace detail {
+/// Checks that a reference has no keys but "ref", "component" and "index".
+FieldResult CheckReferenceKeys(const Json& ref);
+/// Reads a reference's "index" (0 when absent).
+FieldResult ReadComponentIndex(const Json& ref, size_t& index);
+/// The index-th component (from 0) on `o` that is a `kind`, or null; `count` gets how many are.
+Component* NthComponentOfKind(const SceneObject& o, const TypeInfo& kind, size_t index,
+                              size_t& count);
+/// The fault of an index past the `count` components of `what` on `o`.
+FieldFault IndexOutOfRange(const SceneObject& o, const std::string& what, size_t count,
+                           size_t index);
+}  // namespace detail
+
+/// References to objects and components: {"ref": "<id>"}, {"ref": "<id>", "component": "Kind"},
+/// and {"ref": "<id>", "component": "Kind", "index": 1} for the second of several components of
+/// that kind on the object (the index also picks among components of the field's kind when no
+/// kind is named).
 template <class T>
 struct FieldCodec<Ref<T>> {
     static FieldResult Read(const Json& j, Ref<T>& v, LoadContext& ctx) {
@@ -253,28 +295,45 @@ struct FieldCodec<Ref<T>> {
         }
         if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
             return Fault("expected {\"ref\": \"<object id>\"}");
+        if (auto e = detail::CheckReferenceKeys(j)) return e;
         SceneObject* o = ctx.FindObject(j["ref"].get<std::string>());
-        if (!o) return Fault("no object with id '" + j["ref"].get<std::string>() + "' in this file", "/ref");
+        if (!o)
+            return Fault("no object with id '" + j["ref"].get<std::string>() + "' in this file",
+                         "/ref");
         if constexpr (std::is_same_v<T, SceneObject> || std::is_same_v<T, Object>) {
-            if (j.contains("component")) return Fault("a reference to an object takes no component", "/component");
+            if (j.contains("component"))
+                return Fault("a reference to an object takes no component", "/component");
+            if (j.contains("index"))
+                return Fault("a reference to an object takes no index", "/index");
             v = o;
             return {};
         } else {
+            size_t index = 0;
+            if (auto e = detail::ReadComponentIndex(j, index)) return e;
             T* found = nullptr;
             if (j.contains("component")) {
-                if (!j["component"].is_string()) return Fault("expected a component kind name", "/component");
+                if (!j["component"].is_string())
+                    return Fault("expected a component kind name", "/component");
                 const std::string kind = j["component"].get<std::string>();
                 const TypeInfo* info = TypeRegistry::Get().Find(kind);
                 if (!info) return Fault("unknown component type '" + kind + "'", "/component");
-                for (const auto& c : o->components())
-                    if (info->IsInstance(c.get())) {
-                        found = dynamic_cast<T*>(c.get());
-                        break;
-                    }
-                if (!found) return Fault("object '" + o->name() + "' has no " + kind + " of the expected kind", "/component");
+                size_t count = 0;
+                Component* c = detail::NthComponentOfKind(*o, *info, index, count);
+                if (count > 0 && !c) return detail::IndexOutOfRange(*o, kind, count, index);
+                found = dynamic_cast<T*>(c);
+                if (!found)
+                    return Fault(
+                        "object '" + o->name() + "' has no " + kind + " of the expected kind",
+                        "/component");
             } else {
-                found = o->GetComponent<T>();
-                if (!found) return Fault("object '" + o->name() + "' has no component of the expected kind", "/ref");
+                const std::vector<T*> all = o->GetComponents<T>();
+                if (all.empty())
+                    return Fault("object '" + o->name() + "' has no component of the expected kind",
+                                 "/ref");
+                if (index >= all.size())
+                    return detail::IndexOutOfRange(*o, "components of the expected kind",
+                                                   all.size(), index);
+                found = all[index];
             }
             v = found;
             return {};
@@ -299,7 +358,9 @@ struct FieldCodec<std::shared_ptr<T>> {
         auto a = ctx.LoadAsset(typeid(T), j["asset"].get<std::string>(), error);
         if (!a) return Fault(error.empty() ? "asset not found" : error, "/asset");
         v = std::dynamic_pointer_cast<T>(a);
-        if (!v) return Fault("asset '" + j["asset"].get<std::string>() + "' is of another kind", "/asset");
+        if (!v)
+            return Fault("asset '" + j["asset"].get<std::string>() + "' is of another kind",
+                         "/asset");
         return {};
     }
 };
@@ -318,15 +379,16 @@ struct FieldCodec<std::vector<T>> {
         return {};
     }
     static void Remap(std::vector<T>& v, const RemapTable& t) {
-        if constexpr (requires(T& x) { FieldCodec<T>::Remap(x, t); })
+        if constexpr (requires(T & x) { FieldCodec<T>::Remap(x, t); })
             for (auto& x : v) FieldCodec<T>::Remap(x, t);
     }
 };
 
 namespace detail {
 /// Resolves the target of a persistent call: the component named, or the object itself.
-FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target, const MethodInfo*& method);
-}
+FieldResult ResolveCallTarget(const Json& call, LoadContext& ctx, Object*& target,
+                              const MethodInfo*& method);
+}  // namespace detail
 
 template <class... Args>
 struct FieldCodec<Event<Args...>> {
@@ -345,7 +407,8 @@ struct FieldCodec<Event<Args...>> {
             call.target = target;
             call.method = m->name;
             if (j[i].contains("arg")) {
-                if (!m->bindArg) return Fault("method '" + m->name + "' takes no argument", at + "/arg");
+                if (!m->bindArg)
+                    return Fault("method '" + m->name + "' takes no argument", at + "/arg");
                 std::string err;
                 auto bound = m->bindArg(j[i]["arg"], err);
                 if (!bound) return Fault(err, at + "/arg");
@@ -356,7 +419,8 @@ struct FieldCodec<Event<Args...>> {
                 auto f = std::any_cast<std::function<void(Object&)>>(it0->second);
                 call.invoke = [f](Object& o, Args...) { f(o); };
             } else {
-                return Fault("method '" + m->name + "' does not fit this event; give it an \"arg\"", at + "/method");
+                return Fault("method '" + m->name + "' does not fit this event; give it an \"arg\"",
+                             at + "/method");
             }
             ev.persistent.push_back(std::move(call));
         }
@@ -400,11 +464,15 @@ struct FieldCodec<T, std::enable_if_t<kIsRecord<T>>> {
     static FieldResult Read(const Json& j, T& v, LoadContext& ctx) {
         return TypeRegistry::Get().ReadRecord(typeid(T), &v, j, ctx);
     }
-    static void Remap(T& v, const RemapTable& t) { TypeRegistry::Get().RemapRecord(typeid(T), &v, t); }
+    static void Remap(T& v, const RemapTable& t) {
+        TypeRegistry::Get().RemapRecord(typeid(T), &v, t);
+    }
 };
 
 template <class T>
-concept RemappableField = requires(T& v, const RemapTable& t) { FieldCodec<T>::Remap(v, t); };
+concept RemappableField = requires(T& v, const RemapTable& t) {
+    FieldCodec<T>::Remap(v, t);
+};
 
 // ---------------------------------------------------------------- builder
 
@@ -422,12 +490,36 @@ public:
             return FieldCodec<V>::Read(j, static_cast<T*>(self)->*member, ctx);
         };
         if constexpr (RemappableField<V>)
-            f.remap = [member](void* self, const RemapTable& t) { FieldCodec<V>::Remap(static_cast<T*>(self)->*member, t); };
+            f.remap = [member](void* self, const RemapTable& t) {
+                FieldCodec<V>::Remap(static_cast<T*>(self)->*member, t);
+            };
+        if constexpr (std::is_copy_assignable_v<V>)
+            f.copy = [member](void* to, const void* from, const RemapTable& t) {
+                V& field = static_cast<T*>(to)->*member;
+                field = static_cast<const T*>(from)->*member;
+                if constexpr (RemappableField<V>) FieldCodec<V>::Remap(field, t);
+            };
         info_.fields.push_back(std::move(f));
         return *this;
     }
 
-    /// A data field applied through a setter (for values that must be checked or clamped).
+    /// A data field applied through a setter (for values that must be checked or clamped),
+    /// copied by reading `getter` (a const member function or a callable taking const T&) of
+    /// the original and applying the setter to the copy.
+    template <class V, class R, class G>
+    TypeBuilder& Setter(const std::string& name, R (T::*setter)(V), G getter) {
+        using Value = std::decay_t<V>;
+        Setter(name, setter);
+        info_.fields.back().copy = [setter, getter](void* to, const void* from,
+                                                    const RemapTable& t) {
+            Value v = std::invoke(getter, *static_cast<const T*>(from));
+            if constexpr (RemappableField<Value>) FieldCodec<Value>::Remap(v, t);
+            (static_cast<T*>(to)->*setter)(std::move(v));
+        };
+        return *this;
+    }
+
+    /// A data field that can only be set: a kind with one cannot be copied by Instantiate.
     template <class V, class R>
     TypeBuilder& Setter(const std::string& name, R (T::*setter)(V)) {
         using Value = std::decay_t<V>;
@@ -448,7 +540,8 @@ public:
     TypeBuilder& Method(const std::string& name, R (T::*method)(A...)) {
         MethodInfo m;
         m.name = name;
-        std::function<void(Object&, std::decay_t<A>...)> f = [method](Object& o, std::decay_t<A>... a) {
+        std::function<void(Object&, std::decay_t<A>...)> f = [method](Object& o,
+                                                                      std::decay_t<A>... a) {
             if (auto* t = dynamic_cast<T*>(&o)) (t->*method)(a...);
         };
         m.typed[typeid(void(std::decay_t<A>...))] = f;
@@ -458,7 +551,8 @@ public:
                 A0 value{};
                 struct NoRefs : LoadContext {
                     SceneObject* FindObject(const std::string&) const override { return nullptr; }
-                    std::shared_ptr<Object> LoadAsset(std::type_index, const std::string&, std::string& e) override {
+                    std::shared_ptr<Object> LoadAsset(std::type_index, const std::string&,
+                                                      std::string& e) override {
                         e = "assets cannot be call arguments";
                         return nullptr;
                     }
@@ -484,15 +578,19 @@ private:
 
 template <class T, class Base>
 TypeBuilder<T> TypeRegistry::Component(const std::string& name) {
-    static_assert(std::is_base_of_v<engine::Component, T>, "components derive from engine::Component");
+    static_assert(std::is_base_of_v<engine::Component, T>,
+                  "components derive from engine::Component");
     TypeInfo info;
     info.name = name;
     info.type = typeid(T);
     info.isComponent = true;
-    if constexpr (!std::is_void_v<Base>) info.base = Find(std::type_index(typeid(Base)));
-    if constexpr (std::is_default_constructible_v<T>) info.create = [] { return std::make_unique<T>(); };
-    if constexpr (std::is_copy_constructible_v<T>)
-        info.clone = [](const engine::Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
+    if constexpr (!std::is_void_v<Base>) {
+        static_assert(std::is_base_of_v<Base, T>, "a kind's base is one of its C++ bases");
+        info.base = Find(std::type_index(typeid(Base)));
+        if (!info.base) ReportMissingBase(name, typeid(Base));
+    }
+    if constexpr (std::is_default_constructible_v<T>)
+        info.create = [] { return std::make_unique<T>(); };
     info.self = [](Object* o) -> void* { return dynamic_cast<T*>(o); };
     return TypeBuilder<T>(Add(std::move(info)));
 }

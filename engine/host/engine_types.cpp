@@ -5,6 +5,7 @@
 #include "engine/render/render_assets.h"
 #include "engine/render/render_types.h"
 #include "engine/text/text_assets.h"
+#include "engine/text/text_types.h"
 #include "engine/ui/ui_types.h"
 
 namespace engine {
@@ -18,6 +19,7 @@ void RegisterEngineTypes() {
     RegisterUiTypes();
     RegisterRenderAssetLoaders();
     RegisterRenderTypes();
+    RegisterTextTypes();
     RegisterTextAssetLoaders();
 }
 

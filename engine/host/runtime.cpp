@@ -6,6 +6,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/host/device_attitude.h"
+#include "engine/host/engine_state.h"
 #include "engine/host/engine_types.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
@@ -17,6 +18,7 @@ namespace engine {
 std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration registerApp,
                                          std::string& error) {
     auto rt = std::unique_ptr<Runtime>(new Runtime());
+    ResetEngineState();
     if (!o.dataDir.empty()) Application::SetDataDir(o.dataDir);
     if (!o.configDir.empty()) Application::SetConfigDir(o.configDir);
     if (!Application::EnsureDirectories())
@@ -57,6 +59,7 @@ Runtime::~Runtime() {
     AudioSystem::Stop();
     Resources::Clear();
     PersistentStore::SetCurrent(nullptr);
+    ResetEngineState();
 }
 
 bool Runtime::LoadFirstScene() {

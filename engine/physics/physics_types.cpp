@@ -11,7 +11,8 @@ void RegisterPhysicsTypes() {
     done = true;
     TypeRegistry::Get()
         .Component<MeshCollider>("MeshCollider")
-        .Field("sharedMesh", &MeshCollider::sharedMesh);
+        .Field("sharedMesh", &MeshCollider::sharedMesh)
+        .Field("enabled", &MeshCollider::enabled);
 }
 
 }  // namespace engine

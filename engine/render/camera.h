@@ -80,6 +80,7 @@ public:
     static int allCamerasCount() { return static_cast<int>(allCameras().size()); }
 
 private:
+    friend void RegisterRenderTypes();
     Vector2 targetSize() const;
     float aspect_ = 0;  // 0: from the viewport
 };

@@ -33,7 +33,7 @@ void RegisterRenderTypes() {
         .Field("depth", &Camera::depth)
         .Field("targetTexture", &Camera::targetTexture)
         .Field("rect", &Camera::rect)
-        .Setter("aspect", &Camera::SetAspect);
+        .Setter("aspect", &Camera::SetAspect, [](const Camera& c) { return c.aspect_; });
 
     registry.Enum<SpriteDrawMode>({{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}});
     registry.Component<Renderer>("Renderer")

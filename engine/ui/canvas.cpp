@@ -7,13 +7,13 @@
 #include "engine/platform/screen.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_state.h"
 
 namespace engine {
 
 namespace {
 std::vector<Ref<Canvas>>& Enabled() {
-    static std::vector<Ref<Canvas>> list;
-    return list;
+    return UiState::Get().canvases;
 }
 
 Canvas* EnabledCanvasOn(const SceneObject* o) {

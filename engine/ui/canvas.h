@@ -61,6 +61,7 @@ protected:
     void LateUpdate() override { UpdateRootRect(); }
 
 private:
+    friend void RegisterUiTypes();
     float scaleFactor_ = 1;
 };
 

@@ -11,13 +11,13 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_state.h"
 
 namespace engine {
 
 namespace {
 std::vector<Ref<EventSystem>>& Stack() {
-    static std::vector<Ref<EventSystem>> stack;
-    return stack;
+    return UiState::Get().eventSystems;
 }
 
 bool Eligible(Component* c) {
@@ -58,10 +58,12 @@ bool Execute(SceneObject* o, const std::function<void(I&)>& call) {
     return any;
 }
 
+/// Calls the handlers of the first object at or above `go` that has one; returns that object
+/// as a checked reference, since the handlers may destroy it.
 template <class I>
-SceneObject* ExecuteHierarchy(SceneObject* go, const std::function<void(I&)>& call) {
-    SceneObject* h = GetEventHandler<I>(go);
-    if (h) Execute<I>(h, call);
+Ref<SceneObject> ExecuteHierarchy(SceneObject* go, const std::function<void(I&)>& call) {
+    Ref<SceneObject> h = GetEventHandler<I>(go);
+    if (h) Execute<I>(h.Get(), call);
     return h;
 }
 
@@ -69,6 +71,37 @@ std::vector<SceneObject*> Chain(SceneObject* o) {
     std::vector<SceneObject*> out;
     for (; o; o = o->parent()) out.push_back(o);
     return out;
+}
+
+/// Moves the object under the finger to `now`: exit handlers for the objects it leaves, enter
+/// handlers for those it reaches. Reads nothing but `e`, so it may run for a finger taken out
+/// of a system that a handler has destroyed.
+void UpdateEnter(PointerEventData& e, SceneObject* now) {
+    SceneObject* old = e.pointerEnter.Get();
+    if (old == now) return;
+    const auto oldChain = Chain(old), newChain = Chain(now);
+    auto contains = [](const std::vector<SceneObject*>& v, SceneObject* o) {
+        return std::find(v.begin(), v.end(), o) != v.end();
+    };
+    // Collect the objects first: handlers may reparent or destroy them.
+    std::vector<Ref<SceneObject>> exits, enters;
+    for (SceneObject* o : oldChain)
+        if (!contains(newChain, o)) exits.emplace_back(o);
+    for (SceneObject* o : newChain)
+        if (!contains(oldChain, o)) enters.emplace_back(o);
+    e.pointerEnter = now;
+    for (auto& r : exits)
+        Execute<IPointerExitHandler>(r.Get(), [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+    for (auto& r : enters)
+        Execute<IPointerEnterHandler>(r.Get(),
+                                      [&](IPointerEnterHandler& h) { h.OnPointerEnter(e); });
+}
+
+void RemoveFromStack(const EventSystem* system) {
+    auto& s = Stack();
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [system](const Ref<EventSystem>& r) { return !r || r.Get() == system; }),
+            s.end());
 }
 }  // namespace
 
@@ -80,17 +113,23 @@ EventSystem* EventSystem::current() {
 }
 
 void EventSystem::OnEnable() {
-    auto& s = Stack();
-    s.erase(std::remove_if(s.begin(), s.end(),
-                           [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
-            s.end());
-    s.push_back(this);
+    RemoveFromStack(this);
+    Stack().push_back(this);
 }
 
 void EventSystem::OnDisable() {
-    // Fingers down on controls are let go, so nothing stays pressed while input is off.
-    for (auto& entry : pointers_) {
-        auto& e = entry.second;  // a plain reference: lambdas cannot capture structured bindings in C++20
+    // Off the stack before any handler runs: a handler below may switch this system on again,
+    // and its OnEnable must leave it on the stack.
+    RemoveFromStack(this);
+    // Fingers down on controls are let go, so nothing stays pressed while input is off. The
+    // handlers may switch this system on again (new touches then go into pointers_) or destroy
+    // it: take the fingers out first and release them from that snapshot by index, touching no
+    // member of this system once the first handler has run.
+    std::vector<PointerEventData> fingers;
+    for (auto& entry : pointers_) fingers.push_back(entry.second);
+    pointers_.clear();
+    for (size_t i = 0; i < fingers.size(); ++i) {
+        PointerEventData& e = fingers[i];
         Execute<IPointerUpHandler>(e.pointerPress.Get(),
                                    [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
         if (e.dragging)
@@ -98,18 +137,10 @@ void EventSystem::OnDisable() {
                                      [&](IEndDragHandler& h) { h.OnEndDrag(e); });
         UpdateEnter(e, nullptr);
     }
-    pointers_.clear();
-    auto& s = Stack();
-    s.erase(std::remove_if(s.begin(), s.end(),
-                           [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
-            s.end());
 }
 
 void EventSystem::OnDestroy() {
-    auto& s = Stack();
-    s.erase(std::remove_if(s.begin(), s.end(),
-                           [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
-            s.end());
+    RemoveFromStack(this);
 }
 
 void EventSystem::SetSelectedGameObject(SceneObject* object) {
@@ -216,8 +247,10 @@ void EventSystem::Press(PointerEventData& e, const RaycastResult& hit) {
     e.rawPointerPress = go;
     // Pressing anything that is not the selected control clears the selection.
     if (GetEventHandler<Selectable>(go) != selected_.Get()) SetSelectedGameObject(nullptr);
-    SceneObject* pressed = ExecuteHierarchy<IPointerDownHandler>(
+    Ref<SceneObject> pressed = ExecuteHierarchy<IPointerDownHandler>(
         go, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    // The down handlers may have destroyed the object pressed: re-read it.
+    go = e.pointerPressRaycast.gameObject.Get();
     if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(go);
     e.pointerPress = pressed;
     e.clickTime = Time::time();
@@ -239,8 +272,9 @@ void EventSystem::Move(PointerEventData& e) {
         }
     }
     if (!e.dragging || (e.delta.x == 0 && e.delta.y == 0)) return;
-    // A drag taken by another object than the press ends the press: no click follows.
-    if (e.pointerPress.Get() != drag) {
+    // A drag taken by another object than the press ends the press: no click follows. (Re-read
+    // the drag object: a begin-drag handler may have destroyed it.)
+    if (e.pointerPress.Get() != e.pointerDrag.Get()) {
         Execute<IPointerUpHandler>(e.pointerPress.Get(),
                                    [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
         e.eligibleForClick = false;
@@ -267,27 +301,6 @@ void EventSystem::Release(PointerEventData& e) {
     e.rawPointerPress = nullptr;
     e.pointerDrag = nullptr;
     e.dragging = false;
-}
-
-void EventSystem::UpdateEnter(PointerEventData& e, SceneObject* now) {
-    SceneObject* old = e.pointerEnter.Get();
-    if (old == now) return;
-    const auto oldChain = Chain(old), newChain = Chain(now);
-    auto contains = [](const std::vector<SceneObject*>& v, SceneObject* o) {
-        return std::find(v.begin(), v.end(), o) != v.end();
-    };
-    // Collect the objects first: handlers may reparent or destroy them.
-    std::vector<Ref<SceneObject>> exits, enters;
-    for (SceneObject* o : oldChain)
-        if (!contains(newChain, o)) exits.emplace_back(o);
-    for (SceneObject* o : newChain)
-        if (!contains(oldChain, o)) enters.emplace_back(o);
-    e.pointerEnter = now;
-    for (auto& r : exits)
-        Execute<IPointerExitHandler>(r.Get(), [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
-    for (auto& r : enters)
-        Execute<IPointerEnterHandler>(r.Get(),
-                                      [&](IPointerEnterHandler& h) { h.OnPointerEnter(e); });
 }
 
 }  // namespace engine

@@ -43,7 +43,6 @@ private:
     void Press(PointerEventData& e, const RaycastResult& hit);
     void Release(PointerEventData& e);
     void Move(PointerEventData& e);
-    void UpdateEnter(PointerEventData& e, SceneObject* now);
 
     std::map<int, PointerEventData> pointers_;
     Ref<SceneObject> selected_;

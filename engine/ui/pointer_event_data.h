@@ -13,8 +13,9 @@ class Camera;
 /// The topmost graphic hit at a point.
 struct RaycastResult {
     Ref<SceneObject> gameObject;
-    /// Null for overlay canvases.
-    Camera* camera = nullptr;
+    /// The canvas's event camera; null for overlay canvases. A checked reference: a finger
+    /// can stay down across frames while the camera is destroyed.
+    Ref<Camera> camera;
     Vector3 worldPosition;
     Vector2 screenPosition;
     int sortingOrder = 0;
@@ -43,9 +44,11 @@ public:
     bool eligibleForClick = false;
     int clickCount = 0;
     float clickTime = 0;
-    /// Camera of the pressed graphic's canvas (null for overlay).
-    Camera* pressEventCamera() const { return pointerPressRaycast.camera; }
-    Camera* enterEventCamera() const { return pointerCurrentRaycast.camera; }
+    /// Camera of the pressed graphic's canvas (null for overlay, or once it is destroyed: its
+    /// canvas then lays out as an overlay too).
+    Camera* pressEventCamera() const { return pointerPressRaycast.camera.Get(); }
+    /// Camera of the canvas under the finger (null for overlay, or once it is destroyed).
+    Camera* enterEventCamera() const { return pointerCurrentRaycast.camera.Get(); }
 
     /// Marks the event as handled.
     void Use() { used_ = true; }

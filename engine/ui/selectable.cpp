@@ -5,18 +5,28 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_state.h"
 
 namespace engine {
 
 namespace {
-std::vector<Selectable*>& Registry() {
-    static std::vector<Selectable*> list;
-    return list;
+std::vector<Ref<Selectable>>& Registry() {
+    return UiState::Get().selectables;
+}
+
+void Unregister(const Selectable* s) {
+    auto& r = Registry();
+    r.erase(std::remove_if(r.begin(), r.end(),
+                           [s](const Ref<Selectable>& e) { return !e || e.Get() == s; }),
+            r.end());
 }
 }  // namespace
 
-const std::vector<Selectable*>& Selectable::allSelectables() {
-    return Registry();
+std::vector<Selectable*> Selectable::allSelectables() {
+    std::vector<Selectable*> out;
+    for (const auto& r : Registry())
+        if (r) out.push_back(r.Get());
+    return out;
 }
 
 void Selectable::Awake() {
@@ -26,14 +36,15 @@ void Selectable::Awake() {
 
 void Selectable::OnEnable() {
     auto& r = Registry();
-    if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
+    if (std::none_of(r.begin(), r.end(),
+                     [this](const Ref<Selectable>& e) { return e.Get() == this; }))
+        r.push_back(this);
     hasShownState_ = false;
     RefreshState(true);
 }
 
 void Selectable::OnDisable() {
-    auto& r = Registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    Unregister(this);
     pointerDown_ = pointerInside_ = false;
     DoStateTransition(SelectionState::Normal, true);
     hasShownState_ = false;

@@ -54,8 +54,8 @@ public:
     void OnPointerEnter(PointerEventData& eventData) override;
     void OnPointerExit(PointerEventData& eventData) override;
 
-    /// Every enabled selectable on an active object.
-    static const std::vector<Selectable*>& allSelectables();
+    /// Every enabled selectable on an active object, in the order they were enabled.
+    static std::vector<Selectable*> allSelectables();
 
 protected:
     void Awake() override;

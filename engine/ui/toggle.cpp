@@ -20,7 +20,9 @@ void Toggle::Set(bool value, bool sendCallback) {
         // A group that does not allow switch-off keeps its last toggle on.
         if (isOn_ || (!g->AnyTogglesOn() && !g->allowSwitchOff)) {
             isOn_ = true;
+            Ref<Toggle> self(this);
             g->NotifyToggleOn(this, sendCallback);
+            if (!self) return;  // a listener of another toggle destroyed this one
         }
     }
     PlayEffect(toggleTransition == ToggleTransition::None);
@@ -41,7 +43,9 @@ void Toggle::OnEnable() {
     Selectable::OnEnable();
     if (ToggleGroup* g = group_.Get()) {
         g->RegisterToggle(this);
+        Ref<Toggle> self(this);
         if (isOn_ && g->isActiveAndEnabled()) g->NotifyToggleOn(this);
+        if (!self) return;  // a listener of another toggle destroyed this one
     }
     PlayEffect(true);
 }

@@ -44,42 +44,56 @@ bool ToggleGroup::CanTurnOff(const Toggle* toggle) const {
     return false;
 }
 
-void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback) {
-    // Turning others off raises their events, whose listeners may change the group: walk a copy.
-    const auto list = toggles_;
-    for (const auto& t : list) {
-        if (!t || t.Get() == toggle) continue;
+bool ToggleGroup::Holds(const Toggle* toggle) const {
+    for (const auto& t : toggles_)
+        if (t.Get() == toggle) return true;
+    return false;
+}
+
+void ToggleGroup::TurnOthersOff(const Toggle* keep, bool sendCallback) {
+    // Each change raises the toggle's event, and its listeners may destroy toggles, take them
+    // out of this group or destroy the group: walk a snapshot by index and re-check the group
+    // and each toggle (alive, still a member) after every callback.
+    Ref<ToggleGroup> self(this);
+    const std::vector<Ref<Toggle>> snapshot = toggles_;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (!self) return;
+        Toggle* t = snapshot[i].Get();
+        if (!t || t == keep || !Holds(t)) continue;
         if (sendCallback)
             t->SetIsOn(false);
         else
             t->SetIsOnWithoutNotify(false);
     }
+}
+
+void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback) {
+    TurnOthersOff(toggle, sendCallback);
 }
 
 void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
     const bool old = allowSwitchOff;
     allowSwitchOff = true;
-    const auto list = toggles_;
-    for (const auto& t : list) {
-        if (!t) continue;
-        if (sendCallback)
-            t->SetIsOn(false);
-        else
-            t->SetIsOnWithoutNotify(false);
-    }
-    allowSwitchOff = old;
+    Ref<ToggleGroup> self(this);
+    TurnOthersOff(nullptr, sendCallback);
+    if (self) allowSwitchOff = old;  // a listener may have destroyed the group
 }
 
 void ToggleGroup::EnsureValidState() {
+    Ref<ToggleGroup> self(this);
     if (!allowSwitchOff && !AnyTogglesOn() && !toggles_.empty()) {
+        // Take a ref out of the list: the event raised may change the list.
+        Ref<Toggle> first;
         for (const auto& t : toggles_)
             if (t) {
-                t->SetIsOn(true);
+                first = t;
                 break;
             }
+        if (first) first->SetIsOn(true);
     }
-    const auto on = ActiveToggles();
-    for (size_t i = 1; i < on.size(); ++i) on[i]->SetIsOn(false);
+    if (!self) return;
+    // Several on: the first stays on (turning a toggle off that is off already does nothing).
+    if (Toggle* keep = GetFirstActiveToggle()) TurnOthersOff(keep, true);
 }
 
 }  // namespace engine

@@ -36,6 +36,10 @@ protected:
     void Start() override { EnsureValidState(); }
 
 private:
+    bool Holds(const Toggle* toggle) const;
+    /// Turns every toggle but `keep` off, safe against listeners that change the group.
+    void TurnOthersOff(const Toggle* keep, bool sendCallback);
+
     std::vector<Ref<Toggle>> toggles_;
 };
 

@@ -38,6 +38,13 @@ int UiRenderer::InstallStandaloneHook(World& world, Color clearColour) {
     });
 }
 
+void UiRenderer::Reset() {
+    batches_.clear();
+    meshes_.clear();
+    colours_.clear();
+    defaults_.clear();
+}
+
 int UiRenderer::vertexCount() const {
     int n = 0;
     for (const auto& b : batches_) n += static_cast<int>(b.positions.size());

@@ -37,6 +37,9 @@ public:
     /// layer is on the camera's culling mask.
     void DrawCameraCanvases(const Camera& camera, GraphicsDevice& device);
 
+    /// Forgets the draw lists, device meshes and default materials (a world has ended).
+    void Reset();
+
     /// Batches and vertices of the last build (for tests and benchmarks).
     int batchCount() const { return static_cast<int>(batches_.size()); }
     int vertexCount() const;

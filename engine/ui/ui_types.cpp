@@ -9,6 +9,7 @@
 #include "engine/text/font.h"
 #include "engine/text/font_asset.h"
 #include "engine/text/text_assets.h"
+#include "engine/text/text_types.h"
 #include "engine/ui/base_mesh_effect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -113,6 +114,7 @@ void RegisterUiTypes() {
     done = true;
     // Canvases name cameras, images textures and labels fonts: the kinds below come first.
     RegisterRenderTypes();
+    RegisterTextTypes();
     RegisterTextAssetLoaders();
     TypeRegistry& r = TypeRegistry::Get();
 
@@ -133,8 +135,6 @@ void RegisterUiTypes() {
                         {"LowerCenter", 7},
                         {"LowerRight", 8}});
     r.Enum<FontStyle>({{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}});
-    r.Enum<HorizontalOverflow>({{"Wrap", 0}, {"Overflow", 1}});
-    r.Enum<VerticalOverflow>({{"Truncate", 0}, {"Overflow", 1}});
     r.Enum<TextAlignmentOptions>({{"TopLeft", 0},
                                   {"Top", 1},
                                   {"TopRight", 2},
@@ -160,7 +160,8 @@ void RegisterUiTypes() {
         .Field("overrideSorting", &Canvas::overrideSorting)
         .Field("sortingLayerName", &Canvas::sortingLayerName)
         .Field("pixelPerfect", &Canvas::pixelPerfect)
-        .Setter("scaleFactor", &Canvas::SetScaleFactor);
+        .Setter("scaleFactor", &Canvas::SetScaleFactor,
+                [](const Canvas& c) { return c.scaleFactor_; });
 
     r.Component<CanvasScaler>("CanvasScaler")
         .Field("uiScaleMode", &CanvasScaler::uiScaleMode)
@@ -192,8 +193,8 @@ void RegisterUiTypes() {
         .Field("uvRect", &RawImage::uvRect);
 
     r.Component<Text, Graphic>("Text")
-        .Setter("text", &Text::SetText)
-        .Setter("font", &Text::SetFont)
+        .Setter("text", &Text::SetText, &Text::text)
+        .Setter("font", &Text::SetFont, &Text::font)
         .Field("fontSize", &Text::fontSize)
         .Field("fontStyle", &Text::fontStyle)
         .Field("alignment", &Text::alignment)
@@ -204,9 +205,11 @@ void RegisterUiTypes() {
         .Method("SetText", &Text::SetText);
 
     r.Component<MeshText, Graphic>("MeshText")
-        .Setter("text", &MeshText::SetText)
-        .Setter("fontAsset", &MeshText::SetFontAsset)
-        .Setter("sharedMaterial", &MeshText::SetSharedMaterial)
+        .Setter("text", &MeshText::SetText, &MeshText::text)
+        .Setter("fontAsset", &MeshText::SetFontAsset,
+                [](const MeshText& t) { return t.fontAsset_; })
+        .Setter("sharedMaterial", &MeshText::SetSharedMaterial,
+                [](const MeshText& t) { return t.sharedMaterial_; })
         .Field("fontSize", &MeshText::fontSize)
         .Field("alignment", &MeshText::alignment)
         .Field("enableWordWrapping", &MeshText::enableWordWrapping)
@@ -224,7 +227,7 @@ void RegisterUiTypes() {
         .Field("fadeDuration", &ColorBlock::fadeDuration);
 
     r.Component<Selectable>("Selectable")
-        .Setter("interactable", &Selectable::SetInteractable)
+        .Setter("interactable", &Selectable::SetInteractable, &Selectable::interactable)
         .Field("transition", &Selectable::transition)
         .Field("colors", &Selectable::colors)
         .Field("targetGraphic", &Selectable::targetGraphic)
@@ -238,7 +241,7 @@ void RegisterUiTypes() {
     r.Component<ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
 
     r.Component<Toggle, Selectable>("Toggle")
-        .Setter("isOn", &Toggle::SetIsOnWithoutNotify)
+        .Setter("isOn", &Toggle::SetIsOnWithoutNotify, &Toggle::isOn)
         .Field("group", &Toggle::group_)
         .Field("graphic", &Toggle::graphic)
         .Field("toggleTransition", &Toggle::toggleTransition)
@@ -247,11 +250,11 @@ void RegisterUiTypes() {
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
 
     r.Component<Slider, Selectable>("Slider")
-        .Setter("minValue", &Slider::LoadMinValue)
-        .Setter("maxValue", &Slider::LoadMaxValue)
-        .Setter("wholeNumbers", &Slider::LoadWholeNumbers)
-        .Setter("value", &Slider::SetValueWithoutNotify)
-        .Setter("direction", &Slider::SetDirection)
+        .Setter("minValue", &Slider::LoadMinValue, &Slider::minValue)
+        .Setter("maxValue", &Slider::LoadMaxValue, &Slider::maxValue)
+        .Setter("wholeNumbers", &Slider::LoadWholeNumbers, &Slider::wholeNumbers)
+        .Setter("value", &Slider::SetValueWithoutNotify, &Slider::value)
+        .Setter("direction", &Slider::SetDirection, &Slider::direction)
         .Field("fillRect", &Slider::fillRect)
         .Field("handleRect", &Slider::handleRect)
         .Field("onValueChanged", &Slider::onValueChanged)

@@ -6,6 +6,7 @@
 
 #include "app/app_types.h"
 #include "engine/core/resources.h"
+#include "engine/host/engine_state.h"
 #include "engine/host/engine_types.h"
 #include "engine/host/screen_locator.h"
 #include "engine/input/input.h"
@@ -25,12 +26,10 @@ TestHost::TestHost(TestHostOptions options) : store_(std::make_unique<StoreHolde
     engine::Resources::Clear();
     engine::Resources::SetRoot(
         options.assets.empty() ? std::filesystem::path(OSTRELLE_SOURCE_ASSETS) : options.assets);
-    engine::Screen::Reset();
+    engine::ResetEngineState();
     engine::Screen::SetSize(options.width, options.height);
     engine::Screen::SetSafeArea(
         engine::Rect(0, 0, static_cast<float>(options.width), static_cast<float>(options.height)));
-    engine::Input::Reset();
-    engine::Application::ResetQuit();
     engine::Application::SetUrlOpenMode(engine::UrlOpenMode::LogOnly);
     if (options.dataDir.empty()) {
         char tmpl[] = "/tmp/ostrelle-test-XXXXXX";
@@ -55,7 +54,7 @@ TestHost::~TestHost() {
     world_.reset();
     engine::Resources::Clear();
     if (store_->store) engine::PersistentStore::SetCurrent(nullptr);
-    engine::Input::Reset();
+    engine::ResetEngineState();
     if (ownsDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_handlers.h"
@@ -26,6 +28,20 @@ public:
     void OnPointerClick(PointerEventData&) override { ++clicks; }
 };
 
+/// Runs a callback from its pointer handlers, for handlers that change the event system.
+class PointerHook : public Behaviour, public IPointerDownHandler, public IPointerUpHandler {
+public:
+    std::function<void()> onDown, onUp;
+    int ups = 0;
+    void OnPointerDown(PointerEventData&) override {
+        if (onDown) onDown();
+    }
+    void OnPointerUp(PointerEventData&) override {
+        ++ups;
+        if (onUp) onUp();
+    }
+};
+
 class EventSystemTest : public ui_test::UiTest {
 protected:
     void SetUp() override {
@@ -42,9 +58,16 @@ protected:
         b->onClick.AddListener([this, name] { clicked.push_back(name); });
         return b;
     }
-    void Touch(TouchPhase phase, Vector2 p) {
-        Input::QueueTouch(0, phase, p);
+    void Touch(TouchPhase phase, Vector2 p, int finger = 0) {
+        Input::QueueTouch(finger, phase, p);
         host->Step();
+    }
+    /// A pointer hook with an image at a pixel rect of the canvas (from the bottom-left).
+    PointerHook* MakeHook(const std::string& name, Rect r) {
+        RectTransform* rt =
+            MakeRect(name, canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, r.position(), r.size()});
+        rt->sceneObject()->AddComponent<Image>();
+        return rt->sceneObject()->AddComponent<PointerHook>();
     }
 
     Canvas* canvas = nullptr;
@@ -179,6 +202,50 @@ TEST_F(EventSystemTest, ButtonIsTintedPressedWhileTheFingerIsDown) {
     Tap({150, 150});
     EXPECT_EQ(clicked, std::vector<std::string>{"A"})
         << "only the first tap, before it was disabled";
+}
+
+TEST_F(EventSystemTest, EventSystemSwitchedOnAgainByAReleaseHandler) {
+    PointerHook* hook = MakeHook("Hook", {100, 100, 100, 100});
+    hook->onUp = [this] { events->SetEnabled(true); };
+    host->Step();
+    Touch(TouchPhase::Began, {150, 150});
+    events->SetEnabled(false);  // lets the finger go; the release handler switches it on again
+    EXPECT_EQ(hook->ups, 1);
+    EXPECT_TRUE(events->enabled());
+    EXPECT_EQ(EventSystem::current(), events) << "an enabled system is routing again";
+    Touch(TouchPhase::Ended, {150, 150});
+    MakeButton("A", {300, 100, 100, 100});
+    host->Step();
+    Tap({350, 150});
+    EXPECT_EQ(clicked, std::vector<std::string>{"A"});
+}
+
+TEST_F(EventSystemTest, EventSystemDestroyedByAReleaseHandlerWhileSwitchingOff) {
+    PointerHook* first = MakeHook("First", {100, 100, 100, 100});
+    PointerHook* second = MakeHook("Second", {300, 100, 100, 100});
+    const Ref<SceneObject> system = events->sceneObject();
+    first->onUp = second->onUp = [system] { DestroyImmediate(system.Get()); };
+    host->Step();
+    Input::QueueTouch(0, TouchPhase::Began, {150, 150});
+    Input::QueueTouch(1, TouchPhase::Began, {350, 150});
+    host->Step();
+    events->SetEnabled(false);
+    EXPECT_EQ(first->ups + second->ups, 2) << "each finger is let go once, the system gone or not";
+    EXPECT_EQ(EventSystem::current(), nullptr);
+}
+
+TEST_F(EventSystemTest, PressedObjectDestroyedByItsDownHandler) {
+    PointerHook* hook = MakeHook("Hook", {100, 100, 100, 100});
+    SceneObject* hooked = hook->sceneObject();
+    hook->onDown = [hooked] { DestroyImmediate(hooked); };
+    MakeButton("A", {300, 100, 100, 100});
+    host->Step();
+    Touch(TouchPhase::Began, {150, 150});
+    Touch(TouchPhase::Moved, {160, 150});
+    Touch(TouchPhase::Ended, {160, 150});
+    EXPECT_EQ(SceneObject::Find("Hook"), nullptr);
+    Tap({350, 150});
+    EXPECT_EQ(clicked, std::vector<std::string>{"A"}) << "the next press is routed as usual";
 }
 
 }  // namespace

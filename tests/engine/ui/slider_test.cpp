@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
 #include "engine/ui/image.h"
+#include "engine/ui/pointer_event_data.h"
 #include "tests/engine/ui/ui_test_support.h"
 
 using namespace engine;
@@ -104,6 +107,38 @@ TEST_F(SliderTest, PressingAndDraggingSetTheValueFromThePointer) {
     host->Step();
     EXPECT_NEAR(slider->value(), 0.5f, 1e-4f);
     Input::QueueTouch(0, TouchPhase::Ended, {295, 120});
+    host->Step();
+}
+
+/// Records the press camera each drag event carries.
+class DragCameraRecorder : public Behaviour, public IDragHandler {
+public:
+    std::vector<Camera*> cameras;
+    void OnDrag(PointerEventData& e) override { cameras.push_back(e.pressEventCamera()); }
+};
+
+TEST_F(SliderTest, CameraDestroyedDuringSliderDrag) {
+    SceneObject* cameraObject = SceneObject::Create("UI Camera");
+    auto* camera = cameraObject->AddComponent<Camera>();
+    canvas->renderMode = RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = camera;
+    auto* recorder = slider->sceneObject()->AddComponent<DragCameraRecorder>();
+    host->Step();
+    Input::QueueTouch(0, TouchPhase::Began, {300, 120});
+    host->Step();
+    EXPECT_NEAR(slider->value(), 0.5f, 1e-3f) << "the press maps through the camera";
+    Input::QueueTouch(0, TouchPhase::Moved, {350, 120});
+    host->Step();
+    ASSERT_EQ(recorder->cameras, std::vector<Camera*>{camera});
+
+    DestroyImmediate(cameraObject);
+    Input::QueueTouch(0, TouchPhase::Moved, {400, 120});
+    host->Step();
+    ASSERT_EQ(recorder->cameras.size(), 2u);
+    EXPECT_EQ(recorder->cameras[1], nullptr) << "the drag no longer names the destroyed camera";
+    EXPECT_NEAR(slider->value(), 0.75f, 1e-3f)
+        << "the canvas lays out as an overlay now, and the drag maps the same way";
+    Input::QueueTouch(0, TouchPhase::Ended, {400, 120});
     host->Step();
 }
 

@@ -105,4 +105,51 @@ TEST_F(ToggleTest, ToggleWithoutGroupFlipsAndShowsItsGraphic) {
     EXPECT_EQ(events, (std::vector<std::string>{"Solo on", "Solo off"}));
 }
 
+TEST_F(ToggleTest, ToggleDestroyedByAnotherTogglesListener) {
+    auto t = Three();
+    host->Step();
+    events.clear();
+    SceneObject* c = t[2]->sceneObject();
+    t[0]->onValueChanged.AddListener([c](bool on) {
+        if (!on) DestroyImmediate(c);
+    });
+    t[2]->SetIsOn(true);  // turns A off, whose listener destroys C
+    EXPECT_EQ(events, std::vector<std::string>{"A off"}) << "the destroyed toggle raises nothing";
+    EXPECT_EQ(group->toggles().size(), 2u);
+    EXPECT_FALSE(group->AnyTogglesOn());
+    t[1]->SetIsOn(true);
+    EXPECT_EQ(group->ActiveToggles(), std::vector<Toggle*>{t[1]}) << "the group still works";
+}
+
+TEST_F(ToggleTest, ToggleDestroyedWhileTheGroupTurnsExtraTogglesOff) {
+    group->SetEnabled(false);  // while it is off, several toggles may be on
+    auto t = Three(false);
+    for (Toggle* x : t) x->SetIsOnWithoutNotify(true);
+    SceneObject* c = t[2]->sceneObject();
+    t[1]->onValueChanged.AddListener([c](bool on) {
+        if (!on) DestroyImmediate(c);
+    });
+    group->SetEnabled(true);
+    host->Step();  // the group's Start keeps the first on and turns B off, whose listener destroys
+                   // C
+    EXPECT_EQ(events, std::vector<std::string>{"B off"});
+    EXPECT_EQ(group->ActiveToggles(), std::vector<Toggle*>{t[0]});
+}
+
+TEST_F(ToggleTest, GroupDestroyedByAListenerWhileTurningAllOff) {
+    auto t = Three();
+    host->Step();
+    events.clear();
+    SceneObject* g = group->sceneObject();
+    t[0]->onValueChanged.AddListener([g](bool on) {
+        if (!on) DestroyImmediate(g);
+    });
+    group->SetAllTogglesOff();
+    EXPECT_EQ(events, std::vector<std::string>{"A off"});
+    EXPECT_EQ(t[1]->group(), nullptr);
+    t[1]->SetIsOn(true);
+    t[2]->SetIsOn(true);
+    EXPECT_TRUE(t[1]->isOn() && t[2]->isOn()) << "without their group the toggles are free";
+}
+
 }  // namespace
