@@ -378,9 +378,13 @@ CodecKey::KeyPtr Share(const CodecKey::KeyPtr& key) {
 }
 
 // Checked pairs by key file. Each call still reads the file; while its text is the one
-// checked, the keys built from it are used again.
+// checked, the keys built from it are used again. Never destroyed: OpenSSL cleans up at
+// exit before static destructors would run, and freeing keys after that is undefined.
 std::mutex g_pairsMutex;
-std::map<std::string, CheckedPair> g_pairs;
+std::map<std::string, CheckedPair>& Pairs() {
+    static auto* pairs = new std::map<std::string, CheckedPair>;
+    return *pairs;
+}
 
 // How often a call replaces an unusable key file, or creates a missing one, before giving
 // up: another process changing it in the same moment costs a round.
@@ -393,6 +397,7 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
     }
     const std::string prefix = std::string(caller) + ": " + file.string() + ": ";
     const std::lock_guard lock(g_pairsMutex);
+    auto& pairs = Pairs();
     for (int round = 0; round < kLoadRounds; ++round) {
         FileRead read = ReadKeyFile(file);
         std::string reason = read.error;
@@ -412,14 +417,14 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
                 continue;  // read back what is there now
             }
             case FileState::Ok: {
-                const auto cached = g_pairs.find(file.string());
-                if (cached != g_pairs.end() && cached->second.text == read.text)
+                const auto cached = pairs.find(file.string());
+                if (cached != pairs.end() && cached->second.text == read.text)
                     return Share(withPrivate ? cached->second.privateKey
                                              : cached->second.publicKey);
                 auto pair = CheckPair(read.text, reason);
                 if (!pair) break;  // unusable: kept aside below
                 engine::AtomicFile::RemoveStrayTemporaries(file);
-                CheckedPair& stored = g_pairs[file.string()];
+                CheckedPair& stored = pairs[file.string()];
                 stored = std::move(*pair);
                 return Share(withPrivate ? stored.privateKey : stored.publicKey);
             }
@@ -435,8 +440,8 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
             engine::LogError(prefix + reason + ", and it cannot be moved aside (" + error + ")");
             return nullptr;
         }
-        const auto inUse = g_pairs.find(file.string());
-        if (inUse == g_pairs.end()) {
+        const auto inUse = pairs.find(file.string());
+        if (inUse == pairs.end()) {
             engine::LogError(prefix + reason + "; moved it to " + aside->string() +
                              " and made a new key pair");
             continue;  // now missing: created in the next round

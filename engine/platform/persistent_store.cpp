@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -173,9 +174,15 @@ void PersistentStore::Load() {
                        " is open to other users (mode " + Octal(mode) +
                        ") and cannot be made private: " + Errno(errno));
     }
+    if (static_cast<std::uintmax_t>(in.info().st_size) > kMaxFileSize) {
+        KeepAside("larger than " + std::to_string(kMaxFileSize) + " bytes");
+        return;
+    }
     const auto text = in.ReadAll(kMaxFileSize);
     if (!text) {
-        KeepAside(in.error());
+        unread_ = true;
+        LogError("PersistentStore::Open(): " + file_.string() + ": " + in.error() +
+                 "; settings are kept in memory and the file is left alone");
         return;
     }
     Parsed parsed = Parse(*text);
