@@ -442,8 +442,8 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
         }
         const auto inUse = pairs.find(file.string());
         if (inUse == pairs.end()) {
-            engine::LogError(prefix + reason + "; moved it to " + aside->string() +
-                             " and made a new key pair");
+            engine::LogWarning(prefix + reason + "; moved it to " + aside->string() +
+                               " and made a new key pair");
             continue;  // now missing: created in the next round
         }
         const auto restored = engine::AtomicFile::Write(file, inUse->second.text,
@@ -453,8 +453,8 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
                              ", and the key pair in use cannot be written back: " + restored.error);
             return nullptr;
         }
-        engine::LogError(prefix + reason + "; moved it to " + aside->string() +
-                         " and wrote the key pair in use back");
+        engine::LogWarning(prefix + reason + "; moved it to " + aside->string() +
+                           " and wrote the key pair in use back");
     }
     engine::LogError(prefix + "changed by someone else while it was being replaced");
     return nullptr;
