@@ -1,6 +1,5 @@
 #include "app/core/codec_key.h"
 
-#include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -8,20 +7,23 @@
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <pugixml.hpp>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/core/encryption_tips.h"
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/platform/application.h"
+#include "engine/platform/atomic_file.h"
 
 namespace {
 
@@ -31,7 +33,6 @@ constexpr std::size_t kModulusBytes = CodecKey::KeyBits / 8;
 constexpr std::size_t kFactorBytes = kModulusBytes / 2;
 // A key file is about 1.7 kB; anything far larger is not one.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
-constexpr std::string_view kClosingTag = "</RSAKeyValue>";
 
 struct BnDeleter {
     void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
@@ -187,110 +188,276 @@ std::optional<Bytes> KeyParam(const EVP_PKEY* key, const char* name, int width) 
     return bytes;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
-
-ReadStatus ReadFile(const std::filesystem::path& file, std::string& text, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadStatus::Missing;
-        error = "cannot read: " + ErrnoText(errno);
-        return ReadStatus::Failed;
-    }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot read: " + ErrnoText(errno);
-            ::close(fd);
-            return ReadStatus::Failed;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kMaxFileBytes) {
-            error = "larger than a key file can be";
-            ::close(fd);
-            return ReadStatus::Failed;
-        }
-    }
-    ::close(fd);
-    return ReadStatus::Ok;
+// A key file others may read is made private (0600) again, with one line saying so.
+void Tighten(const engine::RegularFile& in, const std::filesystem::path& file) {
+    const mode_t mode = in.info().st_mode & 07777;
+    if ((mode & 077) == 0) return;
+    const mode_t tight = mode & 0700;
+    if (::fchmod(in.fd(), tight) == 0)
+        engine::LogWarning("CodecKey: " + file.string() + " was open to other users (mode " +
+                           Octal(mode) + "); made it " + Octal(tight));
+    else
+        engine::LogWarning("CodecKey: " + file.string() + " is open to other users (mode " +
+                           Octal(mode) + ") and cannot be made private: " + ErrnoText(errno));
 }
 
-// Creates `file` holding `text`. Returns false with errno EEXIST when another process
-// created it first.
-bool CreateFile(const std::filesystem::path& file, std::string_view text, std::string& error) {
+enum class FileState {
+    Ok,        // the text is in `text`
+    Missing,   // nothing at the path
+    Unusable,  // something that can never be a key file: kept aside and replaced
+    Failed,    // a passing failure: nothing is changed
+};
+
+struct FileRead {
+    FileState state = FileState::Failed;
+    std::string text;
+    std::string error;
+};
+
+// Failures of open(2) that say nothing about the file itself.
+bool IsPassingFailure(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR ||
+           error == EAGAIN || error == EIO;
+}
+
+FileRead ReadKeyFile(const std::filesystem::path& file) {
+    FileRead r;
+    engine::RegularFile in = engine::RegularFile::Open(file);
+    switch (in.status()) {
+        case engine::RegularFile::Status::Missing: {
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) == 0) {
+                // A link to nowhere: creating the file would fail on the link for ever.
+                r.state = FileState::Unusable;
+                r.error = "is a link to a missing file";
+                return r;
+            }
+            r.state = FileState::Missing;
+            return r;
+        }
+        case engine::RegularFile::Status::NotRegular:
+            r.state = FileState::Unusable;
+            r.error = in.error();
+            return r;
+        case engine::RegularFile::Status::Failed:
+            r.state = IsPassingFailure(in.errorNumber()) ? FileState::Failed : FileState::Unusable;
+            r.error = "cannot read: " + in.error();
+            return r;
+        case engine::RegularFile::Status::Open:
+            break;
+    }
+    Tighten(in, file);
+    if (static_cast<std::uintmax_t>(in.info().st_size) > kMaxFileBytes) {
+        r.state = FileState::Unusable;
+        r.error = "larger than a key file can be";
+        return r;
+    }
+    auto text = in.ReadAll(kMaxFileBytes);
+    if (!text) {
+        r.state = FileState::Failed;
+        r.error = in.error();
+        return r;
+    }
+    r.state = FileState::Ok;
+    r.text = std::move(*text);
+    return r;
+}
+
+// Writes a fresh pair to `file` unless something is there already. The file appears whole
+// or not at all, so a kill at any moment never leaves a part of a key behind.
+bool CreateKeyFile(const std::filesystem::path& file, std::string& error) {
     const std::filesystem::path parent = file.parent_path();
     if (!parent.empty() && !engine::Application::CreatePrivateDirectory(parent, &error)) {
         error = "cannot create the directory " + error;
-        errno = ENOENT;
         return false;
     }
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int openError = errno;
-        error = "cannot create: " + ErrnoText(openError);
-        errno = openError;
+    const auto generated = CodecKey::GeneratePrivateKeyText();
+    if (!generated) {
+        error = "key generation failed";
         return false;
     }
-    // The umask may have narrowed the mode further, never widened it; fchmod makes it exact.
-    const bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!ok) {
-        error = "cannot write: " + ErrnoText(writeError);
-        errno = writeError;
+    const auto result =
+        engine::AtomicFile::Write(file, *generated, engine::AtomicFile::Mode::CreateNew);
+    if (result.outcome == engine::AtomicFile::Outcome::Failed) {
+        error = "cannot create: " + result.error;
         return false;
     }
-    // Make the new directory entry durable too; a failure here only costs durability.
-    if (!parent.empty()) {
-        const int dirFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-    }
-    return true;
+    return true;  // written, or another process made its pair first: either is read next
 }
 
+// A key pair that passed the full check, with the text it was built from.
+struct CheckedPair {
+    std::string text;
+    CodecKey::KeyPtr privateKey, publicKey;
+};
+
+struct PkeyCtxDeleter {
+    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
+
+PkeyCtxPtr CipherContext(EVP_PKEY* key, bool encrypt) {
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!ctx) return nullptr;
+    const int init = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
+    if (init <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
+        return nullptr;
+#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
+    if (!encrypt) {
+        unsigned int implicitRejection = 0;
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION,
+                                      &implicitRejection),
+            OSSL_PARAM_construct_end()};
+        if (EVP_PKEY_CTX_set_params(ctx.get(), params) <= 0) return nullptr;
+    }
+#endif
+    return ctx;
+}
+
+// One block through the public key and back through the private key, as the codec uses them.
+bool RoundTrips(EVP_PKEY* publicKey, EVP_PKEY* privateKey) {
+    static constexpr unsigned char probe[] = "{\"Language\":10} probe of the key pair";
+    const auto encryptCtx = CipherContext(publicKey, true);
+    const auto decryptCtx = CipherContext(privateKey, false);
+    if (!encryptCtx || !decryptCtx) return false;
+    Bytes block(kModulusBytes), back(kModulusBytes);
+    std::size_t blockSize = block.size(), backSize = back.size();
+    if (EVP_PKEY_encrypt(encryptCtx.get(), block.data(), &blockSize, probe, sizeof probe) <= 0 ||
+        blockSize != kModulusBytes)
+        return false;
+    // A public exponent of 1 "encrypts" to the padded text itself.
+    if (std::search(block.begin(), block.end(), std::begin(probe), std::end(probe)) != block.end())
+        return false;
+    if (EVP_PKEY_decrypt(decryptCtx.get(), back.data(), &backSize, block.data(), blockSize) <= 0)
+        return false;
+    return backSize == sizeof probe && std::equal(back.begin(), back.begin() + backSize, probe);
+}
+
+// The pair of a private-key text after the whole check: the integers parse and fit, OpenSSL's
+// key check passes (primes, exponents, CRT values: tens of milliseconds, so once per text),
+// and a block encrypted with the public half decrypts with the private half.
+std::optional<CheckedPair> CheckPair(std::string_view text, std::string& error) {
+    const auto values = ParseKeyText(text, true, error);
+    if (!values) return std::nullopt;
+    CodecKey::Imported privateKey = BuildKey(*values, true);
+    if (!privateKey.key) {
+        error = privateKey.error;
+        return std::nullopt;
+    }
+    CodecKey::Imported publicKey = BuildKey(*values, false);
+    if (!publicKey.key) {
+        error = publicKey.error;
+        return std::nullopt;
+    }
+    const PkeyCtxPtr checkCtx(EVP_PKEY_CTX_new_from_pkey(nullptr, privateKey.key.get(), nullptr));
+    const bool checked = checkCtx && EVP_PKEY_check(checkCtx.get()) == 1;
+    ERR_clear_error();
+    if (!checked) {
+        error = "the key's integers do not make a valid RSA key pair";
+        return std::nullopt;
+    }
+    const bool roundTrip = RoundTrips(publicKey.key.get(), privateKey.key.get());
+    ERR_clear_error();
+    if (!roundTrip) {
+        error = "a block encrypted with the public key does not decrypt with the private key";
+        return std::nullopt;
+    }
+    return CheckedPair{std::string(text), std::move(privateKey.key), std::move(publicKey.key)};
+}
+
+CodecKey::KeyPtr Share(const CodecKey::KeyPtr& key) {
+    if (!key || EVP_PKEY_up_ref(key.get()) != 1) return nullptr;
+    return CodecKey::KeyPtr(key.get());
+}
+
+// Checked pairs by key file. Each call still reads the file; while its text is the one
+// checked, the keys built from it are used again. Never destroyed: OpenSSL cleans up at
+// exit before static destructors would run, and freeing keys after that is undefined.
+std::mutex g_pairsMutex;
+std::map<std::string, CheckedPair>& Pairs() {
+    static auto* pairs = new std::map<std::string, CheckedPair>;
+    return *pairs;
+}
+
+// How often a call replaces an unusable key file, or creates a missing one, before giving
+// up: another process changing it in the same moment costs a round.
+constexpr int kLoadRounds = 4;
+
 CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const char* caller) {
-    std::string error;
     if (file.empty()) {
         engine::LogError(std::string(caller) + ": no key file set");
         return nullptr;
     }
-    const auto text = CodecKey::ReadOrCreateFile(file, &error);
-    if (!text) {
-        engine::LogError(std::string(caller) + ": " + file.string() + ": " + error);
-        return nullptr;
+    const std::string prefix = std::string(caller) + ": " + file.string() + ": ";
+    const std::lock_guard lock(g_pairsMutex);
+    auto& pairs = Pairs();
+    for (int round = 0; round < kLoadRounds; ++round) {
+        FileRead read = ReadKeyFile(file);
+        std::string reason = read.error;
+        switch (read.state) {
+            case FileState::Failed:
+                engine::LogError(prefix + reason);
+                return nullptr;
+            case FileState::Missing: {
+                for (const auto& stray : engine::AtomicFile::RemoveStrayTemporaries(file))
+                    engine::LogInfo(std::string(caller) + ": removed " + stray.string() +
+                                    " left by an interrupted write");
+                std::string error;
+                if (!CreateKeyFile(file, error)) {
+                    engine::LogError(prefix + error);
+                    return nullptr;
+                }
+                continue;  // read back what is there now
+            }
+            case FileState::Ok: {
+                const auto cached = pairs.find(file.string());
+                if (cached != pairs.end() && cached->second.text == read.text)
+                    return Share(withPrivate ? cached->second.privateKey
+                                             : cached->second.publicKey);
+                auto pair = CheckPair(read.text, reason);
+                if (!pair) break;  // unusable: kept aside below
+                engine::AtomicFile::RemoveStrayTemporaries(file);
+                CheckedPair& stored = pairs[file.string()];
+                stored = std::move(*pair);
+                return Share(withPrivate ? stored.privateKey : stored.publicKey);
+            }
+            case FileState::Unusable:
+                break;
+        }
+        // Every later save would fail on this file: keep it for inspection and put a sound
+        // pair in its place: the one in use when this process has one (what is stored was
+        // encrypted with it), else a new one.
+        std::string error;
+        const auto aside = engine::AtomicFile::KeepAside(file, error);
+        if (!aside) {
+            engine::LogError(prefix + reason + ", and it cannot be moved aside (" + error + ")");
+            return nullptr;
+        }
+        const auto inUse = pairs.find(file.string());
+        if (inUse == pairs.end()) {
+            engine::LogWarning(prefix + reason + "; moved it to " + aside->string() +
+                               " and made a new key pair");
+            continue;  // now missing: created in the next round
+        }
+        const auto restored = engine::AtomicFile::Write(file, inUse->second.text,
+                                                        engine::AtomicFile::Mode::CreateNew);
+        if (restored.outcome == engine::AtomicFile::Outcome::Failed) {
+            engine::LogError(prefix + reason + "; moved it to " + aside->string() +
+                             ", and the key pair in use cannot be written back: " + restored.error);
+            return nullptr;
+        }
+        engine::LogWarning(prefix + reason + "; moved it to " + aside->string() +
+                           " and wrote the key pair in use back");
     }
-    CodecKey::Imported imported;
-    if (withPrivate) {
-        imported = CodecKey::ImportPrivateKeyText(*text);
-    } else {
-        const auto publicText = CodecKey::PublicKeyText(*text);
-        // PublicKeyText fails only on a text that does not parse: get the reason from there.
-        imported = publicText ? CodecKey::ImportPublicKeyText(*publicText)
-                              : CodecKey::ImportPrivateKeyText(*text);
-    }
-    if (!imported.key) {
-        engine::LogError(std::string(caller) + ": " + file.string() + ": " + imported.error);
-        return nullptr;
-    }
-    return std::move(imported.key);
+    engine::LogError(prefix + "changed by someone else while it was being replaced");
+    return nullptr;
 }
 
 }  // namespace
@@ -309,40 +476,26 @@ CodecKey::KeyPtr CodecKey::LoadPrivateKey(const std::filesystem::path& file) {
 
 std::optional<std::string> CodecKey::ReadOrCreateFile(const std::filesystem::path& file,
                                                       std::string* error) {
-    std::string reason, text;
-    switch (ReadFile(file, text, reason)) {
-        case ReadStatus::Ok:
-            return text;
-        case ReadStatus::Failed:
-            if (error) *error = reason;
+    for (int round = 0; round < 2; ++round) {
+        FileRead read = ReadKeyFile(file);
+        if (read.state == FileState::Ok) return std::move(read.text);
+        if (read.state != FileState::Missing) {
+            if (error) *error = read.error;
             return std::nullopt;
-        case ReadStatus::Missing:
-            break;
-    }
-    const auto generated = GeneratePrivateKeyText();
-    if (!generated) {
-        if (error) *error = "key generation failed";
-        return std::nullopt;
-    }
-    bool lostRace = false;
-    if (!CreateFile(file, *generated, reason)) {
-        if (errno != EEXIST) {
+        }
+        std::string reason;
+        if (!CreateKeyFile(file, reason)) {
             if (error) *error = reason;
             return std::nullopt;
         }
-        lostRace = true;
     }
-    // Read back as on every other call. The winner of a creation race may still be writing:
-    // give it a moment to finish its one short write.
-    for (int attempt = 0;; ++attempt) {
-        if (ReadFile(file, text, reason) != ReadStatus::Ok) {
-            if (error) *error = reason.empty() ? "vanished after creation" : reason;
-            return std::nullopt;
-        }
-        const bool complete = text.find(kClosingTag) != std::string::npos;
-        if (complete || !lostRace || attempt >= 50) return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (error) *error = "vanished after creation";
+    return std::nullopt;
+}
+
+void CodecKey::TightenFileMode(const std::filesystem::path& file) {
+    const engine::RegularFile in = engine::RegularFile::Open(file);
+    if (in.status() == engine::RegularFile::Status::Open) Tighten(in, file);
 }
 
 std::optional<std::string> CodecKey::GeneratePrivateKeyText() {
@@ -389,4 +542,10 @@ CodecKey::Imported CodecKey::ImportPrivateKeyText(std::string_view text) {
     const auto values = ParseKeyText(text, true, result.error);
     if (!values) return result;
     return BuildKey(*values, true);
+}
+
+CodecKey::Imported CodecKey::ImportCheckedPrivateKeyText(std::string_view text) {
+    Imported result;
+    if (auto pair = CheckPair(text, result.error)) result.key = std::move(pair->privateKey);
+    return result;
 }

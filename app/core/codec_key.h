@@ -1,6 +1,8 @@
 // The text codec's RSA key pair. It is a setting, not code: a key file in the XML
-// key-value form (codec-key.xml), generated on first use; the codec builds its keys from
-// it on every call.
+// key-value form (codec-key.xml), generated on first use. Every use reads the file; a text
+// is checked in full once and its keys are kept while the file holds that text. A file that
+// can never hold a key (damaged, tampered with, not a regular file) is kept aside and
+// replaced by a new pair, so that settings can be saved again.
 #pragma once
 
 #include <openssl/types.h>
@@ -28,18 +30,24 @@ public:
         std::string error;
     };
 
-    /// The public key of the pair in `file` (built from the public-key text derived from
-    /// the file's text). A missing file is generated first. On any problem with the file
-    /// logs one line naming it and returns null.
+    /// The public key of the pair in `file`. A missing file is generated first. A file that
+    /// is no sound key pair (checked in full: OpenSSL's key check and a block through both
+    /// halves) is moved to "<file>.corrupt-N", with one log line, and a new pair is made.
+    /// Null, with one log line naming the file, when no key can be had.
     static KeyPtr LoadPublicKey(const std::filesystem::path& file);
     /// The private key of the pair in `file`; as LoadPublicKey otherwise.
     static KeyPtr LoadPrivateKey(const std::filesystem::path& file);
 
-    /// The text of `file`; when the file is absent, a fresh pair is written there first
-    /// (exclusive create, mode 0600, synced). If another process creates it at the same
-    /// time, its pair is read. None, with the reason, when it cannot be read or written.
+    /// The text of `file` (a regular file only: a FIFO never blocks the call); when the
+    /// file is absent, a fresh pair is written there first (mode 0600, whole or not at all).
+    /// If another process creates it at the same time, its pair is read. None, with the
+    /// reason, when it cannot be read or written. The text is not checked.
     static std::optional<std::string> ReadOrCreateFile(const std::filesystem::path& file,
                                                        std::string* error = nullptr);
+
+    /// Makes an existing key file that others may read private (0600), with one log line;
+    /// reads no key and makes none.
+    static void TightenFileMode(const std::filesystem::path& file);
 
     /// A fresh 2048-bit pair (exponent 65537) as private-key text: Modulus, Exponent, P, Q,
     /// DP, DQ, InverseQ, D, integers at fixed widths (1679 characters, no whitespace).
@@ -52,4 +60,7 @@ public:
     static Imported ImportPublicKeyText(std::string_view text);
     /// Builds the private key of a private-key text.
     static Imported ImportPrivateKeyText(std::string_view text);
+    /// Builds the private key of a private-key text after the whole check that key files
+    /// get: OpenSSL's key check (tens of milliseconds) and a block through both halves.
+    static Imported ImportCheckedPrivateKeyText(std::string_view text);
 };

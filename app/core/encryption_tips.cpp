@@ -189,5 +189,6 @@ std::optional<Bytes> EncryptionTips::FromBase64(std::string_view text) {
 }
 
 std::string EncryptionTips::DecodeUtf8(const Bytes& bytes) {
-    return engine::SanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return engine::SanitizeUtf8(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -1,6 +1,7 @@
 // The encrypted text codec: turns a text of any length into printable Base64 of RSA
 // blocks (PKCS#1 v1.5, one block per 245 bytes) and back. Stateless apart from the
-// location of the key file; every call reads the key anew.
+// location of the key file; every call reads the key file, whose checked keys are kept
+// while its text stays the same.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,12 @@
 #include "app/core/global_script.h"
 
+#include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/audio/se_control.h"
+#include "app/core/codec_key.h"
 #include "app/core/constant_values.h"
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data_json.h"
@@ -39,6 +42,43 @@ constexpr const char* kObjectName = "GlobalScript";
 constexpr const char* kCatalogueResource = "MessageList";
 constexpr const char* kAdAreaName = "AdArea";
 constexpr const char* kStoreKey = "LocalSaveData";
+
+// Entries that could not be read are kept under these keys, numbered, the newest few.
+constexpr std::string_view kUnreadablePrefix = "LocalSaveData.unreadable-";
+constexpr int kKeptUnreadable = 3;
+
+// The number of a kept entry's key, or -1 when the key is no such entry.
+long UnreadableNumber(std::string_view key) {
+    if (key.size() <= kUnreadablePrefix.size() ||
+        key.substr(0, kUnreadablePrefix.size()) != kUnreadablePrefix)
+        return -1;
+    long number = 0;
+    for (const char c : key.substr(kUnreadablePrefix.size())) {
+        if (c < '0' || c > '9' || number > 100000000) return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// Keeps `entry` in the store under the next "LocalSaveData.unreadable-N" (unless a kept one
+// already holds it) and drops the oldest beyond the few kept; returns its key. It reaches the
+// file with the next save, together with the entry that replaces it.
+std::string KeepUnreadableEntry(engine::PersistentStore& store, const std::string& entry) {
+    std::vector<std::pair<long, std::string>> kept;
+    for (const auto& key : store.Keys()) {
+        const long number = UnreadableNumber(key);
+        if (number < 0) continue;
+        if (store.GetString(key) == entry) return key;
+        kept.emplace_back(number, key);
+    }
+    std::sort(kept.begin(), kept.end());
+    const std::string key =
+        std::string(kUnreadablePrefix) + std::to_string(kept.empty() ? 1 : kept.back().first + 1);
+    store.SetString(key, entry);
+    kept.emplace_back(0, key);
+    for (size_t i = 0; i + kKeptUnreadable < kept.size(); ++i) store.DeleteKey(kept[i].second);
+    return key;
+}
 
 std::string_view LastPathPiece(std::string_view name) {
     const auto slash = name.rfind('/');
@@ -165,26 +205,33 @@ engine::Routine GlobalScript::DelayInitializeCoroutin() {
 }
 
 void GlobalScript::LoadingLocalData() {
+    // Made private again at start when others could read it, whether or not it is used now.
+    CodecKey::TightenFileMode(EncryptionTips::KeyFile());
+
     engine::PersistentStore* store = engine::PersistentStore::Current();
     if (!store)
         engine::LogError(
             "GlobalScript::LoadingLocalData(): there is no persistent store; using fresh settings");
     const std::string stored = store ? store->GetString(kStoreKey, "") : std::string();
-
-    std::optional<std::string> decoded;
-    if (!stored.empty()) decoded = EncryptionTips::DecryptBigData(stored);
-    if (!decoded || decoded->empty()) {
+    if (stored.empty()) {
         ResettingLocalData();
         return;
     }
-    auto record = DeserializeLocalSaveData(*decoded);
-    if (!record) {
+
+    std::optional<::LocalSaveData> record;
+    const char* problem = nullptr;
+    const auto decoded = EncryptionTips::DecryptBigData(stored);
+    if (!decoded)
+        problem = "cannot be decrypted";
+    else if (!(record = DeserializeLocalSaveData(*decoded)))
         // Decrypts but is no record of ours: as unusable as an entry that does not decode.
-        // The entry stays until the next save overwrites it.
-        engine::LogWarning(
-            "GlobalScript::LoadingLocalData(): the stored settings are not a settings record; "
-            "using "
-            "fresh settings");
+        problem = "are not a settings record";
+    if (problem) {
+        // The next save writes a new entry: keep this one beside it rather than lose it.
+        engine::LogWarning("GlobalScript::LoadingLocalData(): the stored settings " +
+                           std::string(problem) +
+                           "; using fresh settings, and the entry is kept as \"" +
+                           KeepUnreadableEntry(*store, stored) + "\"");
         ResettingLocalData();
         return;
     }

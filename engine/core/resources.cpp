@@ -1,12 +1,14 @@
 #include "engine/core/resources.h"
 
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/object_loader.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
@@ -99,14 +101,11 @@ void Resources::RegisterBuiltin(std::type_index kind, std::string path,
 
 std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file,
                                                std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Regular files only: a FIFO or device in the assets would block the load forever.
+    RegularFile in = RegularFile::Open(file);
+    auto text = in.ReadAll(std::numeric_limits<std::size_t>::max());
+    if (!text) error = file.string() + ": cannot be read (" + in.error() + ")";
+    return text;
 }
 
 std::optional<std::filesystem::path> Resources::Locate(const std::string& path,

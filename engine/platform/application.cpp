@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -182,6 +183,29 @@ bool Spawn(const std::string& url) {
     return true;
 }
 
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// An existing data or config directory that others may enter is made private again. Only a
+// directory of our own and without the sticky bit: "--data-dir /tmp" must not lock /tmp.
+void TightenDirectory(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & 077) == 0 || (mode & S_ISVTX) != 0 || st.st_uid != ::geteuid()) return;
+    const mode_t tight = mode & 07700;
+    if (::chmod(dir.c_str(), tight) == 0)
+        LogWarning("Application::EnsureDirectories(): " + dir.string() +
+                   " was open to other users (mode " + Octal(mode) + "); made it " + Octal(tight));
+    else
+        LogWarning("Application::EnsureDirectories(): " + dir.string() +
+                   " is open to other users (mode " + Octal(mode) +
+                   ") and cannot be made private: " + std::strerror(errno));
+}
+
 }  // namespace
 
 std::filesystem::path Application::dataDir() {
@@ -243,7 +267,9 @@ bool Application::EnsureDirectories() {
             LogError("Application::EnsureDirectories(): cannot create " + dir.string() + " (" +
                      error + ")");
             ok = false;
+            continue;
         }
+        TightenDirectory(dir);
     }
     return ok;
 }

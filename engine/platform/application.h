@@ -34,7 +34,9 @@ public:
     static std::filesystem::path configDir();
     /// Host: overrides the config directory; an empty path goes back to the default.
     static void SetConfigDir(std::filesystem::path dir);
-    /// Creates the data and config directories (mode 0700); false, with a log line, on failure.
+    /// Creates the data and config directories (mode 0700), and makes existing ones of our
+    /// own that others may enter private again (one log line each); false, with a log line,
+    /// when one cannot be created.
     static bool EnsureDirectories();
     /// Creates `dir` and its missing parents, each new one with mode 0700 whatever the umask.
     /// True when `dir` is a directory afterwards; otherwise false with the reason in `error`.

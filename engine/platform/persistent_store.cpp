@@ -1,30 +1,28 @@
 #include "engine/platform/persistent_store.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/platform/application.h"
 
 namespace engine {
 namespace {
 
 // A store file is a few kilobytes; anything this large is not one of ours.
-constexpr std::uintmax_t kMaxFileSize = 64u << 20;
-// Name clashes at the temporary path (a stale file, a planted link) are skipped this often.
-constexpr int kTempAttempts = 8;
+constexpr std::size_t kMaxFileSize = 64u << 20;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::atomic<PersistentStore*> g_current{nullptr};
 
@@ -40,14 +38,10 @@ std::string Errno(int err) {
     return std::strerror(err);
 }
 
-// Its own generator, so temporary names never disturb the seeded engine::Random sequence.
-std::string RandomSuffix() {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 gen{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
-    std::string s(8, 'x');
-    for (char& c : s) c = alphabet[pick(gen)];
-    return s;
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
 std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
@@ -55,51 +49,67 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-std::string TempPrefix(const std::filesystem::path& file) {
-    return "." + file.filename().string() + ".tmp-";
+// `text` with every byte sequence that is not UTF-8 replaced by U+FFFD: the library writes a
+// string with its replacing error handler, and the written literal is read back.
+std::string ReplaceInvalidUtf8(const std::string& text) {
+    const std::string literal =
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(literal).get<std::string>();
 }
 
-// Writes all of `data`, resuming after short writes and interrupted calls.
-bool WriteAll(int fd, const std::string& data, const PersistentStore::TestHooks& hooks, int& err) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = hooks.write ? hooks.write(fd, data.data() + done, data.size() - done)
-                                      : ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        if (n == 0) {
-            err = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+std::string Quoted(const std::string& key) {
+    return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The entries of a store file, or nothing with the reason it is not one.
-std::optional<std::map<std::string, std::string>> Parse(const std::string& text,
-                                                        std::string& reason) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+struct Parsed {
+    std::optional<std::map<std::string, std::string>> values;
+    std::string reason;                // why there are no values
+    std::vector<std::string> dropped;  // entries left out, each with why
+};
+
+// The entries of a store file. One unsound entry costs that entry, not the others.
+Parsed Parse(const std::string& text) {
+    Parsed out;
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    // The reader refuses a whole document for one bad byte in one string: read it again with
+    // such bytes replaced, and leave out the entries that held them.
+    bool replaced = false;
     if (doc.is_discarded()) {
-        reason = "not valid JSON";
-        return std::nullopt;
+        const std::string clean = ReplaceInvalidUtf8(text);
+        if (clean != text) {
+            doc = nlohmann::json::parse(clean, nullptr, false);
+            replaced = true;
+        }
+    }
+    if (doc.is_discarded()) {
+        out.reason = "not valid JSON";
+        return out;
     }
     if (!doc.is_object()) {
-        reason = "not a JSON object";
-        return std::nullopt;
+        out.reason = "not a JSON object";
+        return out;
     }
     std::map<std::string, std::string> values;
     for (const auto& [key, value] : doc.items()) {
         if (!value.is_string()) {
-            reason = "the value of \"" + key + "\" is not a string";
-            return std::nullopt;
+            out.dropped.push_back(Quoted(key) + " (not a text)");
+            continue;
         }
-        values[key] = value.get<std::string>();
+        const std::string& str = value.get_ref<const std::string&>();
+        if (replaced && (key.find(kReplacement) != std::string::npos ||
+                         str.find(kReplacement) != std::string::npos)) {
+            out.dropped.push_back(Quoted(key) + " (not valid UTF-8)");
+            continue;
+        }
+        values[key] = str;
     }
-    return values;
+    out.values = std::move(values);
+    return out;
+}
+
+bool IsPassingFailure(int err) {
+    return err == EMFILE || err == ENFILE || err == ENOMEM || err == EINTR || err == EAGAIN ||
+           err == EIO;
 }
 
 }  // namespace
@@ -113,76 +123,84 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(std::filesystem::path fil
                  "); settings are kept in memory only");
         return store;
     }
-    store->RemoveStrayTempFiles();
+    for (const auto& path : AtomicFile::RemoveStrayTemporaries(store->file_))
+        LogInfo("PersistentStore::Open(): removed " + path.string() +
+                " left by an interrupted save");
     store->Load();
     return store;
 }
 
-void PersistentStore::RemoveStrayTempFiles() const {
-    const auto dir = DirectoryOf(file_);
-    const std::string prefix = TempPrefix(file_);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) {
-        LogWarning("PersistentStore::Open(): cannot list " + dir.string() + ": " + Errno(errno));
-        return;
+void PersistentStore::KeepAside(const std::string& reason) {
+    // Keep the damaged file for inspection instead of overwriting it at the next save.
+    std::string error;
+    if (const auto aside = AtomicFile::KeepAside(file_, error)) {
+        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason +
+                   "); moved it to " + aside->string() + " and started empty");
+    } else {
+        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason +
+                   ") and could not be moved aside (" + error + "); started empty");
     }
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
-        const auto path = dir / name;
-        struct stat st {};
-        // lstat: a link at a temporary name is removed itself, never what it points at.
-        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (::unlink(path.c_str()) == 0)
-            LogInfo("PersistentStore::Open(): removed " + path.string() +
-                    " left by an interrupted save");
-    }
-    ::closedir(d);
 }
 
 void PersistentStore::Load() {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file_, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) return;  // a first start
-    std::string reason;
-    std::optional<std::map<std::string, std::string>> values;
-    if (status.type() != std::filesystem::file_type::regular) {
-        LogError("PersistentStore::Open(): " + file_.string() +
-                 " is not a regular file; settings are kept in memory");
-        return;
-    }
-    if (std::filesystem::file_size(file_, ec) > kMaxFileSize && !ec) {
-        reason = "larger than " + std::to_string(kMaxFileSize) + " bytes";
-    } else {
-        std::ifstream in(file_, std::ios::binary);
-        if (!in) {
-            LogError("PersistentStore::Open(): cannot read " + file_.string() + ": " +
-                     Errno(errno));
+    RegularFile in = RegularFile::Open(file_);
+    switch (in.status()) {
+        case RegularFile::Status::Missing:
+            return;  // a first start
+        case RegularFile::Status::NotRegular:
+            KeepAside(in.error());
             return;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        values = Parse(text.str(), reason);
+        case RegularFile::Status::Failed:
+            if (IsPassingFailure(in.errorNumber())) {
+                unread_ = true;
+                LogError("PersistentStore::Open(): cannot read " + file_.string() + ": " +
+                         in.error() + "; settings are kept in memory and the file is left alone");
+                return;
+            }
+            KeepAside("cannot be opened: " + in.error());
+            return;
+        case RegularFile::Status::Open:
+            break;
     }
-    if (values) {
-        values_ = std::move(*values);
+    const mode_t mode = in.info().st_mode & 07777;
+    if ((mode & 077) != 0) {
+        const mode_t tight = mode & 0700;
+        if (::fchmod(in.fd(), tight) == 0)
+            LogWarning("PersistentStore::Open(): " + file_.string() +
+                       " was open to other users (mode " + Octal(mode) + "); made it " +
+                       Octal(tight));
+        else
+            LogWarning("PersistentStore::Open(): " + file_.string() +
+                       " is open to other users (mode " + Octal(mode) +
+                       ") and cannot be made private: " + Errno(errno));
+    }
+    if (static_cast<std::uintmax_t>(in.info().st_size) > kMaxFileSize) {
+        KeepAside("larger than " + std::to_string(kMaxFileSize) + " bytes");
         return;
     }
-    // Keep the damaged file for inspection instead of overwriting it at the next save.
-    auto aside = file_;
-    aside += ".corrupt";
-    if (::rename(file_.c_str(), aside.c_str()) == 0) {
-        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason +
-                   "); moved it to " + aside.string() + " and started empty");
-    } else {
-        LogWarning("PersistentStore::Open(): " + file_.string() + " is corrupt (" + reason +
-                   ") and could not be moved to " + aside.string() + ": " + Errno(errno) +
-                   "; started empty");
+    const auto text = in.ReadAll(kMaxFileSize);
+    if (!text) {
+        unread_ = true;
+        LogError("PersistentStore::Open(): " + file_.string() + ": " + in.error() +
+                 "; settings are kept in memory and the file is left alone");
+        return;
     }
-}
+    Parsed parsed = Parse(*text);
+    if (!parsed.values) {
+        KeepAside(parsed.reason);
+        return;
+    }
+    values_ = std::move(*parsed.values);
+    if (parsed.dropped.empty()) return;
 
-std::filesystem::path PersistentStore::TempPath(const std::string& suffix) const {
-    return DirectoryOf(file_) / (TempPrefix(file_) + suffix);
+    std::string dropped;
+    for (const auto& entry : parsed.dropped) dropped += (dropped.empty() ? "" : ", ") + entry;
+    std::string error;
+    const auto copy = AtomicFile::CopyAside(file_, *text, error);
+    LogWarning("PersistentStore::Open(): " + file_.string() +
+               " has unusable entries, left out: " + dropped + "; " +
+               (copy ? "the file as it was is kept as " + copy->string()
+                     : "no copy of it could be kept (" + error + ")"));
 }
 
 std::string PersistentStore::GetString(const std::string& key,
@@ -199,6 +217,13 @@ bool PersistentStore::HasKey(const std::string& key) const {
     return values_.count(key) > 0;
 }
 
+std::vector<std::string> PersistentStore::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const auto& [key, value] : values_) keys.push_back(key);
+    return keys;
+}
+
 void PersistentStore::DeleteKey(const std::string& key) {
     values_.erase(key);
 }
@@ -208,7 +233,11 @@ void PersistentStore::DeleteAll() {
 }
 
 bool PersistentStore::Save() {
-    const TestHooks hooks = Hooks();
+    if (unread_) {
+        LogError("PersistentStore::Save(): " + file_.string() +
+                 " could not be read when the store was opened; it is not overwritten");
+        return false;
+    }
     const nlohmann::json doc(values_);
     std::string text;
     try {
@@ -221,43 +250,11 @@ bool PersistentStore::Save() {
     }
     text += '\n';
 
-    std::filesystem::path temp;
-    int fd = -1;
-    int err = 0;
-    for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
-        temp = TempPath(hooks.tempSuffix ? hooks.tempSuffix() : RandomSuffix());
-        // O_EXCL|O_NOFOLLOW: never write through a file or link that was already there.
-        fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
-        err = errno;
-        if (fd < 0 && err != EEXIST) break;
-    }
-    if (fd < 0) {
-        LogError("PersistentStore::Save(): cannot create a temporary file beside " +
-                 file_.string() + ": " + Errno(err));
+    const auto result = AtomicFile::Write(file_, text, AtomicFile::Mode::Replace, Hooks());
+    if (!result.written()) {
+        LogError("PersistentStore::Save(): " + result.error + "; the saved file is unchanged");
         return false;
     }
-    const auto fail = [&](const std::string& step, int e) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        LogError("PersistentStore::Save(): " + step + " failed for " + file_.string() + ": " +
-                 Errno(e) + "; the saved file is unchanged");
-        return false;
-    };
-    // The umask may have taken bits away, or (umask 000) none: the file is private either way.
-    if (::fchmod(fd, 0600) != 0) return fail("fchmod", errno);
-    if (!WriteAll(fd, text, hooks, err)) return fail("write", err);
-    if (::fsync(fd) != 0) return fail("fsync", errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail("close", errno);
-    if (::rename(temp.c_str(), file_.c_str()) != 0) return fail("rename", errno);
-
-    // The new name is in place; syncing the directory makes the rename itself survive a crash.
-    const auto dir = DirectoryOf(file_);
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0 || ::fsync(dirFd) != 0)
-        LogWarning("PersistentStore::Save(): cannot sync " + dir.string() + ": " + Errno(errno));
-    if (dirFd >= 0) ::close(dirFd);
     return true;
 }
 

@@ -2,30 +2,28 @@
 // string keys and string values) that Save() replaces atomically.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/platform/atomic_file.h"
 
 namespace engine {
 
 class PersistentStore {
 public:
     /// Seams into Save() for tests; an empty function means the real step.
-    struct TestHooks {
-        /// The random part of the temporary file's name (".<file>.tmp-<suffix>").
-        std::function<std::string()> tempSuffix;
-        /// Stands in for write(2) on the temporary file.
-        std::function<ssize_t(int fd, const void* data, size_t size)> write;
-    };
+    using TestHooks = AtomicFile::Hooks;
 
-    /// Opens the store kept in `file`, creating its directory (0700) if needed and removing
-    /// temporary files an interrupted save left. A file that is not a JSON object of texts
-    /// is moved aside to "<file>.corrupt" and the store starts empty. Never null: when the
-    /// directory cannot be used the store works in memory and Save() fails.
+    /// Opens the store kept in `file`, creating its directory (0700) if needed, removing
+    /// temporary files an interrupted save left and making a file that others may read
+    /// private (0600). A file that is no JSON object (or no regular file) is moved aside to
+    /// "<file>.corrupt-N" and the store starts empty; from a JSON object, the entries that
+    /// are not texts or not valid UTF-8 are dropped, the others kept, and a copy of the file
+    /// is kept as "<file>.corrupt-N". Never null: when the directory cannot be used, or the
+    /// file cannot be read for a passing reason, the store works in memory and Save() fails.
     static std::unique_ptr<PersistentStore> Open(std::filesystem::path file);
 
     PersistentStore(const PersistentStore&) = delete;
@@ -37,6 +35,8 @@ public:
     void SetString(const std::string& key, const std::string& value);
     /// True when a text is stored under `key`.
     bool HasKey(const std::string& key) const;
+    /// Every key, in order.
+    std::vector<std::string> Keys() const;
     /// Removes the text under `key`, if any.
     void DeleteKey(const std::string& key);
     /// Removes every key.
@@ -61,11 +61,12 @@ public:
 private:
     explicit PersistentStore(std::filesystem::path file) : file_(std::move(file)) {}
     void Load();
-    std::filesystem::path TempPath(const std::string& suffix) const;
-    void RemoveStrayTempFiles() const;
+    void KeepAside(const std::string& reason);
 
     std::filesystem::path file_;
     std::map<std::string, std::string> values_;
+    // The file is there but could not be read: a save would destroy what it holds.
+    bool unread_ = false;
 };
 
 }  // namespace engine

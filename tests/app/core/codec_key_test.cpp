@@ -1,9 +1,14 @@
 #include "app/core/codec_key.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 
 #include "app/core/encryption_tips.h"
@@ -22,7 +27,36 @@ std::string ReadText(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Works on the committed test key, so no key is generated here.
+// Writes a key file as the program would leave it: private.
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    ::chmod(file.c_str(), 0600);
+}
+
+mode_t ModeOf(const fs::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+    const auto start = text.find(open) + open.size();
+    return text.substr(start, text.find(close, start) - start);
+}
+
+// One Base64 digit inside the element changed: the same length, another integer.
+std::string FlipInside(std::string text, const std::string& element) {
+    const auto at = text.find("<" + element + ">") + element.size() + 2 + 40;
+    text[at] = text[at] == 'A' ? 'B' : 'A';
+    return text;
+}
+
+// Works on copies of the committed test key; only the recovery cases generate pairs.
 class CodecKeyTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -37,6 +71,12 @@ protected:
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
+    // A private copy of the test key, so that nothing touches the source tree's file.
+    fs::path CopyOfFixture(const std::string& name) const {
+        const fs::path file = dir_ / name;
+        WriteText(file, fixtureText_);
+        return file;
+    }
 
     fs::path dir_;
     std::string fixtureText_;
@@ -44,7 +84,7 @@ protected:
 
 // Stored settings must stay readable by later builds given the same pair.
 TEST_F(CodecKeyTest, RecordStoredEarlierStillDecrypts) {
-    EncryptionTips::SetKeyFile(kFixtures / "codec-key.xml");
+    EncryptionTips::SetKeyFile(CopyOfFixture("codec-key.xml"));
     std::string stored = ReadText(kFixtures / "default-record.txt");
     while (!stored.empty() && stored.back() == '\n') stored.pop_back();
     const auto json = EncryptionTips::DecryptBigData(stored);
@@ -52,24 +92,16 @@ TEST_F(CodecKeyTest, RecordStoredEarlierStillDecrypts) {
     EXPECT_EQ(*json, SerializeLocalSaveData(LocalSaveData()));
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string Between(const std::string& text, const std::string& open, const std::string& close) {
-    const auto start = text.find(open) + open.size();
-    return text.substr(start, text.find(close, start) - start);
-}
-
-TEST_F(CodecKeyTest, BrokenKeyFilesMakeTheCodecFailWithOneLogLine) {
+// Texts that can never be a key file; the cheap parse catches them.
+TEST_F(CodecKeyTest, MalformedKeyTextsAreRefusedWithTheReason) {
     struct Case {
         const char* name;
         std::function<std::string(const std::string&)> edit;
         const char* reason;
     };
     const Case cases[] = {
+        {"empty, as a kill during the first write used to leave it",
+         [](const std::string&) { return std::string(); }, "malformed XML"},
         {"not XML", [](const std::string& t) { return t.substr(0, 500); }, "malformed XML"},
         {"other root",
          [](const std::string& t) {
@@ -85,44 +117,166 @@ TEST_F(CodecKeyTest, BrokenKeyFilesMakeTheCodecFailWithOneLogLine) {
          [](const std::string& t) { return Replace(t, "<Modulus>", "<Modulus>AAAA"); }, "Modulus"},
         {"Base64 broken", [](const std::string& t) { return Replace(t, "<DP>", "<DP>!"); },
          "DP is not Base64"},
-        {"modulus of another key",
-         [](std::string t) {
-             // Same length, one digit changed: no longer the product of P and Q.
-             const auto at = t.find("<Modulus>") + 9 + 100;
-             t[at] = t[at] == 'A' ? 'B' : 'A';
-             return t;
-         },
+        {"modulus of another key", [](const std::string& t) { return FlipInside(t, "Modulus"); },
          "P times Q is not the Modulus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file = dir_ / "codec-key.xml";
-        {
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out << c.edit(fixtureText_);
-        }
-        EncryptionTips::SetKeyFile(file);
-        engine::LogCapture capture;
-        EXPECT_EQ(EncryptionTips::EncryptBigData(std::string("x")), std::nullopt);
-        EXPECT_EQ(EncryptionTips::DecryptBigData(std::string("AAAA")), std::nullopt);
-        EXPECT_EQ(EncryptionTips::DecryptBigData(std::vector<std::uint8_t>(256, 1)), std::nullopt);
-        // One line per call.
-        ASSERT_EQ(capture.lines().size(), 3u);
-        EXPECT_EQ(capture.Count("CodecKey::LoadPublicKey(): " + file.string() + ": "), 1);
-        EXPECT_EQ(capture.Count("CodecKey::LoadPrivateKey(): " + file.string() + ": "), 2);
-        EXPECT_EQ(capture.Count(c.reason), 3) << capture.lines()[0];
+        const std::string text = c.edit(fixtureText_);
+        const auto imported = CodecKey::ImportCheckedPrivateKeyText(text);
+        EXPECT_FALSE(imported.key);
+        EXPECT_NE(imported.error.find(c.reason), std::string::npos) << imported.error;
     }
 }
 
-TEST_F(CodecKeyTest, UnreadableKeyFileIsReportedAndNotReplaced) {
-    const fs::path file = dir_ / "codec-key.xml";
-    fs::create_directory(file);  // a directory where the file should be
+// Tampered texts that parse, and that a plain import takes: only the whole check finds
+// them. With an exponent of 1 a "ciphertext" is the padded settings in clear; with any
+// other wrong integer every save would write an entry that never decrypts.
+TEST_F(CodecKeyTest, TamperedKeysPassTheImportButNotTheCheck) {
+    const auto exponent = [](const char* base64) {
+        return [base64](const std::string& t) {
+            return Replace(t, "<Exponent>AQAB</Exponent>",
+                           std::string("<Exponent>") + base64 + "</Exponent>");
+        };
+    };
+    const auto flip = [](const char* element) {
+        return [element](const std::string& t) { return FlipInside(t, element); };
+    };
+    const std::pair<const char*, std::function<std::string(const std::string&)>> cases[] = {
+        {"exponent 1", exponent("AQ==")},
+        {"exponent 0", exponent("AA==")},
+        {"exponent 2", exponent("Ag==")},
+        {"exponent of eight 0xFF bytes", exponent("//////////8=")},
+        {"DP changed", flip("DP")},
+        {"DQ changed", flip("DQ")},
+        {"InverseQ changed", flip("InverseQ")},
+        {"D changed", flip("D")},
+    };
+    for (const auto& [name, edit] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = edit(fixtureText_);
+        ASSERT_NE(text, fixtureText_);
+        EXPECT_TRUE(CodecKey::ImportPrivateKeyText(text).key) << "the plain import takes it";
+        const auto checked = CodecKey::ImportCheckedPrivateKeyText(text);
+        EXPECT_FALSE(checked.key);
+        EXPECT_FALSE(checked.error.empty());
+    }
+    EXPECT_TRUE(CodecKey::ImportCheckedPrivateKeyText(fixtureText_).key) << "the test key passes";
+}
+
+// Whatever is found at the key file's place, if it can never be a key the codec keeps it
+// aside, says so in one line and goes on with a new pair: settings can be saved again.
+TEST_F(CodecKeyTest, UnusableKeyFilesAreKeptAsideAndReplacedByANewPair) {
+    const std::string oldEntry = [&] {
+        EncryptionTips::SetKeyFile(CopyOfFixture("original.xml"));
+        return EncryptionTips::EncryptBigData(std::string("{\"Language\":22}")).value();
+    }();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an empty file", [](const fs::path& f) { WriteText(f, ""); }, "malformed XML"},
+        {"exponent 1",
+         [&](const fs::path& f) {
+             WriteText(f, Replace(fixtureText_, "<Exponent>AQAB</Exponent>",
+                                  "<Exponent>AQ==</Exponent>"));
+         },
+         "the key's integers do not make a valid RSA key pair"},
+        {"a directory", [](const fs::path& f) { fs::create_directory(f); }, "is a directory"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "is a FIFO"},
+        {"a link to nowhere", [&](const fs::path& f) { fs::create_symlink(dir_ / "nowhere", f); },
+         "is a link to a missing file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir_ / c.name;
+        fs::create_directory(sub);
+        const fs::path file = sub / "codec-key.xml";
+        c.plant(file);
+        EncryptionTips::SetKeyFile(file);
+        engine::LogCapture capture;
+        // Run where a hang shows as a failure: opening a FIFO used to wait for a writer.
+        auto encrypted = std::async(std::launch::async, [] {
+            return EncryptionTips::EncryptBigData(std::string("{\"Language\":10}"));
+        });
+        if (encrypted.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
+            if (writer >= 0) ::close(writer);
+            FAIL() << "the codec blocked on the key file";
+        }
+        const auto entry = encrypted.get();
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "{\"Language\":10}");
+        const fs::path aside = sub / "codec-key.xml.corrupt-1";
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_TRUE(
+            capture.Contains("CodecKey::LoadPublicKey(): " + file.string() + ": " + c.reason))
+            << capture.lines()[0];
+        EXPECT_TRUE(
+            capture.Contains("; moved it to " + aside.string() + " and made a new key pair"))
+            << capture.lines()[0];
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside))) << "what was there is kept";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(ModeOf(file), 0600u);
+        EXPECT_TRUE(CodecKey::ImportCheckedPrivateKeyText(ReadText(file)).key);
+        EXPECT_NE(ReadText(file), fixtureText_);
+        EXPECT_EQ(EncryptionTips::DecryptBigData(oldEntry), std::nullopt) << "a pair of its own";
+    }
+}
+
+// A key file damaged while the program runs is put back from the pair in use, so the
+// settings stored with that pair stay readable.
+TEST_F(CodecKeyTest, AKeyFileDamagedWhileInUseGetsThePairInUseBack) {
+    const fs::path file = CopyOfFixture("codec-key.xml");
     EncryptionTips::SetKeyFile(file);
+    const auto entry = EncryptionTips::EncryptBigData(std::string("kept readable"));
+    ASSERT_TRUE(entry);
+    WriteText(file, "");
     engine::LogCapture capture;
-    EXPECT_EQ(EncryptionTips::EncryptBigData(std::string("x")), std::nullopt);
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_TRUE(capture.Contains("CodecKey::LoadPublicKey(): " + file.string() + ": cannot read"));
-    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "kept readable");
+    EXPECT_EQ(ReadText(file), fixtureText_);
+    EXPECT_EQ(ReadText(dir_ / "codec-key.xml.corrupt-1"), "");
+    EXPECT_EQ(capture.Count("; moved it to " + (dir_ / "codec-key.xml.corrupt-1").string() +
+                            " and wrote the key pair in use back"),
+              1);
+}
+
+// The checked keys are kept while the file holds the same text, and only then: another
+// pair of the same length written over it is used at once.
+TEST_F(CodecKeyTest, AnotherPairWrittenOverTheFileIsUsedAtOnce) {
+    const fs::path file = CopyOfFixture("codec-key.xml");
+    EncryptionTips::SetKeyFile(file);
+    ASSERT_TRUE(EncryptionTips::EncryptBigData(std::string("with the first pair")));
+    const auto other = CodecKey::GeneratePrivateKeyText();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->size(), fixtureText_.size());
+    WriteText(dir_ / "other.xml", *other);
+    EncryptionTips::SetKeyFile(dir_ / "other.xml");
+    const auto entry = EncryptionTips::EncryptBigData(std::string("with the second pair"));
+    ASSERT_TRUE(entry);
+
+    EncryptionTips::SetKeyFile(file);
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), std::nullopt);
+    WriteText(file, *other);  // in place: same inode, same size
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "with the second pair");
+}
+
+TEST_F(CodecKeyTest, AKeyFileOthersMayReadIsMadePrivateWithOneLine) {
+    const fs::path file = CopyOfFixture("codec-key.xml");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    engine::LogCapture capture;
+    CodecKey::TightenFileMode(file);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"warning: CodecKey: " + file.string() +
+                                                        " was open to other users (mode 0644); "
+                                                        "made it 0600"});
+    CodecKey::TightenFileMode(file);
+    CodecKey::TightenFileMode(dir_ / "absent.xml");
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(ReadText(file), fixtureText_);
+    EXPECT_FALSE(fs::exists(dir_ / "absent.xml")) << "nothing is made";
 }
 
 TEST_F(CodecKeyTest, PublicTextHoldsOnlyModulusAndExponent) {

@@ -58,6 +58,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
         fs::create_directories(dir / "config");
+        fs::permissions(dir / "config", fs::perms::owner_all);
         fs::copy_file(kFixtures / "codec/codec-key.xml", dir / "config" / "codec-key.xml");
         fs::permissions(dir / "config" / "codec-key.xml",
                         fs::perms::owner_read | fs::perms::owner_write);
@@ -79,12 +80,13 @@ protected:
         host = std::make_unique<TestHost>(options);
     }
     fs::path prefs() const { return dir / "data" / "prefs.json"; }
-    std::optional<std::string> StoredEntry() const {
+    std::optional<std::string> StoredEntry(const std::string& key = "LocalSaveData") const {
         if (!fs::exists(prefs())) return std::nullopt;
         const auto json = nlohmann::json::parse(ReadFile(prefs()), nullptr, false);
-        if (!json.is_object() || !json.contains("LocalSaveData")) return std::nullopt;
-        return json["LocalSaveData"].get<std::string>();
+        if (!json.is_object() || !json.contains(key)) return std::nullopt;
+        return json[key].get<std::string>();
     }
+    fs::path keyFile() const { return dir / "config" / "codec-key.xml"; }
     void Store(const std::string& entry) {
         engine::PersistentStore::Current()->SetString("LocalSaveData", entry);
         ASSERT_TRUE(engine::PersistentStore::Current()->Save());
@@ -364,7 +366,9 @@ TEST_F(GlobalScriptTest, UnusableEntriesGiveAFreshRecordAndStayUntilTheNextSave)
     };
     for (const auto& c : cases) {
         Start(engine::SystemLanguage::English);
+        engine::PersistentStore::Current()->DeleteAll();
         Store(c.entry);
+        engine::LogCapture log;
         GlobalScript* global = GlobalScript::Instance();
         EXPECT_EQ(SerializeLocalSaveData(global->LocalSaveData),
                   SerializeLocalSaveData(::LocalSaveData()))
@@ -372,12 +376,23 @@ TEST_F(GlobalScriptTest, UnusableEntriesGiveAFreshRecordAndStayUntilTheNextSave)
         EXPECT_EQ(global->Language, TextLanguage::English) << c.what;
         EXPECT_TRUE(global->AdsConsent.FirstFlag) << c.what;
         EXPECT_EQ(StoredEntry(), c.entry) << c.what << ": loading leaves the entry alone";
+        const bool unusable = !c.entry.empty();
+        EXPECT_EQ(log.Count("GlobalScript::LoadingLocalData(): the stored settings "),
+                  unusable ? 1 : 0)
+            << c.what;
+        if (unusable)
+            EXPECT_TRUE(
+                log.Contains("; using fresh settings, and the entry is kept as "
+                             "\"LocalSaveData.unreadable-1\""))
+                << c.what;
         global->SavingLocalData();
         ASSERT_TRUE(StoredEntry()) << c.what;
         EXPECT_NE(*StoredEntry(), c.entry) << c.what;
         EXPECT_TRUE(
             DeserializeLocalSaveData(EncryptionTips::DecryptBigData(*StoredEntry()).value_or("")))
             << c.what << ": the save replaced it with a readable record";
+        // ... and kept the old one beside it.
+        if (unusable) EXPECT_EQ(StoredEntry("LocalSaveData.unreadable-1"), c.entry) << c.what;
     }
 
     Start(engine::SystemLanguage::English);
@@ -409,10 +424,9 @@ TEST_F(GlobalScriptTest, AFailedEncryptionWritesNothingAndKeepsTheOldEntry) {
     ASSERT_TRUE(before);
     const std::string prefsBefore = ReadFile(prefs());
 
-    fs::create_directories(dir / "broken");
-    std::ofstream(dir / "broken" / "codec-key.xml")
-        << "<RSAKeyValue><Modulus>AAAA</Modulus></RSAKeyValue>";
-    EncryptionTips::SetKeyFile(dir / "broken" / "codec-key.xml");
+    // No key can be had where a file stands in for the key's folder.
+    std::ofstream(dir / "not-a-folder") << "x";
+    EncryptionTips::SetKeyFile(dir / "not-a-folder" / "codec-key.xml");
     engine::LogCapture log;
     global->Language = TextLanguage::Japanese;
     global->SavingLocalData();
@@ -421,6 +435,122 @@ TEST_F(GlobalScriptTest, AFailedEncryptionWritesNothingAndKeepsTheOldEntry) {
               1);
     EXPECT_EQ(ReadFile(prefs()), prefsBefore);
     EXPECT_EQ(engine::PersistentStore::Current()->GetString("LocalSaveData"), *before);
+}
+
+// A second, unrelated entry in the store, sound or not, costs nothing of the settings: they
+// load and the consent question stays answered.
+TEST_F(GlobalScriptTest, AnUnrelatedEntryInTheStoreKeepsTheSettings) {
+    Start();
+    GlobalScript::Instance()->AdsConsent.FirstFlag = false;
+    GlobalScript::Instance()->Language = TextLanguage::Japanese;
+    GlobalScript::Instance()->SavingLocalData();
+    const std::string entry = StoredEntry().value();
+    host.reset();
+    const std::pair<const char*, std::string> files[] = {
+        {"a number", "{\"LocalSaveData\":\"" + entry + "\",\"Other\":1}"},
+        {"bad UTF-8", "{\"LocalSaveData\":\"" + entry + "\",\"Other\":\"\xC3\x28\"}"},
+    };
+    for (const auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        std::ofstream(prefs(), std::ios::trunc) << text;
+        Start();
+        GlobalScript* global = GlobalScript::Instance();
+        EXPECT_EQ(global->Language, TextLanguage::Japanese);
+        EXPECT_FALSE(global->AdsConsent.FirstFlag) << "the consent question is not asked again";
+        global->SavingLocalData();
+        host.reset();
+        EXPECT_FALSE(StoredEntry("Other"));
+        EXPECT_TRUE(StoredEntry());
+    }
+}
+
+// A key file that others may read is made private when the settings are loaded at start,
+// before any save needs it.
+TEST_F(GlobalScriptTest, TheKeyFileIsMadePrivateAtStart) {
+    fs::permissions(keyFile(), fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
+    Start();
+    engine::LogCapture log;
+    GlobalScript::Instance();
+    EXPECT_EQ(fs::status(keyFile()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(log.Count("CodecKey: " + keyFile().string() + " was open to other users"), 1);
+}
+
+// With a public exponent of 1, "encrypting" left the settings in clear text in the store.
+TEST_F(GlobalScriptTest, AKeyFileWithAForgedExponentIsNeverUsed) {
+    std::string text = ReadFile(keyFile());
+    const std::string exponent = "<Exponent>AQAB</Exponent>";
+    text.replace(text.find(exponent), exponent.size(), "<Exponent>AQ==</Exponent>");
+    std::ofstream(keyFile(), std::ios::trunc) << text;
+    Start();
+    engine::LogCapture log;
+    GlobalScript::Instance()->SavingLocalData();
+    EXPECT_EQ(log.Count("moved it to " + keyFile().string() + ".corrupt-1 and made a new key pair"),
+              1);
+    const auto bytes = EncryptionTips::FromBase64(StoredEntry().value());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()).find("\"Language\""), std::string::npos)
+        << "no clear text in the store";
+    Start();
+    EXPECT_TRUE(GlobalScript::Instance()->LocalSaveData.AdsConsentFirstFlag);
+    EXPECT_TRUE(DeserializeLocalSaveData(EncryptionTips::DecryptBigData(*StoredEntry()).value()));
+}
+
+// A link to nowhere in place of the key file used to make every save fail ("cannot create:
+// File exists"). Now the link is kept aside, the entry it cannot read is kept in the store,
+// and the settings are saved and load again.
+TEST_F(GlobalScriptTest, ADanglingKeyLinkIsReplacedAndSettingsCanBeSavedAgain) {
+    // An entry stored with the test key by an earlier run; this process never used the key,
+    // as a new start would not have.
+    std::string oldEntry = ReadFile(kFixtures / "codec/default-record.txt");
+    while (!oldEntry.empty() && oldEntry.back() == '\n') oldEntry.pop_back();
+    Start();
+    Store(oldEntry);
+    host.reset();
+    fs::remove(keyFile());
+    fs::create_symlink(dir / "config" / "gone.xml", keyFile());
+
+    Start();
+    engine::LogCapture log;
+    GlobalScript* global = GlobalScript::Instance();
+    EXPECT_EQ(log.Count(keyFile().string() + ": is a link to a missing file; moved it to " +
+                        keyFile().string() + ".corrupt-1 and made a new key pair"),
+              1);
+    EXPECT_EQ(log.Count("GlobalScript::LoadingLocalData(): the stored settings cannot be "
+                        "decrypted; using fresh settings, and the entry is kept as "
+                        "\"LocalSaveData.unreadable-1\""),
+              1);
+    EXPECT_TRUE(fs::is_symlink(keyFile().string() + ".corrupt-1"));
+    global->AdsConsent.FirstFlag = false;
+    global->SavingLocalData();
+    EXPECT_EQ(StoredEntry("LocalSaveData.unreadable-1"), oldEntry);
+
+    Start();
+    EXPECT_FALSE(GlobalScript::Instance()->AdsConsent.FirstFlag) << "the save was kept";
+    EXPECT_FALSE(fs::exists(dir / "config" / "gone.xml")) << "nothing was made through the link";
+}
+
+// Entries that cannot be read are kept, each once, the newest few.
+TEST_F(GlobalScriptTest, UnreadableEntriesAreKeptOnceEachAndTheNewestFew) {
+    for (int i = 1; i <= 5; ++i) {
+        Start();
+        const std::string bad = "not an entry " + std::to_string(i);
+        Store(bad);
+        for (int again = 0; again < 2; ++again) {  // the same entry twice: kept once
+            Start();
+            GlobalScript::Instance()->SavingLocalData();
+            Store(bad);
+        }
+    }
+    Start();
+    GlobalScript::Instance();
+    std::vector<std::string> kept;
+    for (const auto& key : engine::PersistentStore::Current()->Keys())
+        if (key != "LocalSaveData")
+            kept.push_back(key + "=" + engine::PersistentStore::Current()->GetString(key));
+    EXPECT_EQ(kept, (std::vector<std::string>{"LocalSaveData.unreadable-3=not an entry 3",
+                                              "LocalSaveData.unreadable-4=not an entry 4",
+                                              "LocalSaveData.unreadable-5=not an entry 5"}));
 }
 
 TEST_F(GlobalScriptTest, WithoutACatalogueEveryIdComesBack) {

@@ -227,6 +227,45 @@ TEST(Application, EnsureDirectoriesMakesPrivateDirectoriesWhateverTheUmask) {
     fs::remove_all(dir);
 }
 
+// Folders that exist already but let others in are made private again at start, once.
+TEST(Application, EnsureDirectoriesMakesExistingOpenDirectoriesPrivateAgain) {
+    const fs::path dir = FreshDir("tighten");
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "config");
+    ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dir / "config").c_str(), 0755), 0);
+    Application::SetDataDir(dir / "data");
+    Application::SetConfigDir(dir / "config");
+    LogCapture cap;
+    EXPECT_TRUE(Application::EnsureDirectories());
+    const auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(mode(dir / "data"), 0700u);
+    EXPECT_EQ(mode(dir / "config"), 0700u);
+    EXPECT_EQ(cap.lines(),
+              (std::vector<std::string>{
+                  "warning: Application::EnsureDirectories(): " + (dir / "data").string() +
+                      " was open to other users (mode 0777); made it 0700",
+                  "warning: Application::EnsureDirectories(): " + (dir / "config").string() +
+                      " was open to other users (mode 0755); made it 0700"}));
+    cap.Clear();
+    EXPECT_TRUE(Application::EnsureDirectories());
+    EXPECT_TRUE(cap.lines().empty()) << "said once";
+
+    // A shared folder such as /tmp (sticky) is used as it is, never locked.
+    fs::create_directories(dir / "shared");
+    ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+    Application::SetDataDir(dir / "shared");
+    EXPECT_TRUE(Application::EnsureDirectories());
+    EXPECT_EQ(mode(dir / "shared"), 01777u);
+    EXPECT_TRUE(cap.lines().empty());
+    Application::SetDataDir({});
+    Application::SetConfigDir({});
+    fs::remove_all(dir);
+}
+
 TEST(Application, SystemLanguageFromLocaleVariablesOrOverride) {
     struct Case {
         const char *lcAll, *lcMessages, *lang;

@@ -1,5 +1,6 @@
 #include "engine/platform/persistent_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -93,6 +97,7 @@ TEST_F(PersistentStoreTest, SavedTextsReadBackAfterReopen) {
 
 TEST_F(PersistentStoreTest, ReadsAFileWrittenByHand) {
     fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "platform" / "valid.json", file_);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
     LogCapture cap;
     auto store = PersistentStore::Open(file_);
     EXPECT_EQ(store->GetString("LocalSaveData"), "QUJD+/==");
@@ -110,7 +115,7 @@ TEST_P(CorruptStoreFile, IsKeptAsideAndTheStoreStartsEmpty) {
     LogCapture cap;
     auto store = PersistentStore::Open(file_);
     EXPECT_FALSE(store->HasKey("LocalSaveData"));
-    const fs::path aside = dir_ / "prefs.json.corrupt";
+    const fs::path aside = dir_ / "prefs.json.corrupt-1";
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(ReadFile(aside), ReadFile(fixture));
     EXPECT_FALSE(fs::exists(file_));
@@ -125,9 +130,159 @@ TEST_P(CorruptStoreFile, IsKeptAsideAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CorruptStoreFile,
-                         ::testing::Values("truncated.json", "array.json", "number_value.json",
-                                           "nested_object.json", "empty.json", "bad_utf8.json",
+                         ::testing::Values("truncated.json", "array.json", "empty.json",
                                            "binary.json"));
+
+// One unsound entry costs that entry only; the file as it was is kept beside the store.
+TEST_F(PersistentStoreTest, UnsoundEntriesAreLeftOutAndTheRestIsKept) {
+    struct Case {
+        const char* fixture;
+        std::map<std::string, std::string> kept;
+        const char* dropped;
+    };
+    const Case cases[] = {
+        {"mixed_entries.json",
+         {{"LocalSaveData", "QUJD+/=="}, {"name", "\xE6\x97\xA5\xE6\x9C\xAC"}},
+         R"("Bad" (not valid UTF-8), "Nested" (not a text), "Number" (not a text))"},
+        {"number_value.json", {}, R"("LocalSaveData" (not a text))"},
+        {"nested_object.json", {}, R"("LocalSaveData" (not a text))"},
+        {"bad_utf8.json", {}, R"("LocalSaveData" (not valid UTF-8))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path fixture = fs::path(OSTRELLE_TEST_FIXTURES) / "platform" / c.fixture;
+        fs::copy_file(fixture, file_);
+        fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+        LogCapture cap;
+        auto store = PersistentStore::Open(file_);
+        std::map<std::string, std::string> values;
+        for (const auto& key : store->Keys()) values[key] = store->GetString(key);
+        EXPECT_EQ(values, c.kept);
+        const fs::path copy = dir_ / "prefs.json.corrupt-1";
+        EXPECT_EQ(cap.lines(),
+                  std::vector<std::string>{"warning: PersistentStore::Open(): " + file_.string() +
+                                           " has unusable entries, left out: " + c.dropped +
+                                           "; the file as it was is kept as " + copy.string()});
+        EXPECT_EQ(ReadFile(copy), ReadFile(fixture));
+        EXPECT_EQ(ReadFile(file_), ReadFile(fixture)) << "left alone until the next save";
+
+        // Opening it again before a save keeps no second copy of the same file.
+        PersistentStore::Open(file_);
+        EXPECT_EQ(TempFiles(dir_).size(), 0u);
+        EXPECT_FALSE(fs::exists(dir_ / "prefs.json.corrupt-2"));
+
+        ASSERT_TRUE(store->Save());
+        EXPECT_EQ(nlohmann::json::parse(ReadFile(file_)), nlohmann::json(c.kept));
+    }
+}
+
+// Every damaged file is kept under a number of its own, the newest few of them.
+TEST_F(PersistentStoreTest, EachCorruptionKeepsItsOwnNumberedCopy) {
+    for (int i = 1; i <= 7; ++i) {
+        WriteFile(file_, "{\"LocalSaveData\": \"" + std::to_string(i));  // truncated
+        LogCapture cap;
+        PersistentStore::Open(file_);
+        EXPECT_TRUE(cap.Contains("moved it to " +
+                                 (dir_ / ("prefs.json.corrupt-" + std::to_string(i))).string()));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.json.corrupt-1"));
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.json.corrupt-2"));
+    for (int i = 3; i <= 7; ++i)
+        EXPECT_EQ(ReadFile(dir_ / ("prefs.json.corrupt-" + std::to_string(i))),
+                  "{\"LocalSaveData\": \"" + std::to_string(i))
+            << i;
+}
+
+// Nothing at the store's path can make start-up wait or settings unsavable.
+TEST_F(PersistentStoreTest, WhatIsNoRegularFileIsMovedAsideWithoutBlocking) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, "is a FIFO"},
+        {"directory", [&] { fs::create_directories(file_ / "inside"); }, "is a directory"},
+        {"link to a device", [&] { fs::create_symlink("/dev/zero", file_); }, "is a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.plant();
+        LogCapture cap;
+        auto opened = std::async(std::launch::async, [&] { return PersistentStore::Open(file_); });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int writer = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
+            if (writer >= 0) ::close(writer);
+            FAIL() << "opening the store blocked";
+        }
+        auto store = opened.get();
+        const fs::path aside = dir_ / "prefs.json.corrupt-1";
+        EXPECT_TRUE(cap.Contains("PersistentStore::Open(): " + file_.string() + " is corrupt (" +
+                                 c.reason + "); moved it to " + aside.string()))
+            << (cap.lines().empty() ? "" : cap.lines()[0]);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+        store->SetString("k", "v");
+        ASSERT_TRUE(store->Save());
+        EXPECT_EQ(PersistentStore::Open(file_)->GetString("k"), "v");
+    }
+    EXPECT_TRUE(fs::exists("/dev/zero"));
+}
+
+// A file that cannot be read for a passing reason (here: no descriptors left) is never
+// overwritten by a save of what little the store then holds.
+TEST_F(PersistentStoreTest, AFileThatCouldNotBeReadIsNotOverwritten) {
+    {
+        auto store = PersistentStore::Open(file_);
+        store->SetString("LocalSaveData", "precious");
+        ASSERT_TRUE(store->Save());
+    }
+    const std::string before = ReadFile(file_);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        while (::open("/dev/null", O_RDONLY) >= 0) {
+        }
+        LogCapture cap;
+        auto store = PersistentStore::Open(file_);
+        if (store->HasKey("LocalSaveData")) ::_exit(2);
+        if (!cap.Contains("cannot read " + file_.string() + ": Too many open files")) ::_exit(3);
+        store->SetString("LocalSaveData", "fresh");
+        if (store->Save()) ::_exit(4);
+        if (!cap.Contains("PersistentStore::Save(): " + file_.string() +
+                          " could not be read when the store was opened; it is not overwritten"))
+            ::_exit(5);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(file_), before);
+}
+
+TEST_F(PersistentStoreTest, AFileOthersMayReadIsMadePrivateAtOpen) {
+    {
+        auto store = PersistentStore::Open(file_);
+        store->SetString("k", "v");
+        ASSERT_TRUE(store->Save());
+    }
+    ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+    LogCapture cap;
+    auto store = PersistentStore::Open(file_);
+    EXPECT_EQ(ModeOf(file_), 0600u) << "at once, not at the next save";
+    EXPECT_EQ(cap.lines(),
+              std::vector<std::string>{"warning: PersistentStore::Open(): " + file_.string() +
+                                       " was open to other users (mode 0644); made "
+                                       "it 0600"});
+    EXPECT_EQ(store->GetString("k"), "v");
+    cap.Clear();
+    PersistentStore::Open(file_);
+    EXPECT_TRUE(cap.lines().empty());
+}
 
 TEST_F(PersistentStoreTest, OpenRemovesTemporaryFilesLeftByAnInterruptedSave) {
     WriteFile(dir_ / ".prefs.json.tmp-Ab12Cd34", "{\"LocalSave");
@@ -250,16 +405,6 @@ TEST_F(PersistentStoreTest, UnusableDirectoryKeepsTextsInMemory) {
     EXPECT_EQ(store->GetString("k"), "v");
     EXPECT_FALSE(store->Save());
     EXPECT_TRUE(cap.Contains("PersistentStore::Save(): cannot create a temporary file"));
-}
-
-TEST_F(PersistentStoreTest, StoreFileThatIsADirectoryIsNotFatal) {
-    fs::create_directories(file_);
-    LogCapture cap;
-    auto store = PersistentStore::Open(file_);
-    EXPECT_TRUE(cap.Contains("is not a regular file"));
-    store->SetString("k", "v");
-    EXPECT_FALSE(store->Save());
-    EXPECT_TRUE(TempFiles(dir_).empty());
 }
 
 TEST_F(PersistentStoreTest, CurrentStoreIsTheOneTheHostSet) {
