@@ -140,6 +140,11 @@ void Prune(const fs::path& file) {
 
 AtomicFile::Result AtomicFile::Write(const fs::path& file, std::string_view data, Mode mode,
                                      const Hooks& hooks) {
+    return Write(file, data, mode, 0600, hooks);
+}
+
+AtomicFile::Result AtomicFile::Write(const fs::path& file, std::string_view data, Mode mode,
+                                     mode_t permissions, const Hooks& hooks) {
     Result result;
     fs::path temp;
     int fd = -1;
@@ -162,8 +167,8 @@ AtomicFile::Result AtomicFile::Write(const fs::path& file, std::string_view data
         result.error = step + " failed for " + file.string() + ": " + Errno(e);
         return result;
     };
-    // The umask may have taken bits away, or (umask 000) none: the file is private either way.
-    if (::fchmod(fd, 0600) != 0) return fail("fchmod", errno);
+    // The umask may have taken bits away, or (umask 000) none: set exactly what was asked.
+    if (::fchmod(fd, permissions) != 0) return fail("fchmod", errno);
     if (!WriteAll(fd, data, hooks, err)) return fail("write", err);
     if (::fsync(fd) != 0) return fail("fsync", errno);
     const int closed = ::close(fd);

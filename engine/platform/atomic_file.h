@@ -49,6 +49,9 @@ public:
     /// temporary file is gone.
     static Result Write(const std::filesystem::path& file, std::string_view data, Mode mode,
                         const Hooks& hooks = {});
+    /// Write() with exactly the permission bits `permissions` (for files others may read).
+    static Result Write(const std::filesystem::path& file, std::string_view data, Mode mode,
+                        mode_t permissions, const Hooks& hooks = {});
 
     /// Removes the temporary files a killed Write() of `file` left; returns their paths.
     static std::vector<std::filesystem::path> RemoveStrayTemporaries(

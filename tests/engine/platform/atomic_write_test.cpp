@@ -82,7 +82,7 @@ TEST_F(AtomicWriteTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile
         written = WriteFileAtomically(file_, Bytes(big), 0644, &error);
     }
     EXPECT_FALSE(written);
-    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_NE(error.find("write failed for " + file_.string()), std::string::npos) << error;
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_EQ(ReadFile(file_), "the earlier picture");
     EXPECT_EQ(Names(dir_), std::vector<std::string>{file_.filename()});
@@ -93,7 +93,8 @@ TEST_F(AtomicWriteTest, AFolderThatIsNotADirectoryFailsWithTheReason) {
     std::ofstream(notADir) << "a file where the folder should be";
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(notADir / "x.png", Bytes("png"), 0644, &error));
-    EXPECT_EQ(error, "cannot create a temporary file in " + notADir.string() + ": Not a directory");
+    EXPECT_EQ(error, "cannot create a temporary file beside " + (notADir / "x.png").string() +
+                         ": Not a directory");
     EXPECT_EQ(ReadFile(notADir), "a file where the folder should be");
 }
 
