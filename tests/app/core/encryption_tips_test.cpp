@@ -54,6 +54,8 @@ protected:
         dir_ = pattern;
         keyFile_ = dir_ / "test-key.xml";
         fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec" / "codec-key.xml", keyFile_);
+        // Private, as the program keeps its key files (a readable one is tightened, and logged).
+        fs::permissions(keyFile_, fs::perms::owner_read | fs::perms::owner_write);
     }
 
     static void TearDownTestSuite() {
@@ -238,7 +240,7 @@ TEST_F(EncryptionTipsTest, TextFromAnotherKeyPairGivesNone) {
     EncryptionTips::SetKeyFile(keyFile_);
     engine::LogCapture capture;
     EXPECT_EQ(EncryptionTips::DecryptBigData(*foreign), std::nullopt);
-    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_TRUE(capture.lines().empty()) << (capture.lines().empty() ? "" : capture.lines()[0]);
 }
 
 class OpenSslToolTest : public EncryptionTipsTest {
