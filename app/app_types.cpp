@@ -10,6 +10,7 @@
 #include "app/screens/camera/camera_controller.h"
 #include "app/screens/camera/earth_curvature.h"
 #include "app/screens/camera/gyro_ui.h"
+#include "app/screens/camera/open_cv_test.h"
 #include "app/screens/camera/paint_test.h"
 #include "app/screens/home/home.h"
 #include "app/services/ad_area.h"
@@ -41,4 +42,5 @@ void RegisterAppTypes() {
     RegisterButtonSwitchTypes();
     RegisterVorlentMarkingTypes();
     RegisterEarthCurvatureTypes();
+    RegisterOpenCVTestTypes();
 }

@@ -1,6 +1,7 @@
 #include "engine/host/engine_types.h"
 
 #include "engine/audio/audio_types.h"
+#include "engine/capture/camera_capture.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_types.h"
@@ -15,6 +16,7 @@ void RegisterEngineTypes() {
     if (done) return;
     done = true;
     RegisterAudioTypes();
+    RegisterCaptureTypes();
     RegisterPhysicsTypes();
     RegisterUiTypes();
     RegisterRenderAssetLoaders();

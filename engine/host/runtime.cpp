@@ -1,6 +1,7 @@
 #include "engine/host/runtime.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/capture/camera_capture.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -38,6 +39,7 @@ std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration regi
         return nullptr;
     }
     Resources::SetRoot(assets);
+    CameraCapture::SetSource(o.camera);
     RegisterEngineTypes();
     if (registerApp) registerApp();
     rt->store_ = PersistentStore::Open(Application::dataDir() / "prefs.json");
@@ -57,6 +59,7 @@ std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration regi
 Runtime::~Runtime() {
     world_.reset();
     AudioSystem::Stop();
+    CameraCapture::ResetSettings();
     Resources::Clear();
     PersistentStore::SetCurrent(nullptr);
     ResetEngineState();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <opencv2/core/mat.hpp>
 
 #include "engine/core/log.h"
 #include "engine/render/image_codec.h"
@@ -188,6 +190,23 @@ void Texture2D::Apply(bool updateMipmaps) {
     if (mipChain_ && (updateMipmaps || reshaped)) device.GenerateMipmaps(handle);
     if (reshaped) ForgetSampling();
     SyncSampling(device, handle, mipChain_);
+}
+
+bool Texture2D::LoadFrame(const cv::Mat& frame) {
+    if (frame.type() != CV_8UC4 || frame.cols != width_ || frame.rows != height_ ||
+        format_ != TextureFormat::RGBA32) {
+        LogError(
+            "Texture2D::LoadFrame(): a " + SizeText(frame.cols, frame.rows) + " frame of type " +
+            std::to_string(frame.type()) + " does not fit the " + SizeText(width_, height_) +
+            (format_ == TextureFormat::RGBA32 ? " RGBA texture" : " texture, which is not RGBA"));
+        return false;
+    }
+    // Straight into the CPU copy, row by row from the bottom: no second buffer.
+    const size_t rowBytes = size_t(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&pixels_[size_t(height_ - 1 - y) * rowBytes], frame.ptr(y), rowBytes);
+    Apply(false);
+    return true;
 }
 
 bool Texture2D::Resize(int width, int height) {

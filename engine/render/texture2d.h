@@ -11,6 +11,10 @@
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
 
+namespace cv {
+class Mat;
+}
+
 namespace engine {
 
 /// Layouts of a Texture2D's CPU copy. Alpha8 reads back as white with alpha.
@@ -40,6 +44,12 @@ public:
     /// Uploads the CPU copy to the current device, into the existing GPU texture when the
     /// size and format are unchanged.
     void Apply(bool updateMipmaps = false);
+    /// Loads a camera frame: an 8-bit RGBA matrix (CV_8UC4, rows top-first) of this
+    /// texture's size goes into the CPU copy with its rows reversed (bottom row first, so the
+    /// picture stands upright) and is uploaded into the existing GPU texture, building no
+    /// mipmaps; the texture stays readable. False (and a log line) for a frame of another
+    /// type or size, or a texture that is not RGBA32.
+    bool LoadFrame(const cv::Mat& frame);
     /// Changes the size (and format) of the CPU copy; contents become transparent black.
     /// Takes effect on the GPU at the next Apply.
     bool Resize(int width, int height);

@@ -1,0 +1,93 @@
+// The camera-capture component: opens the camera the program was told to use (a capture
+// device, a video or image file, or the synthetic camera), delivers its frames as 8-bit
+// RGBA matrices in the screen's orientation, and raises initialised, disposed and error
+// events. Capture runs on a thread of its own; events and the new-frame flag are settled on
+// the main thread at the start of each frame, before any Update.
+#pragma once
+
+#include <memory>
+#include <opencv2/core/mat.hpp>
+#include <string>
+
+#include "engine/capture/capture_session.h"
+#include "engine/capture/frame_source.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
+
+namespace engine {
+
+class World;
+
+class CameraCapture : public Behaviour {
+public:
+    using ErrorCode = CaptureErrorCode;
+
+    // Set in data; read by Initialize.
+    bool requestedIsFrontFacing = false;
+    int requestedWidth = 1280;
+    int requestedHeight = 720;
+    float requestedFPS = 30;
+
+    /// The first frame is available.
+    Event<> onInitialized;
+    /// The camera was released after it had been initialised.
+    Event<> onDisposed;
+    /// The camera could not be opened, gave no frame in time, or its stream broke.
+    Event<ErrorCode> onErrorOccurred;
+
+    CameraCapture() = default;
+    /// Copies the settings and the listeners from data; a copy captures nothing yet.
+    CameraCapture(const CameraCapture& other);
+    ~CameraCapture() override;
+
+    /// Opens the camera in the background; a capture already open is disposed first. The
+    /// initialised (or error) event follows in a later frame. Plays once initialised.
+    void Initialize();
+    /// Resumes delivering frames (reopening the camera after Stop).
+    void Play();
+    /// Stops delivering frames; the camera stays open and the last frame stays current.
+    void Pause();
+    /// Stops delivering frames and closes the camera; the last frame stays current.
+    void Stop();
+    /// Releases the camera and the frames; raises the disposed event if it was initialised.
+    void Dispose();
+
+    bool IsInitialized() const { return initialized_; }
+    bool IsPlaying() const;
+    /// True in a frame in which a new camera frame became current.
+    bool DidUpdateThisFrame() const { return updated_; }
+    /// The current frame: CV_8UC4 RGBA, rows top-first, in the screen's orientation, of one
+    /// size from the initialised to the disposed event; empty before initialisation.
+    const cv::Mat& GetMat() const;
+
+    /// Which camera captures use: "auto" (the first capture device, else the synthetic
+    /// camera), "synthetic", "device:N" or "file:PATH". The runtime sets it from --camera.
+    static void SetSource(std::string spec);
+    static const std::string& source();
+    /// Seconds a camera may take to give its first frame (default 5).
+    static void SetTimeout(double seconds);
+    /// Tests: makes the sources in place of devices and files (null: the real ones).
+    static void SetSourceFactory(FrameSourceFactory factory);
+    /// Back to "auto", the default time-out and the real sources.
+    static void ResetSettings();
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void PollFrame();
+    void RemoveHook();
+    CaptureRequest MakeRequest() const;
+
+    std::unique_ptr<CaptureSession> session_;
+    World* hookWorld_ = nullptr;
+    int hook_ = 0;
+    bool initialized_ = false;
+    bool playing_ = false;
+    bool updated_ = false;
+};
+
+/// Registers CameraCapture and the names of its error codes.
+void RegisterCaptureTypes();
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// One capture from Initialize to Dispose: the source the spec names, the capture thread
+// for devices and files, and the two frame buffers. The main thread polls it once a frame,
+// before the frame's updates, and only it raises events from what a poll reports.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <opencv2/core/mat.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/capture/frame_source.h"
+#include "engine/capture/synthetic_camera.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+/// Makes a source for a spec; tests use it to stand in for devices.
+using FrameSourceFactory =
+    std::function<std::unique_ptr<FrameSource>(const std::string& spec, const CaptureRequest&)>;
+
+class CaptureSession {
+public:
+    /// A session for `spec` ("auto", "synthetic", "device:N" or "file:PATH"); a first-frame
+    /// time-out of `timeoutSeconds`. `factory`, when set, makes the device and file sources.
+    CaptureSession(std::string spec, CaptureRequest request, double timeoutSeconds,
+                   FrameSourceFactory factory);
+    ~CaptureSession();
+    CaptureSession(const CaptureSession&) = delete;
+    CaptureSession& operator=(const CaptureSession&) = delete;
+
+    /// Opens the source in the background (again after Stop or a failure).
+    void Start();
+    /// Closes the source and ends the capture thread; the last frame stays.
+    void Stop();
+    /// True from Start until Stop or a failure.
+    bool running() const { return running_; }
+
+    struct Poll {
+        bool firstFrame = false;  ///< the first frame arrived (the session is initialised)
+        bool newFrame = false;    ///< a new frame is current
+        std::optional<CaptureError> error;
+    };
+    /// Takes the newest frame when one is due: always the first, later ones while `playing`.
+    /// `engineTime` paces files; the synthetic camera renders the view for `attitude`.
+    Poll Update(double engineTime, bool playing, const Quaternion& attitude);
+
+    /// The current frame (empty before the first).
+    const cv::Mat& frame() const { return front_; }
+    /// What the frames come from, for the log.
+    std::string description() const;
+    bool initialised() const { return initialised_; }
+
+private:
+    struct Shared;
+    static void RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameSource> source,
+                          CaptureRequest request);
+    bool StartWorker(std::unique_ptr<FrameSource> source);
+    void EndWorker();
+    Poll UpdateSynthetic(bool playing, const Quaternion& attitude);
+    Poll UpdateWorker(double engineTime, bool playing);
+    void UseSynthetic();
+
+    std::string spec_;
+    CaptureRequest request_;
+    double timeout_;
+    FrameSourceFactory factory_;
+
+    cv::Mat front_;  // the main thread's; the worker's back buffer lives in shared_
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+    std::optional<CaptureError> pending_;  // a failure found by Start, reported by Update
+    std::optional<SyntheticCamera> synthetic_;
+    cv::Mat syntheticBack_;
+    long long syntheticFrames_ = 0;
+
+    bool running_ = false;
+    bool initialised_ = false;
+    bool waitForFrames_ = false;  // paced source: the frame loop waits for each due frame
+    double paced_ = 0;            // pictures per second by the engine's clock, 0 when free-running
+    double nextDue_ = 0;          // engine time of the next paced frame
+    double startedAt_ = 0;        // wall-clock seconds at Start
+    std::string description_;
+};
+
+}  // namespace engine

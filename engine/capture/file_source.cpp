@@ -1,0 +1,45 @@
+#include "engine/capture/file_source.h"
+
+#include <cmath>
+#include <opencv2/imgcodecs.hpp>
+
+namespace engine {
+
+FileSource::FileSource(std::filesystem::path file, CaptureRequest request)
+    : file_(std::move(file)), request_(request) {}
+
+std::optional<CaptureError> FileSource::Open() {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file_, ec))
+        return CaptureError{CaptureErrorCode::NoCameraDevice, "no file " + file_.string()};
+    const std::string path = file_.string();
+    const double requested = request_.fps > 0 ? request_.fps : 30;
+    if (cv::haveImageReader(path)) {
+        still_ = cv::imread(path, cv::IMREAD_COLOR);
+        if (still_.empty())
+            return CaptureError{CaptureErrorCode::Unspecified, path + " is not a readable image"};
+        rate_ = requested;
+        return std::nullopt;
+    }
+    if (!video_.open(path, cv::CAP_FFMPEG))
+        return CaptureError{CaptureErrorCode::Unspecified,
+                            path + " is neither a video nor an image"};
+    const double fps = video_.get(cv::CAP_PROP_FPS);
+    rate_ = std::isfinite(fps) && fps > 0 && fps <= 240 ? fps : requested;
+    return std::nullopt;
+}
+
+ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
+    if (!still_.empty()) {
+        picture = still_;  // shares the decoded image: no copy per frame
+        return ReadStatus::Frame;
+    }
+    if (video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
+    // The end of the file: start again from the first frame.
+    video_.set(cv::CAP_PROP_POS_FRAMES, 0);
+    if (video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
+    why = file_.string() + " gave no picture";
+    return ReadStatus::Broken;
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+// Turns decoded pictures into capture frames: 8-bit RGBA, rows top-first, of one fixed size
+// in the screen's orientation (a landscape picture on a portrait screen is centre-cropped,
+// never shown sideways).
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+#include "engine/capture/frame_source.h"
+
+namespace engine {
+
+/// The frame size for pictures of `picture` size: the picture as it is when its orientation
+/// matches the screen's, else its centre cropped to the request's aspect turned to the screen.
+cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request);
+
+/// Crops the centre of `picture` to the aspect of `frame`, scales it to `frame`'s size and
+/// converts it to RGBA into `frame` (already of its final size and CV_8UC4). `scratch` holds
+/// the scaled picture between calls, so that steady frames allocate nothing.
+/// False (frame untouched) for a picture of a kind it cannot convert.
+bool FitPicture(const cv::Mat& picture, cv::Mat& frame, cv::Mat& scratch);
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+// A source of camera pictures as the capture component sees it: what it is asked for, how
+// it fails, and how it reads. Device and file sources run on the capture thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cv {
+class Mat;
+}
+
+namespace engine {
+
+/// Why a capture could not start or went on no longer.
+enum class CaptureErrorCode { Unspecified, NoCameraDevice, Timeout };
+
+/// The code's name as data files spell it ("NoCameraDevice").
+const char* ToString(CaptureErrorCode code);
+
+struct CaptureError {
+    CaptureErrorCode code = CaptureErrorCode::Unspecified;
+    std::string message;
+};
+
+/// What the capture component asks of a source.
+struct CaptureRequest {
+    bool frontFacing = false;
+    int width = 1280;
+    int height = 720;
+    float fps = 30;
+    /// The screen is at least as tall as it is wide: frames are to be portrait.
+    bool portraitScreen = true;
+
+    /// The requested size turned to the screen's orientation.
+    int orientedWidth() const;
+    int orientedHeight() const;
+};
+
+enum class ReadStatus {
+    Frame,   ///< a new picture was read
+    NotYet,  ///< none yet; ask again
+    Broken   ///< the stream ended for good
+};
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    /// Opens the source; the error on failure.
+    virtual std::optional<CaptureError> Open() = 0;
+    /// The next picture as decoded (8-bit grey, BGR or BGRA, any size) into `picture`,
+    /// whose storage may be reused; on Broken, `why` says what happened.
+    virtual ReadStatus Read(cv::Mat& picture, std::string& why) = 0;
+    /// True for a source whose pictures the frame loop takes at pacedRate() by the engine's
+    /// clock, waiting for each (files, so that runs repeat exactly); false for one that
+    /// delivers as pictures come (devices).
+    virtual bool paced() const { return false; }
+    /// Pictures per second of a paced source, known once it is open.
+    virtual double pacedRate() const { return 0; }
+    /// What it reads from, for the log ("/dev/video0", a file name).
+    virtual std::string description() const = 0;
+};
+
+}  // namespace engine
