@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -147,9 +148,11 @@ void CaptureSession::Start() {
             } catch (const std::exception&) {
                 index = -1;
             }
-            if (index < 0) {
+            // A device node that is not there fails at once, in the next frame.
+            std::error_code ec;
+            if (index < 0 || !std::filesystem::exists("/dev/video" + std::to_string(index), ec)) {
                 pending_ = CaptureError{CaptureErrorCode::NoCameraDevice,
-                                        "'" + spec_ + "' names no capture device"};
+                                        "no capture device for '" + spec_ + "'"};
                 running_ = false;
                 return;
             }

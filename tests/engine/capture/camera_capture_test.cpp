@@ -1,0 +1,411 @@
+// The capture component against real sources made at test time (still images, MJPG
+// videos, the synthetic camera) and stand-in sources for devices that hang or break: frame
+// format and orientation, pacing, pause and play, errors, disposal and the two buffers.
+#include "engine/capture/camera_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "engine/capture/device_source.h"
+#include "engine/capture/frame_fit.h"
+#include "engine/capture/synthetic_camera.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "tests/support/capture_files.h"
+#include "tests/support/test_host.h"
+
+namespace {
+
+using engine::CameraCapture;
+using ErrorCode = engine::CameraCapture::ErrorCode;
+using testing_support::Near;
+
+const cv::Scalar kRed(0, 0, 255), kGreen(0, 255, 0), kBlue(255, 0, 0), kWhite(255, 255, 255);
+
+/// A host with one object carrying a capture whose events are counted.
+class CaptureTest : public ::testing::Test {
+protected:
+    void MakeHost(int width, int height) {
+        testing_support::TestHostOptions o;
+        o.width = width;
+        o.height = height;
+        o.openStore = false;
+        host.reset();  // one world at a time: the old one must go before the new one comes
+        host = std::make_unique<testing_support::TestHost>(o);
+        feed = host->MakeObject("Feed");
+        capture = feed->AddComponent<CameraCapture>();
+        capture->onInitialized.AddListener([this] { ++initialized; });
+        capture->onDisposed.AddListener([this] { ++disposed; });
+        capture->onErrorOccurred.AddListener([this](ErrorCode c) { errors.push_back(c); });
+    }
+    void SetUp() override { MakeHost(1280, 720); }
+    void TearDown() override { host.reset(); }
+
+    /// Initialises from `spec` and steps one frame.
+    void Open(const std::string& spec) {
+        CameraCapture::SetSource(spec);
+        capture->Initialize();
+        host->Step();
+    }
+    cv::Vec4b At(int x, int y) const { return capture->GetMat().at<cv::Vec4b>(y, x); }
+
+    testing_support::CaptureFiles files;
+    std::unique_ptr<testing_support::TestHost> host;
+    engine::SceneObject* feed = nullptr;
+    CameraCapture* capture = nullptr;
+    int initialized = 0, disposed = 0;
+    std::vector<ErrorCode> errors;
+};
+
+TEST_F(CaptureTest, AStillImageGivesUprightRgbaFramesOfItsSize) {
+    cv::Mat picture(48, 64, CV_8UC3, kBlue);
+    picture(cv::Rect(0, 0, 32, 24)).setTo(kRed);  // top-left quarter
+    Open("file:" + files.Image("still.png", picture).string());
+
+    ASSERT_EQ(initialized, 1);
+    EXPECT_TRUE(capture->IsInitialized());
+    EXPECT_TRUE(capture->IsPlaying());
+    EXPECT_TRUE(capture->DidUpdateThisFrame());
+    const cv::Mat& frame = capture->GetMat();
+    EXPECT_EQ(frame.type(), CV_8UC4);
+    EXPECT_EQ(frame.size(), cv::Size(64, 48));
+    EXPECT_TRUE(Near(At(0, 0), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(At(63, 47), 0, 0, 255, 0));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CaptureTest, ItsEventsAndFlagAreSettledBeforeAnyUpdate) {
+    // A behaviour that woke before the capture still sees this frame's state in its Update.
+    struct Watcher : engine::Behaviour {
+        CameraCapture* capture = nullptr;
+        std::vector<std::pair<bool, bool>> seen;  // (initialised, new frame) per Update
+        void Update() override {
+            seen.emplace_back(capture->IsInitialized(), capture->DidUpdateThisFrame());
+        }
+    };
+    engine::SceneObject* o = host->MakeObject("Watcher");
+    auto* watcher = o->AddComponent<Watcher>();
+    watcher->capture = capture;
+    host->Step();
+    watcher->seen.clear();
+    CameraCapture::SetSource("synthetic");
+    capture->Initialize();
+    host->Step(2);
+    ASSERT_EQ(watcher->seen.size(), 2u);
+    EXPECT_EQ(watcher->seen[0], std::make_pair(true, true));
+    EXPECT_EQ(watcher->seen[1], std::make_pair(true, true));
+}
+
+struct FitCase {
+    const char* name;
+    cv::Size picture;
+    bool portraitScreen;
+    cv::Size frame;
+};
+
+class FrameFitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FrameFitTest, FramesTakeTheScreensOrientationAndKeepTheirTop) {
+    const FitCase& c = GetParam();
+    engine::CaptureRequest request;  // 1280 x 720 asked
+    request.portraitScreen = c.portraitScreen;
+    const cv::Size size = engine::FittedFrameSize(c.picture, request);
+    EXPECT_EQ(size, c.frame);
+
+    // Green with red edges all round and a white band above the centre: the frame keeps
+    // the band above its middle (no turn) and loses the edges on the cropped axis.
+    cv::Mat picture(c.picture, CV_8UC3, kRed);
+    const int ex = c.picture.width / 8, ey = c.picture.height / 8;
+    picture(cv::Rect(ex, ey, c.picture.width - 2 * ex, c.picture.height - 2 * ey)).setTo(kGreen);
+    picture.rowRange(c.picture.height * 4 / 10, c.picture.height * 9 / 20).setTo(kWhite);
+    cv::Mat frame(size, CV_8UC4), scratch;
+    ASSERT_TRUE(engine::FitPicture(picture, frame, scratch));
+    const int cx = frame.cols / 2, cy = frame.rows / 2;
+    int band = -1;
+    for (int y = 0; y < frame.rows && band < 0; ++y)
+        if (Near(frame.at<cv::Vec4b>(y, cx), 255, 255, 255)) band = y;
+    EXPECT_GE(band, 0);
+    EXPECT_LT(band, cy);
+    EXPECT_TRUE(Near(frame.at<cv::Vec4b>(frame.rows * 3 / 4, cx), 0, 255, 0));
+    const bool sidesCut = size.width < c.picture.width, topCut = size.height < c.picture.height;
+    EXPECT_EQ(Near(frame.at<cv::Vec4b>(frame.rows * 3 / 4, 0), 0, 255, 0), sidesCut);
+    EXPECT_EQ(Near(frame.at<cv::Vec4b>(frame.rows - 1, cx), 0, 255, 0), topCut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientation, FrameFitTest,
+    ::testing::Values(
+        FitCase{"LandscapeOnPortraitIsCroppedToPortrait", {640, 480}, true, {270, 480}},
+        FitCase{"PortraitOnPortraitStays", {480, 640}, true, {480, 640}},
+        FitCase{"LandscapeOnLandscapeStays", {640, 480}, false, {640, 480}},
+        FitCase{"PortraitOnLandscapeIsCroppedToLandscape", {480, 640}, false, {480, 270}},
+        FitCase{"SquareStays", {300, 300}, true, {300, 300}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, ALandscapeFileOnAPortraitScreenIsShownUprightAndCropped) {
+    MakeHost(720, 1280);
+    cv::Mat picture(480, 640, CV_8UC3, kGreen);
+    picture.rowRange(0, 40).setTo(kWhite);
+    Open("file:" + files.Image("wide.png", picture).string());
+    ASSERT_EQ(initialized, 1);
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(270, 480));
+    EXPECT_TRUE(Near(At(135, 0), 255, 255, 255, 0));
+    EXPECT_TRUE(Near(At(135, 479), 0, 255, 0, 0));
+}
+
+struct SyntheticSizeCase {
+    int screenWidth, screenHeight, requestedWidth, requestedHeight;
+    cv::Size frame;
+};
+
+class SyntheticSizeTest : public CaptureTest,
+                          public ::testing::WithParamInterface<SyntheticSizeCase> {};
+
+TEST_P(SyntheticSizeTest, TheSyntheticCameraGivesTheRequestedSizeTurnedToTheScreen) {
+    const auto& c = GetParam();
+    MakeHost(c.screenWidth, c.screenHeight);
+    capture->requestedWidth = c.requestedWidth;
+    capture->requestedHeight = c.requestedHeight;
+    Open("synthetic");
+    ASSERT_EQ(initialized, 1);
+    EXPECT_EQ(capture->GetMat().size(), c.frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SyntheticSizeTest,
+                         ::testing::Values(SyntheticSizeCase{720, 1280, 1280, 720, {720, 1280}},
+                                           SyntheticSizeCase{1280, 720, 1280, 720, {1280, 720}},
+                                           SyntheticSizeCase{720, 1280, 640, 480, {480, 640}},
+                                           SyntheticSizeCase{1280, 720, 480, 640, {640, 480}}));
+
+/// Colour names of the frames that became current over `frames` engine frames ('-' for a
+/// frame without a new one).
+std::string Sequence(testing_support::TestHost& host, CameraCapture& capture, int frames) {
+    std::string out;
+    for (int i = 0; i < frames; ++i) {
+        host.Step();
+        if (!capture.DidUpdateThisFrame()) {
+            out += '-';
+            continue;
+        }
+        const cv::Vec4b p = capture.GetMat().at<cv::Vec4b>(24, 32);
+        out += Near(p, 255, 0, 0)       ? 'R'
+               : Near(p, 0, 255, 0)     ? 'G'
+               : Near(p, 0, 0, 255)     ? 'B'
+               : Near(p, 255, 255, 255) ? 'W'
+                                        : '?';
+    }
+    return out;
+}
+
+TEST_F(CaptureTest, AVideoPlaysAtItsRateByTheEngineClockAndLoops) {
+    Open("file:" + files.Video("four.avi", {kRed, kGreen, kBlue, kWhite}).string());
+    ASSERT_EQ(initialized, 1);
+    EXPECT_TRUE(Near(At(32, 24), 255, 0, 0));
+    // 30 frames a second at 60 engine frames a second: a new one every other frame.
+    EXPECT_EQ(Sequence(*host, *capture, 12), "-G-B-W-R-G-B");
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 48));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CaptureTest, PauseKeepsTheLastFrameAndPlayGoesOnFromIt) {
+    Open("file:" + files.Video("four.avi", {kRed, kGreen, kBlue, kWhite}).string());
+    EXPECT_EQ(Sequence(*host, *capture, 2), "-G");
+    capture->Pause();
+    EXPECT_FALSE(capture->IsPlaying());
+    EXPECT_EQ(Sequence(*host, *capture, 6), "------");
+    EXPECT_TRUE(Near(At(32, 24), 0, 255, 0));
+    capture->Play();
+    EXPECT_EQ(Sequence(*host, *capture, 3), "B-W");
+}
+
+TEST_F(CaptureTest, StopClosesTheSourceAndPlayOpensItAgainAtTheSameSize) {
+    Open("file:" + files.Video("two.avi", {kRed, kGreen}).string());
+    capture->Stop();
+    EXPECT_FALSE(capture->IsPlaying());
+    EXPECT_TRUE(capture->IsInitialized());
+    EXPECT_EQ(Sequence(*host, *capture, 4), "----");
+    capture->Play();
+    EXPECT_EQ(Sequence(*host, *capture, 3), "R-G");  // the file starts again
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 48));
+    EXPECT_EQ(initialized, 1);
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string spec;  // "$" stands for the fixture folder
+    ErrorCode code;
+};
+
+class CaptureErrorTest : public CaptureTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
+    files.Text("notes.txt", "not a video\n");
+    files.Text("fake.avi", "RIFF? no\n");
+    std::string spec = GetParam().spec;
+    if (auto at = spec.find('$'); at != std::string::npos)
+        spec.replace(at, 1, files.Path("").string());
+    engine::LogCapture log;
+    Open(spec);
+    host->Step(3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], GetParam().code);
+    EXPECT_EQ(initialized, 0);
+    EXPECT_EQ(disposed, 0);
+    EXPECT_FALSE(capture->IsInitialized());
+    EXPECT_FALSE(capture->IsPlaying());
+    EXPECT_TRUE(capture->GetMat().empty());
+    EXPECT_EQ(log.Count(std::string("(") + engine::ToString(GetParam().code) + ")"), 1);
+    EXPECT_EQ(host->world().exceptionCount(), 0);
+    // The component is still usable.
+    Open("synthetic");
+    EXPECT_EQ(initialized, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CaptureErrorTest,
+    ::testing::Values(ErrorCase{"MissingDevice", "device:99", ErrorCode::NoCameraDevice},
+                      ErrorCase{"MissingFile", "file:$/missing.avi", ErrorCode::NoCameraDevice},
+                      ErrorCase{"TextFile", "file:$/notes.txt", ErrorCode::Unspecified},
+                      ErrorCase{"TextNamedAsVideo", "file:$/fake.avi", ErrorCode::Unspecified},
+                      ErrorCase{"UnknownSource", "webcam", ErrorCode::Unspecified}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// A stand-in device: gives `frames` grey pictures, then none (`hang`) or a broken stream.
+class StandInSource : public engine::FrameSource {
+public:
+    StandInSource(int frames, bool hang) : frames_(frames), hang_(hang) {}
+    std::optional<engine::CaptureError> Open() override { return std::nullopt; }
+    engine::ReadStatus Read(cv::Mat& picture, std::string& why) override {
+        if (given_ < frames_) {
+            picture = cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(40 * ++given_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return engine::ReadStatus::Frame;
+        }
+        if (hang_) return engine::ReadStatus::NotYet;
+        why = "the stand-in came unplugged";
+        return engine::ReadStatus::Broken;
+    }
+    std::string description() const override { return "the stand-in"; }
+
+private:
+    int frames_, given_ = 0;
+    bool hang_;
+};
+
+TEST_F(CaptureTest, ADeviceThatGivesNoFrameInTimeIsATimeout) {
+    CameraCapture::SetTimeout(0.15);
+    CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<StandInSource>(0, true);
+    });
+    Open("device:0");
+    EXPECT_TRUE(host->RunUntil([&] { return !errors.empty(); }, 1000));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], ErrorCode::Timeout);
+    EXPECT_EQ(initialized, 0);
+    EXPECT_FALSE(capture->IsInitialized());
+}
+
+TEST_F(CaptureTest, ABrokenStreamIsUnspecifiedAndKeepsTheLastFrame) {
+    CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<StandInSource>(3, false);
+    });
+    Open("device:0");
+    ASSERT_TRUE(host->RunUntil([&] { return !errors.empty(); }, 1000));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], ErrorCode::Unspecified);
+    EXPECT_EQ(initialized, 1);
+    EXPECT_TRUE(capture->IsInitialized());
+    EXPECT_FALSE(capture->IsPlaying());
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 48));
+    host->Step(2);
+    EXPECT_FALSE(capture->DidUpdateThisFrame());
+    capture->Dispose();
+    EXPECT_EQ(disposed, 1);
+}
+
+TEST_F(CaptureTest, DisposeRaisesTheDisposedEventOnceAfterAnInitialisation) {
+    CameraCapture::SetSource("synthetic");
+    capture->Initialize();
+    capture->Dispose();  // before the first frame: nothing was initialised
+    EXPECT_EQ(disposed, 0);
+    Open("synthetic");
+    capture->Dispose();
+    capture->Dispose();
+    EXPECT_EQ(disposed, 1);
+    EXPECT_FALSE(capture->IsInitialized());
+    EXPECT_TRUE(capture->GetMat().empty());
+    host->Step();
+    EXPECT_FALSE(capture->DidUpdateThisFrame());
+    // Initialising an initialised capture disposes it first.
+    Open("synthetic");
+    capture->Initialize();
+    EXPECT_EQ(disposed, 2);
+    host->Step();
+    EXPECT_EQ(initialized, 3);
+}
+
+TEST_F(CaptureTest, DestroyingItDisposesAndTellsOnlyListenersThatStillExist) {
+    struct Listener : engine::Behaviour {
+        int calls = 0;
+    };
+    auto* alive = host->MakeObject("Alive")->AddComponent<Listener>();
+    auto* gone = host->MakeObject("Gone")->AddComponent<Listener>();
+    for (Listener* l : {alive, gone}) {
+        engine::Event<>::PersistentCall call;
+        call.target = l;
+        call.method = "Count";
+        call.invoke = [](engine::Object& o) { ++static_cast<Listener&>(o).calls; };
+        capture->onDisposed.persistent.push_back(call);
+    }
+    Open("synthetic");
+    engine::DestroyImmediate(gone->sceneObject());
+    engine::Destroy(feed);
+    host->Step();
+    EXPECT_EQ(alive->calls, 1);
+    EXPECT_EQ(disposed, 1);
+    EXPECT_EQ(host->world().exceptionCount(), 0);
+}
+
+TEST_F(CaptureTest, FramesAlternateBetweenTwoBuffersOfOneSize) {
+    Open("synthetic");
+    std::set<const uint8_t*> buffers;
+    for (int i = 0; i < 12; ++i) {
+        host->Step();
+        ASSERT_TRUE(capture->DidUpdateThisFrame());
+        ASSERT_EQ(capture->GetMat().size(), cv::Size(1280, 720));
+        buffers.insert(capture->GetMat().data);
+    }
+    EXPECT_EQ(buffers.size(), 2u);
+}
+
+TEST_F(CaptureTest, TheSyntheticFrameShowsThisFramesAttitude) {
+    Open("synthetic");
+    const engine::SyntheticCamera reference(1280, 720);
+    cv::Mat expected;
+    const engine::Quaternion turns[] = {engine::Quaternion::AngleAxis(100, {1, 0, 0}),
+                                        engine::Quaternion::AngleAxis(30, {0, 0, 1}) *
+                                            engine::Quaternion::AngleAxis(80, {1, 0, 0})};
+    long long frame = 1;  // the first frame (0) came with Open
+    for (const auto& attitude : turns) {
+        host->SetAttitude(attitude);
+        host->Step();
+        reference.Render(attitude, frame++, expected);
+        EXPECT_EQ(cv::norm(capture->GetMat(), expected, cv::NORM_INF), 0);
+    }
+}
+
+TEST_F(CaptureTest, AutoFallsBackToTheSyntheticCameraWithoutADevice) {
+    if (!engine::DeviceSource::PresentDevices().empty())
+        GTEST_SKIP() << "this machine has a capture device";
+    engine::LogCapture log;
+    Open("auto");
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(log.Count("using the synthetic camera"), 1);
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(1280, 720));
+}
+
+}  // namespace
