@@ -1,0 +1,48 @@
+// A camera frame (rows top-first) loaded into a texture stands upright on screen, goes into
+// the same GPU texture every time and leaves the texture readable.
+#include <gtest/gtest.h>
+
+#include <opencv2/core/mat.hpp>
+
+#include "engine/render/texture2d.h"
+#include "tests/engine/render/gpu_test_context.h"
+
+namespace render_test {
+namespace {
+
+using engine::Color32;
+
+/// An RGBA frame, red in its top half and blue in its bottom half.
+cv::Mat RedOverBlue(int width, int height) {
+    cv::Mat frame(height, width, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    frame.rowRange(0, height / 2).setTo(cv::Scalar(255, 0, 0, 255));
+    return frame;
+}
+
+TEST_F(GpuTest, ALoadedFrameStandsUprightOnScreen) {
+    auto texture = std::make_shared<engine::Texture2D>(8, 8);
+    texture->filterMode = engine::FilterMode::Point;
+    engine::Material m("unlit_texture");
+    m.SetMainTexture(texture);
+    texture->Apply();
+    const engine::TextureHandle handle = texture->GetNativeTexture();
+
+    ASSERT_TRUE(texture->LoadFrame(RedOverBlue(8, 8)));
+    DrawRect(m, engine::Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(kSize / 2, kSize - 4), Color32(255, 0, 0, 255));  // top of the screen
+    EXPECT_EQ(PixelAt(kSize / 2, 4), Color32(0, 0, 255, 255));          // bottom
+    // Readable: the CPU copy holds the frame bottom row first.
+    EXPECT_EQ(texture->GetPixel(0, 7), engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(texture->GetPixel(0, 0), engine::Color(0, 0, 1, 1));
+
+    // The next frame goes into the same texture, with no mipmaps.
+    cv::Mat green(8, 8, CV_8UC4, cv::Scalar(0, 255, 0, 255));
+    ASSERT_TRUE(texture->LoadFrame(green));
+    DrawRect(m, engine::Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(kSize / 2, kSize - 4), Color32(0, 255, 0, 255));
+    EXPECT_EQ(texture->GetNativeTexture(), handle);
+    EXPECT_FALSE(texture->hasMipmaps());
+}
+
+}  // namespace
+}  // namespace render_test
