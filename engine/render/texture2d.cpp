@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <opencv2/core/mat.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/log.h"
 #include "engine/render/image_codec.h"
@@ -27,6 +32,34 @@ int WrapCoordinate(int v, int size, WrapMode mode) {
     if (mode == WrapMode::Repeat) return ((v % size) + size) % size;
     return std::clamp(v, 0, size - 1);
 }
+
+/// Copies one row of a frame. A frame larger than the caches is streamed past them, as
+/// memcpy does with one block that large (rows of whole 64-byte blocks at 16-byte
+/// alignment); a smaller one goes through memcpy into the caches, for the upload that
+/// follows.
+void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes, bool stream) {
+#if defined(__SSE2__)
+    if (stream && bytes % 64 == 0 && reinterpret_cast<uintptr_t>(to) % 16 == 0 &&
+        reinterpret_cast<uintptr_t>(from) % 16 == 0) {
+        auto* d = reinterpret_cast<__m128i*>(to);
+        const auto* s = reinterpret_cast<const __m128i*>(from);
+        for (size_t i = 0; i < bytes / 16; i += 4) {
+            const __m128i a = _mm_load_si128(s + i), b = _mm_load_si128(s + i + 1);
+            const __m128i c = _mm_load_si128(s + i + 2), e = _mm_load_si128(s + i + 3);
+            _mm_stream_si128(d + i, a);
+            _mm_stream_si128(d + i + 1, b);
+            _mm_stream_si128(d + i + 2, c);
+            _mm_stream_si128(d + i + 3, e);
+        }
+        return;
+    }
+#endif
+    (void)stream;
+    std::memcpy(to, from, bytes);
+}
+
+/// Frames above this many bytes are streamed past the caches.
+constexpr size_t kStreamedFrameBytes = size_t(4) << 20;
 
 std::string SizeText(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
@@ -203,8 +236,12 @@ bool Texture2D::LoadFrame(const cv::Mat& frame) {
     }
     // Straight into the CPU copy, row by row from the bottom: no second buffer.
     const size_t rowBytes = size_t(width_) * 4;
+    const bool stream = pixels_.size() > kStreamedFrameBytes;
     for (int y = 0; y < height_; ++y)
-        std::memcpy(&pixels_[size_t(height_ - 1 - y) * rowBytes], frame.ptr(y), rowBytes);
+        CopyRow(&pixels_[size_t(height_ - 1 - y) * rowBytes], frame.ptr(y), rowBytes, stream);
+#if defined(__SSE2__)
+    _mm_sfence();  // streamed stores are seen before the upload reads the rows
+#endif
     Apply(false);
     return true;
 }
