@@ -2,7 +2,7 @@
 // not fit.
 #include <gtest/gtest.h>
 
-#include <opencv2/core/mat.hpp>
+#include <opencv2/core.hpp>
 
 #include "engine/core/log.h"
 #include "engine/render/texture2d.h"
@@ -10,16 +10,20 @@
 namespace {
 
 TEST(Texture2DFrameTest, RowsAreReversedIntoTheReadableCopy) {
-    cv::Mat frame(3, 2, CV_8UC4);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x)
-            frame.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar(10 * y), uchar(x), 7, 255);
-    engine::Texture2D texture(2, 3);
-    ASSERT_TRUE(texture.LoadFrame(frame));
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x)
-            EXPECT_EQ(engine::Color32(texture.GetPixel(x, 2 - y)),
-                      engine::Color32(uchar(10 * y), uchar(x), 7, 255));
+    // Small frames, frames larger than the caches (streamed), and large rows that are not
+    // whole 64-byte blocks.
+    for (const cv::Size size : {cv::Size(2, 3), cv::Size(1920, 1080), cv::Size(1921, 1080)}) {
+        cv::Mat frame(size, CV_8UC4);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                frame.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar(y), uchar(y >> 8), uchar(x), 255);
+        engine::Texture2D texture(size.width, size.height);
+        ASSERT_TRUE(texture.LoadFrame(frame));
+        const cv::Mat copy(size, CV_8UC4, const_cast<uint8_t*>(texture.GetRawTextureData().data()));
+        cv::Mat upright;
+        cv::flip(copy, upright, 0);
+        EXPECT_EQ(cv::norm(upright, frame, cv::NORM_INF), 0) << size;
+    }
 }
 
 TEST(Texture2DFrameTest, AFrameThatDoesNotFitIsRefusedAndLeavesThePixels) {
