@@ -6,20 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/core/global_script.h"
 #include "app/screens/camera/debug_test.h"
 #include "engine/core/log.h"
-#include "engine/core/object_loader.h"
-#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture2d.h"
+#include "tests/app/screens/camera/camera_feed_scene.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/test_host.h"
 
@@ -44,20 +41,7 @@ protected:
         CameraCapture::SetSource(source);
         GlobalScript::Instance();  // the application object, before the scene reads it
 
-        const std::string file = OSTRELLE_TEST_FIXTURES "/camera_feed/CameraFeed.json";
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        auto json = engine::ObjectLoader::Parse(text.str(), file, error);
-        ASSERT_TRUE(json) << error;
-        std::vector<std::unique_ptr<engine::SceneObject>> roots;
-        auto fault = engine::ObjectLoader::Build((*json)["objects"], file, "/objects", roots);
-        ASSERT_FALSE(fault) << *fault;
-        engine::Scene* scene = host->world().CreateScene("CameraFeed");
-        for (auto& r : roots) scene->AddRoot(std::move(r));
-        host->world().SetActiveScene(scene);
-        host->world().ActivateScene(scene);
+        ASSERT_TRUE(testing_support::LoadCameraFeedScene(host->world()));
 
         feed = engine::SceneObject::Find("Feed")->GetComponent<OpenCVTest>();
         capture = feed->GetComponent<CameraCapture>();
