@@ -33,10 +33,10 @@ int WrapCoordinate(int v, int size, WrapMode mode) {
     return std::clamp(v, 0, size - 1);
 }
 
-/// Copies one row of a frame. A frame larger than the caches is streamed past them, as
-/// memcpy does with one block that large (rows of whole 64-byte blocks at 16-byte
-/// alignment); a smaller one goes through memcpy into the caches, for the upload that
-/// follows.
+/// Copies one row of a frame. The rows of a frame of megabytes are streamed past the caches
+/// (rows of whole 64-byte blocks at 16-byte alignment): that beats memcpy, whose stores
+/// first read each line they write, and the upload that follows reads no slower for it
+/// (bench/camera_feed_bench.cpp). Smaller frames, and other rows, take memcpy.
 void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes, bool stream) {
 #if defined(__SSE2__)
     if (stream && bytes % 64 == 0 && reinterpret_cast<uintptr_t>(to) % 16 == 0 &&
@@ -58,8 +58,8 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes, bool stream) {
     std::memcpy(to, from, bytes);
 }
 
-/// Frames above this many bytes are streamed past the caches.
-constexpr size_t kStreamedFrameBytes = size_t(4) << 20;
+/// Frames above this many bytes are streamed (1280 x 720 RGBA is 3.5 MiB).
+constexpr size_t kStreamedFrameBytes = size_t(2) << 20;
 
 std::string SizeText(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
