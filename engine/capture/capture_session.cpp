@@ -169,7 +169,8 @@ void CaptureSession::Start() {
     StartWorker(std::move(source));
 }
 
-bool CaptureSession::StartWorker(std::unique_ptr<FrameSource> source) {
+void CaptureSession::StartWorker(std::unique_ptr<FrameSource> source) {
+    if (worker_.joinable()) EndWorker();  // one capture thread at a time
     auto shared = std::make_shared<Shared>();
     // A restart keeps the frame size and, when the last thread ended cleanly, its buffer.
     if (shared_) {
@@ -181,7 +182,6 @@ bool CaptureSession::StartWorker(std::unique_ptr<FrameSource> source) {
     shared_ = std::move(shared);
     waitForFrames_ = source->paced();
     worker_ = std::thread(RunWorker, shared_, std::move(source), request_);
-    return true;
 }
 
 void CaptureSession::EndWorker() {

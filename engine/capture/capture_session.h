@@ -56,7 +56,7 @@ private:
     struct Shared;
     static void RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameSource> source,
                           CaptureRequest request);
-    bool StartWorker(std::unique_ptr<FrameSource> source);
+    void StartWorker(std::unique_ptr<FrameSource> source);
     void EndWorker();
     Poll UpdateSynthetic(bool playing, const Quaternion& attitude);
     Poll UpdateWorker(double engineTime, bool playing);
