@@ -55,8 +55,8 @@ CameraCapture::~CameraCapture() {
     RemoveHook();
 }
 
-void CameraCapture::SetSource(std::string spec) {
-    CurrentSettings().source = std::move(spec);
+void CameraCapture::SetSource(std::string sourceName) {
+    CurrentSettings().source = std::move(sourceName);
 }
 
 const std::string& CameraCapture::source() {

@@ -62,7 +62,7 @@ public:
 
     /// Which camera captures use: "auto" (the first capture device, else the synthetic
     /// camera), "synthetic", "device:N" or "file:PATH". The runtime sets it from --camera.
-    static void SetSource(std::string spec);
+    static void SetSource(std::string sourceName);
     static const std::string& source();
     /// Seconds a camera may take to give its first frame (default 5).
     static void SetTimeout(double seconds);

@@ -100,9 +100,9 @@ void CaptureSession::RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameS
     finish(std::nullopt);
 }
 
-CaptureSession::CaptureSession(std::string spec, CaptureRequest request, double timeoutSeconds,
-                               FrameSourceFactory factory)
-    : spec_(std::move(spec)),
+CaptureSession::CaptureSession(std::string sourceName, CaptureRequest request,
+                               double timeoutSeconds, FrameSourceFactory factory)
+    : sourceName_(std::move(sourceName)),
       request_(request),
       timeout_(timeoutSeconds),
       factory_(std::move(factory)) {}
@@ -128,23 +128,23 @@ void CaptureSession::Start() {
     if (synthetic_) return;  // a restart after Stop: nothing to open
 
     std::unique_ptr<FrameSource> source;
-    if (factory_) source = factory_(spec_, request_);
+    if (factory_) source = factory_(sourceName_, request_);
     if (!source) {
-        if (spec_ == "synthetic") {
+        if (sourceName_ == "synthetic") {
             UseSynthetic();
             return;
         }
-        if (spec_ == "auto") {
+        if (sourceName_ == "auto") {
             if (DeviceSource::PresentDevices().empty()) {
                 LogInfo("CameraCapture: no capture device; using the synthetic camera");
                 UseSynthetic();
                 return;
             }
             source = std::make_unique<DeviceSource>(-1, request_);
-        } else if (spec_.rfind("device:", 0) == 0) {
+        } else if (sourceName_.rfind("device:", 0) == 0) {
             int index = -1;
             try {
-                index = std::stoi(spec_.substr(7));
+                index = std::stoi(sourceName_.substr(7));
             } catch (const std::exception&) {
                 index = -1;
             }
@@ -152,16 +152,16 @@ void CaptureSession::Start() {
             std::error_code ec;
             if (index < 0 || !std::filesystem::exists("/dev/video" + std::to_string(index), ec)) {
                 pending_ = CaptureError{CaptureErrorCode::NoCameraDevice,
-                                        "no capture device for '" + spec_ + "'"};
+                                        "no capture device for '" + sourceName_ + "'"};
                 running_ = false;
                 return;
             }
             source = std::make_unique<DeviceSource>(index, request_);
-        } else if (spec_.rfind("file:", 0) == 0 && spec_.size() > 5) {
-            source = std::make_unique<FileSource>(spec_.substr(5), request_);
+        } else if (sourceName_.rfind("file:", 0) == 0 && sourceName_.size() > 5) {
+            source = std::make_unique<FileSource>(sourceName_.substr(5), request_);
         } else {
             pending_ = CaptureError{CaptureErrorCode::Unspecified,
-                                    "unknown camera source '" + spec_ + "'"};
+                                    "unknown camera source '" + sourceName_ + "'"};
             running_ = false;
             return;
         }
@@ -223,7 +223,7 @@ CaptureSession::Poll CaptureSession::Update(double engineTime, bool playing,
     if (!running_) return {};
     if (synthetic_) return UpdateSynthetic(playing, attitude);
     Poll p = UpdateWorker(engineTime, playing);
-    if (p.error && p.error->code == CaptureErrorCode::NoCameraDevice && spec_ == "auto" &&
+    if (p.error && p.error->code == CaptureErrorCode::NoCameraDevice && sourceName_ == "auto" &&
         !initialised_) {
         LogInfo("CameraCapture: " + p.error->message + "; using the synthetic camera");
         UseSynthetic();
@@ -292,7 +292,7 @@ CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playin
         return fail({CaptureErrorCode::Unspecified, s.description + " ended without a picture"});
     const bool late = initialised_ ? waitForFrames_ : WallSeconds() - startedAt_ > timeout_;
     if (late) {
-        const std::string what = s.description.empty() ? spec_ : s.description;
+        const std::string what = s.description.empty() ? sourceName_ : s.description;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", timeout_);
         return fail(

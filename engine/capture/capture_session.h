@@ -1,4 +1,4 @@
-// One capture from Initialize to Dispose: the source the spec names, the capture thread
+// One capture from Initialize to Dispose: the named source, the capture thread
 // for devices and files, and the two frame buffers. The main thread polls it once a frame,
 // before the frame's updates, and only it raises events from what a poll reports.
 #pragma once
@@ -16,15 +16,15 @@
 
 namespace engine {
 
-/// Makes a source for a spec; tests use it to stand in for devices.
-using FrameSourceFactory =
-    std::function<std::unique_ptr<FrameSource>(const std::string& spec, const CaptureRequest&)>;
+/// Makes a source for a source name; tests use it to stand in for devices.
+using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const std::string& sourceName,
+                                                                      const CaptureRequest&)>;
 
 class CaptureSession {
 public:
-    /// A session for `spec` ("auto", "synthetic", "device:N" or "file:PATH"); a first-frame
+    /// A session for `sourceName` ("auto", "synthetic", "device:N" or "file:PATH"); a first-frame
     /// time-out of `timeoutSeconds`. `factory`, when set, makes the device and file sources.
-    CaptureSession(std::string spec, CaptureRequest request, double timeoutSeconds,
+    CaptureSession(std::string sourceName, CaptureRequest request, double timeoutSeconds,
                    FrameSourceFactory factory);
     ~CaptureSession();
     CaptureSession(const CaptureSession&) = delete;
@@ -62,7 +62,7 @@ private:
     Poll UpdateWorker(double engineTime, bool playing);
     void UseSynthetic();
 
-    std::string spec_;
+    std::string sourceName_;
     CaptureRequest request_;
     double timeout_;
     FrameSourceFactory factory_;

@@ -45,9 +45,9 @@ protected:
     void SetUp() override { MakeHost(1280, 720); }
     void TearDown() override { host.reset(); }
 
-    /// Initialises from `spec` and steps one frame.
-    void Open(const std::string& spec) {
-        CameraCapture::SetSource(spec);
+    /// Initialises from `sourceName` and steps one frame.
+    void Open(const std::string& sourceName) {
+        CameraCapture::SetSource(sourceName);
         capture->Initialize();
         host->Step();
     }
@@ -236,7 +236,7 @@ TEST_F(CaptureTest, StopClosesTheSourceAndPlayOpensItAgainAtTheSameSize) {
 
 struct ErrorCase {
     const char* name;
-    std::string spec;  // "$" stands for the fixture folder
+    std::string sourceName;  // "$" stands for the fixture folder
     ErrorCode code;
 };
 
@@ -245,11 +245,11 @@ class CaptureErrorTest : public CaptureTest, public ::testing::WithParamInterfac
 TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
     files.Text("notes.txt", "not a video\n");
     files.Text("fake.avi", "RIFF? no\n");
-    std::string spec = GetParam().spec;
-    if (auto at = spec.find('$'); at != std::string::npos)
-        spec.replace(at, 1, files.Path("").string());
+    std::string sourceName = GetParam().sourceName;
+    if (auto at = sourceName.find('$'); at != std::string::npos)
+        sourceName.replace(at, 1, files.Path("").string());
     engine::LogCapture log;
-    Open(spec);
+    Open(sourceName);
     host->Step(3);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], GetParam().code);
