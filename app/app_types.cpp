@@ -7,6 +7,7 @@
 #include "app/localisation/localisation_types.h"
 #include "app/scenes/scene_control.h"
 #include "app/screens/camera/ar_roll.h"
+#include "app/screens/camera/brevan_camera.h"
 #include "app/screens/camera/camera_controller.h"
 #include "app/screens/camera/earth_curvature.h"
 #include "app/screens/camera/gyro_ui.h"
@@ -43,4 +44,5 @@ void RegisterAppTypes() {
     RegisterVorlentMarkingTypes();
     RegisterEarthCurvatureTypes();
     RegisterOpenCVTestTypes();
+    RegisterBrevanCameraTypes();
 }
