@@ -114,7 +114,7 @@ def main():
     save(out_dir, "round_plate", 96 * px, 96 * px, [(circle(96, 96, 96), WHITE)])
     save(out_dir, "brush_plate", 112 * px, 112 * px, [(circle(112, 112, 112), WHITE)])
     for name, w, h in (("pill_km", 236, 84), ("pill_action", 260, 96), ("pill_hint", 400, 64),
-                       ("tray", 296, 168)):
+                       ("tray", 296, 168), ("notice", 600, 120)):
         radius = min(h / 2, 40)
         save(out_dir, name, w * px, h * px, [(rounded(w * px, h * px, radius * px), WHITE)])
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <limits>
 
 #include "app/core/global_script.h"
@@ -9,10 +12,19 @@
 #include "app/screens/camera/camera_controller.h"
 #include "app/screens/camera/open_cv_test.h"
 #include "app/screens/camera/paint_test.h"
+#include "app/screens/camera/share_notice.h"
+#include "app/services/ad_area.h"
+#include "app/services/ad_mob_helper.h"
+#include "app/services/share_helper.h"
+#include "app/ui/dialogs/popup_ui.h"
+#include "app/ui/vorlent_marking.h"
+#include "build_config.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/object_lookup.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
+#include "engine/platform/application.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -32,6 +44,18 @@ int32_t WholeKilometres(float units) {
     if (km <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(km);
+}
+
+/// The path with the home folder written as "~", as a desktop user reads paths.
+std::string ShortPath(const std::filesystem::path& path) {
+    const char* home = std::getenv("HOME");
+    const std::string p = path.string();
+    if (home && *home) {
+        const std::string h = std::filesystem::path(home).lexically_normal().string();
+        if (p.size() > h.size() && p.compare(0, h.size(), h) == 0 && p[h.size()] == '/')
+            return "~" + p.substr(h.size());
+    }
+    return p;
 }
 
 }  // namespace
@@ -133,8 +157,61 @@ void BrevanCamera::OnShareClick() {
 }
 
 engine::Routine BrevanCamera::ShareRoutin() {
-    engine::LogInfo("BrevanCamera: sharing is not available in this build yet");
-    co_return;
+    GlobalScript* global = GlobalScript::Instance();
+    engine::SceneObject* areaCanvas = global->AreaCanvas();
+    // Held across frames: the ad strip belongs to the persistent canvas, which may go.
+    const engine::Ref<AdArea> adArea =
+        areaCanvas ? areaCanvas->GetComponentInChildren<AdArea>(true) : nullptr;
+    if (!adArea) co_return;
+    if (AdMobHelper::BannerView) AdMobHelper::BannerView->Hide();
+    if (paintUI) paintUI->SetActive(false);
+    adArea->sceneObject()->SetActive(true);
+    if (dontTouch) dontTouch->SetActive(true);
+    if (auto* marking = adArea->sceneObject()->GetComponentInChildren<VorlentMarking>(true))
+        if (auto* label = marking->GetComponent<engine::Text>()) label->SetText(KmLabelText());
+    co_await engine::NextFrame();
+    co_await engine::EndOfFrame();
+
+    ShareHelper::ShareData shareData;
+    shareData.ShareText = "Shooting with the #Ostrelle";
+    shareData.TagText = "";
+    shareData.Subject = "Ostrelle";
+    if (global->Language == TextLanguage::Japanese) {
+        shareData.ShareText = "#Ostrelle で撮影してみた。";
+        shareData.TagText = "";
+        shareData.Subject = "Ostrelle";
+    }
+    shareData.GameLink = std::string("https://") + build_config::kStoreWebHost +
+                         "/store/apps/details?id=jp.Vorlent.Skelvane";
+
+    std::filesystem::path written;
+    std::exception_ptr escaped;
+    try {
+        try {
+            written = ShareHelper::Post(&shareData, true);
+        } catch (const std::exception& e) {
+            engine::LogWarning(std::string("BrevanCamera: the share failed: ") + e.what());
+            if (PopupUI* popup = global->Popup.Get())
+                popup->Show(PopupUI::ButtonType::OkButton, "Error", "Share failed.", nullptr,
+                            nullptr, nullptr);
+        }
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+
+    if (adArea) adArea->sceneObject()->SetActive(false);
+    if (dontTouch) dontTouch->SetActive(false);
+    if (AdMobHelper::BannerView) AdMobHelper::BannerView->Show();
+    OnReturnClickInPaint();
+    if (escaped) std::rethrow_exception(escaped);
+
+    // No share sheet comes up on a desktop: say where the picture went, after it was taken.
+    if (!written.empty() && engine::Application::platform() != engine::Platform::Android) {
+        engine::LogInfo("BrevanCamera: the picture was saved to " + written.string());
+        if (auto* notice = engine::FindObjectOfType<ShareNotice>())
+            notice->Show(engine::Format(global->GetMessage("Cam.Saved"), ShortPath(written)));
+    }
+    co_await engine::NextFrame();
 }
 
 void RegisterBrevanCameraTypes() {
@@ -157,4 +234,5 @@ void RegisterBrevanCameraTypes() {
         .Method("OnPaintLightClick", &BrevanCamera::OnPaintLightClick)
         .Method("OnPaintDarkClick", &BrevanCamera::OnPaintDarkClick)
         .Method("OnShareClick", &BrevanCamera::OnShareClick);
+    RegisterShareNoticeTypes();
 }

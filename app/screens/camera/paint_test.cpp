@@ -1,5 +1,7 @@
 #include "app/screens/camera/paint_test.h"
 
+#include <algorithm>
+
 #include "engine/core/instantiate.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -13,6 +15,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_texture.h"
+#include "engine/ui/event_system.h"
 
 namespace {
 constexpr engine::Color kLightColor{1, 1, 1, 1};
@@ -77,15 +80,34 @@ void PaintTest::Update() {
 
     // Each dab is drawn in the one frame that placed it.
     if (brushObject) brushObject->SetActive(false);
+    TrackControlFingers();
 
     if (!IsPainting || engine::Input::touchCount() != 1) return;
     const engine::Touch touch = engine::Input::GetTouch(0);
     if (touch.phase != engine::TouchPhase::Began && touch.phase != engine::TouchPhase::Moved)
         return;
+    if (std::find(controlFingers_.begin(), controlFingers_.end(), touch.fingerId) !=
+        controlFingers_.end())
+        return;
 
     if (brushRenderer_)
         brushRenderer_->material()->SetColor("_Color", IsPaintLight ? kLightColor : kDarkColor);
     PaintAt(touch.position, s, planeScale);
+}
+
+void PaintTest::TrackControlFingers() {
+    for (const engine::Touch& t : engine::Input::touches()) {
+        const auto at = std::find(controlFingers_.begin(), controlFingers_.end(), t.fingerId);
+        if (t.phase == engine::TouchPhase::Began) {
+            const bool onControl = !engine::EventSystem::RaycastAll(t.position).empty();
+            if (onControl && at == controlFingers_.end()) controlFingers_.push_back(t.fingerId);
+            if (!onControl && at != controlFingers_.end()) controlFingers_.erase(at);
+        } else if ((t.phase == engine::TouchPhase::Ended ||
+                    t.phase == engine::TouchPhase::Canceled) &&
+                   at != controlFingers_.end()) {
+            controlFingers_.erase(at);
+        }
+    }
 }
 
 void PaintTest::PaintAt(engine::Vector2 screenPosition, float s, engine::Vector3 planeScale) {

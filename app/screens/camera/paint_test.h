@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
@@ -50,6 +51,8 @@ protected:
 
 private:
     engine::Routine ClearRoutin();
+    /// Notes which fingers came down on a control this frame, and forgets lifted ones.
+    void TrackControlFingers();
     /// Places and shows the brush at the touch's point of the plane, if the ray hits it.
     void PaintAt(engine::Vector2 screenPosition, float orthoSize, engine::Vector3 planeScale);
 
@@ -57,6 +60,9 @@ private:
     engine::Ref<engine::Camera> drawCamera;
     std::shared_ptr<engine::RenderTexture> renderTexture;
     engine::Ref<engine::MeshRenderer> brushRenderer_;
+    /// Fingers that came down on a control (a button over the picture): they press it and
+    /// paint nothing, however they move, until they lift.
+    std::vector<int> controlFingers_;
 };
 
 void RegisterPaintTestTypes();
