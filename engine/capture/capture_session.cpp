@@ -272,7 +272,9 @@ CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playin
         const double left = initialised_ ? timeout_ : timeout_ - (WallSeconds() - startedAt_);
         s.changed.wait_for(lock, Seconds(left), frameReady);
     }
-    if (s.failure) return fail(*s.failure);
+    // A picture that came before the source broke is shown first; the failure follows in the
+    // next frame, so a stream that breaks at once still initialises.
+    if (s.failure && !(s.ready && !s.busy)) return fail(*s.failure);
     if (s.ready && !s.busy) {
         take();
         if (!initialised_) {
