@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::ProgramRun;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
+
 constexpr int kWidth = 720, kHeight = 1280;
 constexpr int kHorizon = kHeight / 2;  // upright, the horizon crosses the middle row
 
@@ -59,35 +63,12 @@ struct Picture {
     }
 };
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::optional<Picture> Load(const fs::path& file) {
     const std::string bytes = ReadFile(file);
     auto image = engine::ImageCodec::Decode(
         std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     if (!image) return std::nullopt;
     return Picture{*image};
-}
-
-struct ProgramRun {
-    int status = -1;
-    std::string log;
-};
-
-ProgramRun RunProgram(const std::string& args) {
-    const std::string cmd = testing_support::OstrelleBinary() + " " + args + " 2>&1";
-    ProgramRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 512> buf{};
-    while (p && fgets(buf.data(), buf.size(), p)) r.log += buf.data();
-    const int status = p ? pclose(p) : -1;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
 }
 
 class CameraFlow : public ::testing::Test {

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::ReadFile;
+
 /// Runs a shell command; its standard output.
 std::string Sh(const std::string& cmd) {
     std::string out;
@@ -31,13 +33,6 @@ std::string Sh(const std::string& cmd) {
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);
     return out;
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 /// Polls until `done` holds; false when it never did. The bound only stops a hang.

@@ -21,30 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::ProgramRun;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
 
 /// The program under test (OSTRELLE_BINARY, else the one this build made).
-fs::path ProgramPath() { return testing_support::OstrelleBinary(); }
-
-struct ProgramRun {
-    int status = -1;
-    std::string log;
-};
-
-ProgramRun RunProgram(const std::string& args) {
-    const std::string cmd = ProgramPath().string() + " " + args + " 2>&1";
-    ProgramRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 512> buf{};
-    while (p && fgets(buf.data(), buf.size(), p)) r.log += buf.data();
-    const int status = p ? pclose(p) : -1;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+fs::path ProgramPath() {
+    return testing_support::OstrelleBinary();
 }
 
 class HomeFlow : public ::testing::Test {

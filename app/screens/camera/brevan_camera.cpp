@@ -84,10 +84,8 @@ void BrevanCamera::Start() {
     if (paintTest) {
         paintTest->Clear();
         paintTest->IsPainting = false;
-        paintTest->IsPaintLight = true;
     }
-    if (lightButton) lightButton->color = SelectedButtonColor;
-    if (darkButton) darkButton->color = UnselectedButtonColor;
+    SelectBrush(true);
 }
 
 void BrevanCamera::Update() {
@@ -118,12 +116,8 @@ void BrevanCamera::OnShotButton() {
     if (cameraController) cameraController->SetEnabled(false);
     if (cameraUI) cameraUI->SetActive(false);
     if (paintUI) paintUI->SetActive(true);
-    if (paintTest) {
-        paintTest->IsPainting = true;
-        paintTest->IsPaintLight = true;
-    }
-    if (lightButton) lightButton->color = SelectedButtonColor;
-    if (darkButton) darkButton->color = UnselectedButtonColor;
+    if (paintTest) paintTest->IsPainting = true;
+    SelectBrush(true);
 }
 
 void BrevanCamera::OnReturnClickInPaint() {
