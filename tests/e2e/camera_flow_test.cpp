@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,11 @@ protected:
         for (const auto& e : fs::directory_iterator(dir_ / "data", ec))
             if (e.path().extension() == ".png") found.push_back(e.path());
         EXPECT_EQ(found.size(), 1u);
+        // Named by the local time of the share.
+        for (const auto& f : found)
+            EXPECT_TRUE(std::regex_match(f.filename().string(),
+                                         std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))
+                << f;
         return found.empty() ? std::nullopt : Load(found[0]);
     }
 
@@ -159,6 +165,8 @@ TEST_F(CameraFlow, StrokesLandWhereTheFingerWentAndThePictureStaysFrozen) {
 TEST_F(CameraFlow, TheSharedPictureHasTheStrokesAndTheDistanceButNoControlsOrBanner) {
     const auto shared = Shared();
     ASSERT_TRUE(shared.has_value());
+    EXPECT_NEAR(shared->HighestColumn(), kWidth / 2, 60) << "the frozen picture with the mountain";
+    EXPECT_TRUE(shared->MountainAt(kWidth / 2, kHorizon - 6));
     EXPECT_EQ(shared->image.width, kWidth);
     EXPECT_EQ(shared->image.height, kHeight);
     EXPECT_LT(shared->At(160 + 15 * 13, 820 - 60).brightness(), 30) << "the dark stroke";
