@@ -4,6 +4,7 @@
 #include "app/audio/se_control.h"
 #include "app/audio/voice_control.h"
 #include "app/core/global_script.h"
+#include "app/layout/layout_types.h"
 #include "app/localisation/localisation_types.h"
 #include "app/scenes/scene_control.h"
 #include "app/screens/camera/ar_roll.h"
@@ -19,7 +20,9 @@
 #include "app/ui/color_tween_types.h"
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
+#include "app/ui/gradation_image.h"
 #include "app/ui/vorlent_marking.h"
+#include "engine/core/type_registry.h"
 
 void RegisterAppTypes() {
     static bool done = false;
@@ -45,4 +48,6 @@ void RegisterAppTypes() {
     RegisterEarthCurvatureTypes();
     RegisterOpenCVTestTypes();
     RegisterBrevanCameraTypes();
+    RegisterLayoutTypes();
+    RegisterGradationImageTypes(engine::TypeRegistry::Get());
 }

@@ -276,4 +276,28 @@ FieldResult FieldCodec<Color>::Read(const Json& j, Color& v, LoadContext&) {
     return {};
 }
 
+FieldResult FieldCodec<Color32>::Read(const Json& j, Color32& v, LoadContext&) {
+    unsigned c[4] = {0, 0, 0, 255};
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        const bool ok =
+            (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &c[0], &c[1], &c[2]) == 3) ||
+            (s.size() == 9 &&
+             std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &c[0], &c[1], &c[2], &c[3]) == 4);
+        if (!ok) return Fault("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+    } else {
+        if (!j.is_array() || j.size() < 3 || j.size() > 4)
+            return Fault("expected [r, g, b] or [r, g, b, a] in 0..255");
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number_integer() || j[i].get<long long>() < 0 ||
+                j[i].get<long long>() > 255)
+                return Fault("expected a whole number in 0..255", "/" + std::to_string(i));
+            c[i] = static_cast<unsigned>(j[i].get<long long>());
+        }
+    }
+    v = Color32(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]),
+                static_cast<uint8_t>(c[3]));
+    return {};
+}
+
 }  // namespace engine

@@ -268,6 +268,26 @@ struct FieldCodec<Color> {
     /// [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
     static FieldResult Read(const Json& j, Color& v, LoadContext& ctx);
 };
+template <>
+struct FieldCodec<Color32> {
+    /// [r, g, b] or [r, g, b, a] as whole numbers in 0..255, or "#RRGGBB" / "#RRGGBBAA".
+    static FieldResult Read(const Json& j, Color32& v, LoadContext& ctx);
+};
+
+/// A value that may be absent: null (or a missing field) is none, anything else is read as T.
+template <class T>
+struct FieldCodec<std::optional<T>> {
+    static FieldResult Read(const Json& j, std::optional<T>& v, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return {};
+        }
+        T value{};
+        if (auto e = FieldCodec<T>::Read(j, value, ctx)) return e;
+        v = std::move(value);
+        return {};
+    }
+};
 
 namespace detail {
 /// Checks that a reference has no keys but "ref", "component" and "index".
@@ -457,6 +477,10 @@ template <>
 inline constexpr bool kIsRecord<Color> = false;
 template <>
 inline constexpr bool kIsRecord<Rect> = false;
+template <>
+inline constexpr bool kIsRecord<Color32> = false;
+template <class T>
+inline constexpr bool kIsRecord<std::optional<T>> = false;
 
 /// Any other class type: a registered record.
 template <class T>

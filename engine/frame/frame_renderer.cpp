@@ -13,18 +13,27 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sorting_group.h"
 #include "engine/render/sorting_layers.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui_renderer.h"
 
 namespace engine {
 namespace {
 
-/// A blended renderer or a sorting group (whose members sort among themselves).
+/// A blended renderer, a canvas group that sorts among renderers, or a sorting group
+/// (whose members sort among themselves).
 struct SortNode {
-    Renderer* renderer = nullptr;  // null for a group
+    Renderer* renderer = nullptr;  // null for a canvas or a group
+    Canvas* canvas = nullptr;      // null for a renderer or a group
     int layer = 0;
     int order = 0;
     float distance = 0;
     std::vector<SortNode> members;
+};
+
+/// One step of a camera's blended pass: a renderer or a canvas group.
+struct DrawItem {
+    Renderer* renderer = nullptr;
+    Canvas* canvas = nullptr;
 };
 
 struct Collector {
@@ -41,6 +50,10 @@ struct Collector {
         return Vector3::Distance(p, eye);
     }
     bool Culls(const SceneObject* o) const { return !camera.DrawsLayer(o->layer()); }
+    bool DrawsHere(const Canvas& c) const {
+        if (!c.isActiveAndEnabled() || !c.sortsAmongRenderers()) return false;
+        return c.effectiveRenderMode() == RenderMode::WorldSpace || c.eventCamera() == &camera;
+    }
 
     void Walk(SceneObject* o, SortNode& group) {
         if (!o->activeSelf()) return;
@@ -53,6 +66,16 @@ struct Collector {
             group.members.push_back(std::move(node));
             into = &group.members.back();
         }
+        // A canvas group sorts as a whole; its graphics are culled one by one as it draws.
+        for (auto* canvas : o->GetComponents<Canvas>())
+            if (DrawsHere(*canvas))
+                into->members.push_back(
+                    {nullptr,
+                     canvas,
+                     SortingLayer::GetLayerValueFromName(canvas->sortingLayerName),
+                     canvas->sortingOrder,
+                     DistanceTo(o->transform() ? o->transform()->position() : Vector3{}),
+                     {}});
         const bool culled = Culls(o);
         for (const auto& c : o->components()) {
             if (culled) break;
@@ -60,6 +83,7 @@ struct Collector {
             if (!r || !r->enabled() || !r->HasSomethingToDraw()) continue;
             if (r->isTransparent())
                 into->members.push_back({r,
+                                         nullptr,
                                          SortingLayer::GetLayerValueFromName(r->sortingLayerName),
                                          r->sortingOrder,
                                          DistanceTo(r->sortPosition()),
@@ -73,7 +97,7 @@ struct Collector {
     }
 };
 
-void SortAndFlatten(SortNode& node, std::vector<Renderer*>& out) {
+void SortAndFlatten(SortNode& node, std::vector<DrawItem>& out) {
     std::stable_sort(node.members.begin(), node.members.end(),
                      [](const SortNode& a, const SortNode& b) {
                          if (a.layer != b.layer) return a.layer < b.layer;
@@ -81,11 +105,28 @@ void SortAndFlatten(SortNode& node, std::vector<Renderer*>& out) {
                          return a.distance > b.distance;
                      });
     for (SortNode& m : node.members) {
-        if (m.renderer)
-            out.push_back(m.renderer);
+        if (m.renderer || m.canvas)
+            out.push_back({m.renderer, m.canvas});
         else
             SortAndFlatten(m, out);
     }
+}
+
+/// Opaque renderers nearest first, then the blended ones and the canvas groups that sort
+/// among them.
+std::vector<DrawItem> DrawItems(const Camera& camera) {
+    const Transform* t = camera.transform();
+    Collector c{camera, camera.worldToCameraMatrix(), t ? t->position() : Vector3{}, {}, {}};
+    if (World* w = World::Current())
+        for (Scene* scene : w->loadedScenes())
+            for (const auto& root : scene->roots()) c.Walk(root.get(), c.top);
+    std::vector<DrawItem> out;
+    // Nearest first: opaque surfaces hide what is behind them early.
+    std::stable_sort(c.opaque.begin(), c.opaque.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, m] : c.opaque) out.push_back({m, nullptr});
+    SortAndFlatten(c.top, out);
+    return out;
 }
 
 PixelRect ViewportOf(const Camera& camera, int targetWidth, int targetHeight) {
@@ -114,17 +155,9 @@ std::vector<Camera*> FrameRenderer::CamerasInOrder() {
 }
 
 std::vector<Renderer*> FrameRenderer::DrawOrder(const Camera& camera) {
-    const Transform* t = camera.transform();
-    Collector c{camera, camera.worldToCameraMatrix(), t ? t->position() : Vector3{}, {}, {}};
-    if (World* w = World::Current())
-        for (Scene* scene : w->loadedScenes())
-            for (const auto& root : scene->roots()) c.Walk(root.get(), c.top);
     std::vector<Renderer*> out;
-    // Nearest first: opaque surfaces hide what is behind them early.
-    std::stable_sort(c.opaque.begin(), c.opaque.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [distance, m] : c.opaque) out.push_back(m);
-    SortAndFlatten(c.top, out);
+    for (const DrawItem& item : DrawItems(camera))
+        if (item.renderer) out.push_back(item.renderer);
     return out;
 }
 
@@ -159,7 +192,12 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
     // hundreds of kilometres far apart, which the usual depth cannot).
     const Vector4 clipPlanes(camera.nearClipPlane, camera.farClipPlane,
                              camera.orthographic ? 0.0f : 1.0f, 0);
-    for (Renderer* renderer : DrawOrder(camera)) {
+    for (const DrawItem& item : DrawItems(camera)) {
+        if (item.canvas) {
+            UiRenderer::Instance().DrawCanvasGroup(*item.canvas, camera, device);
+            continue;
+        }
+        Renderer* renderer = item.renderer;
         DrawCall call;
         if (!renderer->PrepareDraw(call)) continue;
         call.view = view;

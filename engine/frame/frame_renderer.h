@@ -1,6 +1,7 @@
 // Draws a frame: every enabled camera in depth order into its target (clear, opaque
-// renderers, then blended ones sorted back to front, then its camera canvases), then the
-// overlay canvases and the banner placeholders over the screen.
+// renderers, then blended ones sorted back to front with the nested canvases that sort among
+// them, then its camera canvases), then the overlay canvases and the banner placeholders
+// over the screen.
 #pragma once
 
 #include <vector>

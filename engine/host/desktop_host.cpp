@@ -140,6 +140,10 @@ int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
                 window->device().ResizeScreen(sw, sh);
                 Screen::SetSize(sw, sh);
                 Screen::SetSafeArea(SafeAreaFor(options.safeArea, o.width, o.height, sw, sh));
+                // A phone's screen keeps its size, so fitters fit once; a window does not:
+                // they fit once more, in the next frame's after-update step, before the
+                // banners follow their elements in its layout step.
+                Screen::RequestRefit();
                 relayout = true;
             } else {
                 input.Handle(ev);

@@ -21,6 +21,8 @@ ScreenState& State() {
     return state;
 }
 
+unsigned refits = 0;
+
 }  // namespace
 
 int Screen::width() {
@@ -75,6 +77,14 @@ void Screen::SetDpi(float dpi) {
         return;
     }
     State().dpi = dpi;
+}
+
+unsigned Screen::refitCount() {
+    return refits;
+}
+
+void Screen::RequestRefit() {
+    ++refits;
 }
 
 void Screen::Reset() {

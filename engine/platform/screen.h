@@ -47,7 +47,16 @@ public:
     static float dpi();
     static void SetDpi(float dpi);
 
-    /// Tests: back to 540 x 960, whole-screen safe area, system sleep setting, 96 dpi.
+    /// How many times the host has asked the screen's fitters to fit again. Fitting
+    /// components fit once (a phone's screen keeps its size); one that has fitted fits once
+    /// more when this count has changed since.
+    static unsigned refitCount();
+    /// Host: the screen changed size (a desktop window was resized); every fitter fits once
+    /// more for the new size, after the updates of its next active frame.
+    static void RequestRefit();
+
+    /// Tests: back to 540 x 960, whole-screen safe area, system sleep setting, 96 dpi (the
+    /// refit count only ever grows, so a fitter never mistakes a reset for "no refit").
     static void Reset();
 };
 

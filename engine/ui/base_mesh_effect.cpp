@@ -1,5 +1,6 @@
 #include "engine/ui/base_mesh_effect.h"
 
+#include "engine/core/scene_object.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {

@@ -102,6 +102,11 @@ Camera* Canvas::eventCamera() const {
     return nullptr;
 }
 
+bool Canvas::sortsAmongRenderers() const {
+    return overrideSorting && !isRootCanvas() &&
+           effectiveRenderMode() != RenderMode::ScreenSpaceOverlay;
+}
+
 float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
     if (root->renderMode == RenderMode::WorldSpace) return 1;

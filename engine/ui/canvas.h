@@ -45,6 +45,10 @@ public:
     RenderMode effectiveRenderMode() const;
     /// The camera events and drawing use (null for overlay).
     Camera* eventCamera() const;
+    /// True for a nested canvas that overrides sorting under a camera or world canvas: its
+    /// graphics draw among its camera's renderers (sprites, meshes), sorted by this canvas's
+    /// sorting layer, order and distance as a renderer would be, instead of after them all.
+    bool sortsAmongRenderers() const;
     RectTransform* rectTransform() const;
 
     /// Sizes and places a root canvas's rect from the screen, its scaler and its camera.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
+#include "engine/render/sorting_layers.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {
@@ -33,7 +34,9 @@ std::vector<CanvasDrawGroup> CanvasDrawOrder::Collect() {
         g.root = c->rootCanvas();
         g.mode = c->effectiveRenderMode();
         g.camera = c->eventCamera();
+        g.sortingLayer = SortingLayer::GetLayerValueFromName(c->sortingLayerName);
         g.sortingOrder = c->sortingOrder;
+        g.sortsAmongRenderers = c->sortsAmongRenderers();
         Walk(c->sceneObject(), true, g.graphics);
         groups.push_back(std::move(g));
     }
@@ -48,6 +51,8 @@ std::vector<CanvasDrawGroup> CanvasDrawOrder::Collect() {
                                          db = b.camera ? b.camera->depth : 0;
                              if (da != db) return da < db;
                          }
+                         if (a.sortingLayer != b.sortingLayer)
+                             return a.sortingLayer < b.sortingLayer;
                          return a.sortingOrder < b.sortingOrder;
                      });
     return groups;

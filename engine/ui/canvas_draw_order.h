@@ -1,6 +1,6 @@
 // The order the UI draws in, shared by the renderer and the event system: groups of
 // graphics (one per root canvas, plus one per nested canvas that overrides sorting),
-// sorted by sorting order; graphics of a group in hierarchy order.
+// sorted by sorting layer and order; graphics of a group in hierarchy order.
 #pragma once
 
 #include <vector>
@@ -18,15 +18,19 @@ struct CanvasDrawGroup {
     Canvas* root = nullptr;
     RenderMode mode = RenderMode::ScreenSpaceOverlay;
     Camera* camera = nullptr;
+    /// The sorting layer's value (see SortingLayer) and the order in it.
+    int sortingLayer = 0;
     int sortingOrder = 0;
+    /// The group draws among its camera's renderers (Canvas::sortsAmongRenderers).
+    bool sortsAmongRenderers = false;
     std::vector<Graphic*> graphics;
 };
 
 class CanvasDrawOrder {
 public:
     /// Every group of active, enabled graphics: camera and world canvases first (by camera
-    /// depth, then sorting order), overlay canvases after them (by sorting order), each
-    /// later group drawn over the earlier ones.
+    /// depth, then sorting layer and order), overlay canvases after them (by sorting layer
+    /// and order), each later group drawn over the earlier ones.
     static std::vector<CanvasDrawGroup> Collect();
 };
 

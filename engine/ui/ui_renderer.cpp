@@ -90,6 +90,8 @@ void UiRenderer::BuildDrawLists() {
                         Batch b;
                         b.mode = group.mode;
                         b.camera = group.camera;
+                        b.canvas = group.canvas;
+                        b.sortsAmongRenderers = group.sortsAmongRenderers;
                         b.layer = layer;
                         b.material = material;
                         b.texture = texture;
@@ -106,10 +108,11 @@ void UiRenderer::BuildDrawLists() {
                     for (int idx : vh.indices())
                         if (idx >= 0 && idx < vh.currentVertCount())
                             b.indices.push_back(static_cast<uint32_t>(base + idx));
-                    if (!b.ranges.empty() && b.ranges.back().graphic.Get() == g)
+                    if (!b.ranges.empty() && b.ranges.back().graphic.Get() == g &&
+                        b.ranges.back().colorsFinal == vh.colorsFinal())
                         b.ranges.back().count += vh.currentVertCount();
                     else
-                        b.ranges.push_back({g, base, vh.currentVertCount()});
+                        b.ranges.push_back({g, base, vh.currentVertCount(), vh.colorsFinal()});
                 }
             }
         }
@@ -125,7 +128,7 @@ void UiRenderer::DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const
     colours_.resize(b.baseColors.size());
     for (const Range& r : b.ranges) {
         const Graphic* g = r.graphic.Get();
-        const Color c = g ? g->drawColor() : Color::clear();
+        const Color c = !g ? Color::clear() : r.colorsFinal ? g->currentTint() : g->drawColor();
         for (int k = r.start; k < r.start + r.count; ++k)
             colours_[k] = Color32(static_cast<Color>(b.baseColors[k]) * c);
     }
@@ -171,7 +174,19 @@ void UiRenderer::DrawCameraCanvases(const Camera& camera, GraphicsDevice& device
         // Camera canvases, like world ones, draw only on the layers their camera draws.
         const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
         const bool world = b.mode == RenderMode::WorldSpace;
-        if ((mine || world) && camera.DrawsLayer(b.layer))
+        if ((mine || world) && !b.sortsAmongRenderers && camera.DrawsLayer(b.layer))
+            DrawBatch(b, i, device, view, proj, true);
+    }
+}
+
+void UiRenderer::DrawCanvasGroup(const Canvas& canvas, const Camera& camera,
+                                 GraphicsDevice& device) {
+    const Matrix4x4 view = camera.worldToCameraMatrix(), proj = camera.projectionMatrix();
+    for (size_t i = 0; i < batches_.size(); ++i) {
+        Batch& b = batches_[i];
+        if (!b.sortsAmongRenderers || b.canvas.Get() != &canvas) continue;
+        const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
+        if ((mine || b.mode == RenderMode::WorldSpace) && camera.DrawsLayer(b.layer))
             DrawBatch(b, i, device, view, proj, true);
     }
 }

@@ -1,6 +1,8 @@
 // Builds the UI's draw lists after LateUpdate (layout, meshes, mesh effects, batches by
 // material and texture) and draws them with a graphics device; vertex colours take each
 // graphic's colour when drawn, so a change made after layout still shows in the frame.
+// Colours a mesh effect marked final already hold the graphic's colour: they take only its
+// transition tint.
 #pragma once
 
 #include <memory>
@@ -34,8 +36,12 @@ public:
     /// Draws overlay canvases over the whole current target with a pixel projection.
     void DrawOverlayCanvases(GraphicsDevice& device);
     /// Draws camera canvases of `camera` and world canvases, each graphic only when its
-    /// layer is on the camera's culling mask.
+    /// layer is on the camera's culling mask; groups that sort among the camera's renderers
+    /// are left to DrawCanvasGroup.
     void DrawCameraCanvases(const Camera& camera, GraphicsDevice& device);
+    /// Draws the group of a canvas that sorts among renderers (Canvas::sortsAmongRenderers)
+    /// as `camera` sees it, at the place the frame sorted it to.
+    void DrawCanvasGroup(const Canvas& canvas, const Camera& camera, GraphicsDevice& device);
 
     /// Forgets the draw lists, device meshes and default materials (a world has ended).
     void Reset();
@@ -50,10 +56,14 @@ private:
     struct Range {
         Ref<Graphic> graphic;
         int start = 0, count = 0;
+        bool colorsFinal = false;
     };
     struct Batch {
         RenderMode mode = RenderMode::ScreenSpaceOverlay;
         Ref<Camera> camera;
+        /// The canvas of the group the batch belongs to.
+        Ref<Canvas> canvas;
+        bool sortsAmongRenderers = false;
         int layer = 0;
         std::shared_ptr<Material> material;
         std::shared_ptr<Texture> texture;

@@ -70,6 +70,7 @@ void VertexHelper::SetUIVertex(const UIVertex& v, int i) {
 void VertexHelper::Clear() {
     verts_.clear();
     indices_.clear();
+    colorsFinal_ = false;
 }
 
 void VertexHelper::FillMesh(Mesh& mesh) const {

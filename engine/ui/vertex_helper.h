@@ -13,7 +13,8 @@ class Mesh;
 /// One UI vertex in the graphic's local space.
 struct UIVertex {
     Vector3 position;
-    /// Multiplied by the graphic's colour when the frame is drawn.
+    /// Multiplied by the graphic's colour when the frame is drawn, unless a mesh effect
+    /// marked the colours final (see VertexHelper::MarkColorsFinal).
     Color32 color{255, 255, 255, 255};
     Vector2 uv0;
     Vector3 normal{0, 0, -1};
@@ -44,7 +45,14 @@ public:
     void PopulateUIVertex(UIVertex& v, int i) const;
     /// Replaces vertex `i`; a bad index logs.
     void SetUIVertex(const UIVertex& v, int i);
+    /// Empties the mesh; its colours are no longer final.
     void Clear();
+
+    /// A mesh effect that wrote the colours a vertex shows (with the graphic's colour already
+    /// in them) says so: the renderer then multiplies only the graphic's transition tint into
+    /// them, not its colour a second time.
+    void MarkColorsFinal() { colorsFinal_ = true; }
+    bool colorsFinal() const { return colorsFinal_; }
 
     const std::vector<UIVertex>& vertices() const { return verts_; }
     std::vector<UIVertex>& vertices() { return verts_; }
@@ -56,6 +64,7 @@ public:
 private:
     std::vector<UIVertex> verts_;
     std::vector<int> indices_;
+    bool colorsFinal_ = false;
 };
 
 }  // namespace engine
