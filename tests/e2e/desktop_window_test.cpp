@@ -1,6 +1,7 @@
 // Runs the desktop program on a virtual display of its own (Xvfb): a screen taller than the
-// display opens in a window scaled to fit, and after a resize the banner placeholder still
-// covers the bottom strip the ad area takes. Reads the window's pixels as a user sees them.
+// display opens in a window scaled to fit, and after each resize the screen is fitted again
+// and the banner placeholder covers the ad area where the fitting put it. Reads the window's
+// pixels as a user sees them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -116,10 +117,15 @@ protected:
     long window = 0;
 };
 
-// The placeholder's inner slot, (0.16, 0.18, 0.22) in the frame drawer.
+// The placeholder's inner slot, (0.16, 0.18, 0.22) in the frame drawer, drawn over everything.
 constexpr Rgb kPlaceholder{41, 46, 56};
+// The home screen's bars beside the design area (the header's colour, (23, 32, 51)) and below
+// it (the ad area's, (23, 26, 33)), as seen through the backdrop of the consent question that a
+// first start shows: 0.42 of the bar and 0.58 of the backdrop's (8, 13, 23).
+constexpr Rgb kSideBar{15, 21, 34};
+constexpr Rgb kBottomBar{14, 18, 27};
 
-TEST_F(DesktopWindowTest, ATallScreenIsScaledIntoTheDisplayAndTheBannerFollowsAResize) {
+TEST_F(DesktopWindowTest, ATallScreenIsScaledIntoTheDisplayAndRefitsWhenResized) {
     Start("--size 720x1280");
     int w = 0, h = 0;
     Geometry(w, h);
@@ -134,17 +140,33 @@ TEST_F(DesktopWindowTest, ATallScreenIsScaledIntoTheDisplayAndTheBannerFollowsAR
         return image && Near(At(*image, 0.97f, 0.03f), kPlaceholder);
     }));
 
+    // Wider than the design: the design area stays in the middle with its banner, bars fill
+    // the sides. Without a refit the sides would keep the light background.
     X("xdotool windowsize " + std::to_string(window) + " 800 600");
     ASSERT_TRUE(Eventually([&] {
         int nw = 0, nh = 0;
         Geometry(nw, nh);
         return nw == 800 && nh == 600;
     }));
-    // The placeholder moves at the first frame after the resize; look until it is drawn there.
     EXPECT_TRUE(Eventually([&] {
-        auto resized = Shot();
-        return resized && resized->width == 800 && Near(At(*resized, 0.97f, 0.03f), kPlaceholder);
-    })) << "the banner covers the ad area of the resized layout";
+        auto wide = Shot();
+        return wide && wide->width == 800 && Near(At(*wide, 0.5f, 0.03f), kPlaceholder) &&
+               Near(At(*wide, 0.03f, 0.5f), kSideBar) && Near(At(*wide, 0.97f, 0.5f), kSideBar);
+    })) << "the banner covers the ad area of the refitted layout, bars the sides";
+
+    // Taller than the design: the banner sits at the design area's bottom, a bar below it.
+    X("xdotool windowsize " + std::to_string(window) + " 400 900");
+    ASSERT_TRUE(Eventually([&] {
+        int nw = 0, nh = 0;
+        Geometry(nw, nh);
+        return nw == 400 && nh == 900;
+    }));
+    EXPECT_TRUE(Eventually([&] {
+        auto tall = Shot();
+        // 720 x 1620 canvas units: 170 below the design area, the banner's 112 above that.
+        return tall && tall->width == 400 && Near(At(*tall, 0.5f, 0.05f), kBottomBar) &&
+               Near(At(*tall, 0.97f, (170 + 56) / 1620.0f), kPlaceholder);
+    })) << "the banner moved up to the refitted ad area";
 }
 
 }  // namespace

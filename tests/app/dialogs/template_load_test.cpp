@@ -55,7 +55,8 @@ TEST_F(DialogTemplates, QuitConfirmationDrawsAboveThePopupAndStartsClosed) {
     EXPECT_TRUE(quit->sceneObject()->activeSelf());
     ASSERT_TRUE(quit->group);
     EXPECT_FALSE(quit->group->activeSelf());
-    auto* quitCanvas = quit->group->GetComponentInChildren<engine::Canvas>(true);
+    // The canvas sits above the group, so that it stays fitted while the group is closed.
+    auto* quitCanvas = quit->group->GetComponentInParent<engine::Canvas>();
     auto* popupCanvas = popup->sceneObject()->GetComponentInParent<engine::Canvas>();
     ASSERT_NE(quitCanvas, nullptr);
     ASSERT_NE(popupCanvas, nullptr);

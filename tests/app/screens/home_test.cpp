@@ -150,7 +150,7 @@ TEST_F(HomeTest, SavedSettingsFillTheControlsWithoutAskingAgain) {
     EXPECT_TRUE(IsOn("PersonalizationSwitch"));
     host->Step(5);
     EXPECT_FALSE(popup().IsShow());
-    EXPECT_EQ(LabelOf("Home Canvas/StartButton"), "スタート");
+    EXPECT_EQ(LabelOf("Home Canvas/SafeArea/StartButton"), "スタート");
     EXPECT_EQ(LabelOf("DistanceValue"), "50km");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/services/safe_area_helper.h"
@@ -65,17 +66,26 @@ TEST_F(BannerFollowerTest, ABannerOnTheAdAreaMovesWithItWhenTheScreenChanges) {
 
     for (auto [w, h] : {std::pair{540, 960}, std::pair{900, 1100}, std::pair{720, 1280}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        // As the desktop host does after a resize: the fitters fit again, then banners follow.
         Screen::SetSize(w, h);
+        Screen::SetSafeArea({});
+        Screen::RequestRefit();
         host.Step();
         follower.Follow();
         ExpectAt(*banner, AppRect());
         // The placeholder covers the element's pixels, to the rounding of the units.
         const PixelRect px = AdNetwork::PixelRectOf(*banner, h);
-        const Rect element = *UiScreenRectOf(area->FindChild("AdArea"));
+        auto* adArea = area->FindChildComponent<RectTransform>("AdArea");
+        ASSERT_NE(adArea, nullptr);
+        const Rect element = *UiScreenRectOf(adArea->sceneObject());
         EXPECT_NEAR(px.x, element.x, 2);
         EXPECT_NEAR(px.y, element.y, 2);
         EXPECT_NEAR(px.width, element.width, 2);
         EXPECT_NEAR(px.height, element.height, 2);
+        // The ad area is the bottom of the fitted 720 x 1280 area: centred, 9 : 16 at most.
+        EXPECT_NEAR(element.x + element.width * 0.5f, w * 0.5f, 1);
+        EXPECT_NEAR(element.y, 0, 1);
+        EXPECT_NEAR(element.width, std::min(w / 720.0f, h / 1280.0f) * 720, 1);
     }
 }
 
