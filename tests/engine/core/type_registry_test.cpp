@@ -52,4 +52,47 @@ TEST(TypeRegistryTest, EnumNamesRegisteredTwiceDifferently) {
     EXPECT_EQ(r.EnumValue(typeid(Twice), "Second"), std::nullopt);
 }
 
+struct NoAssets : LoadContext {
+    SceneObject* FindObject(const std::string&) const override { return nullptr; }
+    std::shared_ptr<Object> LoadAsset(std::type_index, const std::string&,
+                                      std::string& error) override {
+        error = "no assets here";
+        return nullptr;
+    }
+};
+
+TEST(TypeRegistryTest, EightBitColoursFromData) {
+    NoAssets ctx;
+    struct Case {
+        const char* json;
+        std::optional<Color32> expected;  // none: a fault
+    };
+    for (const Case& c :
+         {Case{"[255, 0, 128]", Color32(255, 0, 128, 255)},
+          Case{"[1, 2, 3, 4]", Color32(1, 2, 3, 4)},
+          Case{"\"#FF800040\"", Color32(255, 128, 0, 64)},
+          Case{"\"#102030\"", Color32(16, 32, 48, 255)}, Case{"[256, 0, 0]", std::nullopt},
+          Case{"[-1, 0, 0]", std::nullopt}, Case{"[0.5, 0, 0]", std::nullopt},
+          Case{"[0, 0]", std::nullopt}, Case{"\"#12\"", std::nullopt}, Case{"7", std::nullopt}}) {
+        SCOPED_TRACE(c.json);
+        Color32 v(9, 9, 9, 9);
+        const FieldResult fault = FieldCodec<Color32>::Read(Json::parse(c.json), v, ctx);
+        EXPECT_EQ(!fault, c.expected.has_value());
+        if (c.expected) EXPECT_EQ(v, *c.expected);
+    }
+}
+
+TEST(TypeRegistryTest, AValueThatMayBeAbsent) {
+    NoAssets ctx;
+    std::optional<int> v = 3;
+    EXPECT_FALSE(FieldCodec<std::optional<int>>::Read(Json::parse("null"), v, ctx));
+    EXPECT_EQ(v, std::nullopt);
+    EXPECT_FALSE(FieldCodec<std::optional<int>>::Read(Json::parse("12"), v, ctx));
+    EXPECT_EQ(v, 12);
+    const FieldResult fault = FieldCodec<std::optional<int>>::Read(Json::parse("\"x\""), v, ctx);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->message, "expected an integer");
+    EXPECT_EQ(v, 12) << "a bad value leaves the field as it was";
+}
+
 }  // namespace

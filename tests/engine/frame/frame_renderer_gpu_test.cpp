@@ -263,5 +263,51 @@ TEST_F(FrameTest, OverlayCanvasesDrawOverEveryCamera) {
     EXPECT_EQ(ScreenAt(50, 32), kBlue);
 }
 
+TEST_F(FrameTest, ANestedCanvasThatOverridesSortingDrawsAmongTheBlendedRenderers) {
+    engine::RegisterUiTypes();
+    engine::UiRenderer::Install(host_->world());
+    engine::Camera* camera = MakeCamera("Camera");
+    auto blended = [&](const std::string& name, Color colour, engine::Vector2 scale,
+                       Vector3 position, int order) {
+        engine::MeshRenderer* r = MakeQuad(name, colour, position, scale);
+        r->sharedMaterial->blend = engine::BlendMode::Alpha;
+        r->sharedMaterial->depthWrite = false;
+        r->sortingOrder = order;
+    };
+    blended("Below", Color(1, 0, 0, 1), {2, 2}, {0, 0, 0}, 0);
+    blended("Above", Color(0, 0, 1, 1), {1, 2}, {-0.5f, 0, 0}, 10);
+    // A world canvas over the whole view with a nested canvas at order 5 between the two.
+    engine::RectTransform* root = ui_test::MakeRect(
+        "World Canvas", nullptr, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {2, 2}});
+    auto* world = root->sceneObject()->AddComponent<engine::Canvas>();
+    world->renderMode = engine::RenderMode::WorldSpace;
+    world->worldCamera = camera;
+    // Enabled as an overlay, the canvas took the screen's pixels: back to 2 x 2 world units.
+    root->sizeDelta = {2, 2};
+    root->SetPosition({0, 0, 0});
+    root->SetLocalScale({1, 1, 1});
+    engine::RectTransform* nestedRect =
+        ui_test::MakeRect("Nested", root->sceneObject(), ui_test::Fill());
+    auto* nested = nestedRect->sceneObject()->AddComponent<engine::Canvas>();
+    nested->overrideSorting = true;
+    nested->sortingOrder = 5;
+    ui_test::MakeRect("Panel", nestedRect->sceneObject(), ui_test::Fill())
+        ->sceneObject()
+        ->AddComponent<engine::Image>()
+        ->color = Color(0, 1, 0, 1);
+
+    host_->Step();
+    EXPECT_EQ(ScreenAt(50, 32), kGreen) << "the canvas at 5 over the quad at 0";
+    EXPECT_EQ(ScreenAt(10, 32), kBlue) << "the quad at 10 over the canvas at 5";
+
+    nested->sortingOrder = 20;
+    host_->Step();
+    EXPECT_EQ(ScreenAt(10, 32), kGreen);
+    nested->overrideSorting = false;  // drawn with its world canvas, after the renderers
+    nested->sortingOrder = -20;
+    host_->Step();
+    EXPECT_EQ(ScreenAt(10, 32), kGreen);
+}
+
 }  // namespace
 }  // namespace render_test
