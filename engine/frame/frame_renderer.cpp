@@ -66,19 +66,21 @@ struct Collector {
             group.members.push_back(std::move(node));
             into = &group.members.back();
         }
-        // A canvas group sorts as a whole; its graphics are culled one by one as it draws.
-        for (auto* canvas : o->GetComponents<Canvas>())
-            if (DrawsHere(*canvas))
-                into->members.push_back(
-                    {nullptr,
-                     canvas,
-                     SortingLayer::GetLayerValueFromName(canvas->sortingLayerName),
-                     canvas->sortingOrder,
-                     DistanceTo(o->transform() ? o->transform()->position() : Vector3{}),
-                     {}});
         const bool culled = Culls(o);
         for (const auto& c : o->components()) {
-            if (culled) break;
+            // A canvas group sorts as a whole; its graphics are culled one by one as it draws.
+            if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
+                if (DrawsHere(*canvas))
+                    into->members.push_back(
+                        {nullptr,
+                         canvas,
+                         SortingLayer::GetLayerValueFromName(canvas->sortingLayerName),
+                         canvas->sortingOrder,
+                         DistanceTo(o->transform() ? o->transform()->position() : Vector3{}),
+                         {}});
+                continue;
+            }
+            if (culled) continue;
             auto* r = dynamic_cast<Renderer*>(c.get());
             if (!r || !r->enabled() || !r->HasSomethingToDraw()) continue;
             if (r->isTransparent())
