@@ -46,7 +46,7 @@ engine::Vector2 CanvasInSafeArea::OwnSize() const {
     return SizeOf(dynamic_cast<const engine::RectTransform*>(transform()));
 }
 
-void CanvasInSafeArea::LateUpdate() {
+void CanvasInSafeArea::FitIfDue() {
     if (!fit_.Due()) return;
     Setting();
     fit_.Done();

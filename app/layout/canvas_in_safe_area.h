@@ -58,8 +58,12 @@ public:
                            bool targetUseDeviceSafe, bool targetInSafeRect,
                            const CanvasInSafeArea& safeArea, bool addDeviceSafeArea);
 
+    /// Fits now if it has not fitted for the current screen yet: the bars call it, so that
+    /// they read the fitted canvas whichever of them runs first.
+    void FitIfDue();
+
 protected:
-    void LateUpdate() override;
+    void LateUpdate() override { FitIfDue(); }
 
 private:
     /// The device safe area's insets in canvas units, less what the plain gaps cover.

@@ -47,9 +47,13 @@ void CanvasMaskBar::Setting() {
                          "' has no rect transform");
         return;
     }
-    // The bar reads its canvas's size: bring it up to date with the current screen.
-    if (auto* canvas = GetComponentInParent<engine::Canvas>())
+    // The bar reads its canvas's size and scaling: the canvas's fitter sets them first,
+    // whichever of the two runs first in this frame.
+    if (auto* canvas = GetComponentInParent<engine::Canvas>()) {
+        if (auto* fit = canvas->GetComponent<CanvasInSafeArea>(); fit && fit->isActiveAndEnabled())
+            fit->FitIfDue();
         canvas->rootCanvas()->UpdateRootRect();
+    }
     engine::Vector2 position = rect->anchoredPosition;
     engine::Vector2 sizeDelta = rect->sizeDelta;
     engine::Vector3 localScale = rect->localScale();

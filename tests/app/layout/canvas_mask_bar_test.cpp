@@ -190,6 +190,21 @@ TEST(CanvasMaskBarTest, ATiledBarKeepsItsSizeOnScreenWithBoundedTiles) {
     EXPECT_EQ(plain->rect->localScale(), engine::Vector3(1, 1, 1));
 }
 
+TEST(CanvasMaskBarTest, ABarThatRunsBeforeItsFitterStillCoversTheFittedGap) {
+    // The canvas's scaler starts at constant pixels: a bar that read the canvas before the
+    // fitter set the scaling would see a canvas of 1080 x 2400 units.
+    auto host = layout_test::HostAt(1080, 2400);
+    engine::RectTransform* root = layout_test::MakeRect("Canvas", nullptr);
+    root->sceneObject()->AddComponent<engine::Canvas>();
+    root->sceneObject()->AddComponent<engine::CanvasScaler>();
+    engine::RectTransform* rect = layout_test::MakeRect("Bar", root->sceneObject());
+    rect->sceneObject()->AddComponent<Vorlent::CanvasMaskBar>()->anchor = Anchor::Top;
+    root->sceneObject()->AddComponent<Vorlent::CanvasInSafeArea>();  // wakes after the bar
+    host->Step();
+    EXPECT_NEAR(rect->sizeDelta.x, 720, kEps);
+    EXPECT_NEAR(rect->sizeDelta.y, 160, kEps);
+}
+
 TEST(CanvasMaskBarTest, AnAnchorOutsideTheEdgesGivesNothingAndKeepsTheAnchors) {
     auto s = BarOn(1080, 2400, {});
     s->bar->anchor = static_cast<Anchor>(7);
