@@ -169,8 +169,12 @@ T* GlobalScript::CreatePreset(std::string_view name) {
     std::string error;
     engine::SceneObject* prototype = engine::Resources::LoadTemplate(std::string(name), &error);
     if (!prototype) {
-        engine::LogWarning("GlobalScript::CreatePreset(): the template '" + std::string(name) +
-                           "' cannot be loaded: " + error);
+        // Every preset is a piece the application needs (the popup is the only way to give
+        // consent): the run ends with a failure instead of going on with a screen that
+        // cannot be used.
+        engine::Resources::ReportRequiredAssetFailure(
+            "GlobalScript::CreatePreset(): the template '" + std::string(name) +
+            "' cannot be loaded: " + error);
         return nullptr;
     }
     engine::SceneObject* copy = engine::Instantiate(prototype);

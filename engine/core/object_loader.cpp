@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/json_document.h"
 #include "engine/core/resources.h"
 #include "engine/core/transform.h"
 
@@ -64,9 +65,14 @@ FieldResult ReadTransform(Transform& t, const Json& block) {
 }
 
 std::optional<std::string> BuildObject(const Json& j, const std::string& file,
-                                       const std::string& path, FileContext& ctx,
+                                       const std::string& path, int depth, FileContext& ctx,
                                        std::unique_ptr<SceneObject>& out) {
     if (!j.is_object()) return Where(file, path, "expected an object");
+    // Building, waking, drawing and destroying a tree all recurse along its depth.
+    if (depth > ObjectLoader::kMaxDepth)
+        return Where(file, path,
+                     "objects are nested more than " + std::to_string(ObjectLoader::kMaxDepth) +
+                         " levels deep");
     static const char* kKeys[] = {"name",      "id",        "active", "layer",      "tag",
                                   "hideFlags", "transform", "rect",   "components", "children"};
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -93,19 +99,21 @@ std::optional<std::string> BuildObject(const Json& j, const std::string& file,
         obj->SetActive(j["active"].get<bool>());
     }
     if (j.contains("layer")) {
-        if (!j["layer"].is_number_integer() || j["layer"].get<int>() < 0 ||
-            j["layer"].get<int>() > 31)
+        int layer = -1;
+        if (!j["layer"].is_number_integer() || detail::ReadInteger(j["layer"], layer) ||
+            layer < 0 || layer > 31)
             return Where(file, path + "/layer", "expected a layer number 0 to 31");
-        obj->SetLayer(j["layer"].get<int>());
+        obj->SetLayer(layer);
     }
     if (j.contains("tag")) {
         if (!j["tag"].is_string()) return Where(file, path + "/tag", "expected a string");
         obj->SetTag(j["tag"].get<std::string>());
     }
     if (j.contains("hideFlags")) {
-        if (!j["hideFlags"].is_number_integer())
-            return Where(file, path + "/hideFlags", "expected an integer");
-        obj->SetHideFlags(j["hideFlags"].get<int>());
+        int flags = 0;
+        if (auto e = detail::ReadInteger(j["hideFlags"], flags))
+            return Where(file, path + "/hideFlags", e->message);
+        obj->SetHideFlags(flags);
     }
     if (j.contains("transform") && j.contains("rect"))
         return Where(file, path, "an object has either \"transform\" or \"rect\", not both");
@@ -145,8 +153,8 @@ std::optional<std::string> BuildObject(const Json& j, const std::string& file,
         if (!list.is_array()) return Where(file, path + "/children", "expected a list");
         for (size_t i = 0; i < list.size(); ++i) {
             std::unique_ptr<SceneObject> child;
-            if (auto e =
-                    BuildObject(list[i], file, path + "/children/" + std::to_string(i), ctx, child))
+            if (auto e = BuildObject(list[i], file, path + "/children/" + std::to_string(i),
+                                     depth + 1, ctx, child))
                 return e;
             obj->AttachChild(std::move(child));
         }
@@ -204,13 +212,13 @@ std::optional<std::string> ObjectLoader::Build(const Json& data, const std::stri
     if (data.is_array()) {
         for (size_t i = 0; i < data.size(); ++i) {
             std::unique_ptr<SceneObject> o;
-            if (auto e = BuildObject(data[i], file, jsonPath + "/" + std::to_string(i), ctx, o))
+            if (auto e = BuildObject(data[i], file, jsonPath + "/" + std::to_string(i), 1, ctx, o))
                 return e;
             built.push_back(std::move(o));
         }
     } else {
         std::unique_ptr<SceneObject> o;
-        if (auto e = BuildObject(data, file, jsonPath, ctx, o)) return e;
+        if (auto e = BuildObject(data, file, jsonPath, 1, ctx, o)) return e;
         built.push_back(std::move(o));
     }
     if (auto e = ReadFields(file, ctx)) return e;
@@ -221,12 +229,10 @@ std::optional<std::string> ObjectLoader::Build(const Json& data, const std::stri
 
 std::optional<Json> ObjectLoader::Parse(const std::string& text, const std::string& file,
                                         std::string& error) {
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
+    std::string why;
+    auto json = JsonDocument::Parse(text, why);
+    if (!json) error = file + ": " + why;
+    return json;
 }
 
 }  // namespace engine

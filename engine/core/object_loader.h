@@ -13,13 +13,16 @@ namespace engine {
 
 class ObjectLoader {
 public:
+    /// How deep objects may nest in one file (a root is at depth 1).
+    static constexpr int kMaxDepth = 128;
+
     /// Builds the objects of a JSON array (a scene's "objects") or of one object (a
     /// template). The trees belong to no scene and have not woken. Returns the error text
     /// "<file>: <json path>: <message>" on failure.
     static std::optional<std::string> Build(const Json& data, const std::string& file,
                                             const std::string& jsonPath,
                                             std::vector<std::unique_ptr<SceneObject>>& out);
-    /// Parses text as JSON; the error names the file, line and column.
+    /// Parses text as JSON; the error is "<file>: line L, column C: <message>".
     static std::optional<Json> Parse(const std::string& text, const std::string& file,
                                      std::string& error);
     /// Makes a detached object with a plain transform (for loaders and clones).

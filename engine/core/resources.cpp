@@ -27,6 +27,7 @@ struct State {
         builtinAssets;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Object>> cache;
     bool builtins = false;
+    int requiredFailures = 0;
 };
 
 State& S() {
@@ -157,6 +158,17 @@ SceneObject* Resources::LoadTemplate(const std::string& path, std::string* error
     return t ? t->root() : nullptr;
 }
 
+void Resources::ReportRequiredAssetFailure(const std::string& message) {
+    LogError(message);
+    std::lock_guard lock(S().mutex);
+    ++S().requiredFailures;
+}
+
+int Resources::requiredAssetFailures() {
+    std::lock_guard lock(S().mutex);
+    return S().requiredFailures;
+}
+
 int Resources::UnloadUnusedAssets() {
     std::lock_guard lock(S().mutex);
     int released = 0;
@@ -183,6 +195,7 @@ std::vector<SceneObject*> Resources::Prototypes() {
 void Resources::Clear() {
     std::lock_guard lock(S().mutex);
     S().cache.clear();
+    S().requiredFailures = 0;
 }
 
 }  // namespace engine

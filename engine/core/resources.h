@@ -70,11 +70,17 @@ public:
     /// The prototype root of the template at `path` ("UI/PopupUI"), or null.
     static SceneObject* LoadTemplate(const std::string& path, std::string* error = nullptr);
 
+    /// Reports that an asset the application cannot run without failed to load: logs `message`
+    /// as an error and counts it. The hosts end the run after the frame, with exit status 1.
+    static void ReportRequiredAssetFailure(const std::string& message);
+    /// How many such failures were reported since the last Clear().
+    static int requiredAssetFailures();
+
     /// Releases cached assets nothing else holds; returns how many were released.
     static int UnloadUnusedAssets();
     /// Roots of every loaded template.
     static std::vector<SceneObject*> Prototypes();
-    /// Forgets every cached asset (a world's end).
+    /// Forgets every cached asset and every reported failure (a world's end).
     static void Clear();
 
     /// The file for a resource path with one of the extensions, if it exists.

@@ -49,7 +49,8 @@ Parsed ParseSceneFile(const std::string& name) {
             p.error = p.file + ": /" + it.key() + ": unknown key '" + it.key() + "'";
             return p;
         }
-    p.objects = (*json)["objects"];
+    // Moved, not copied: a copy recurses as deep as the document nests.
+    p.objects = std::move((*json)["objects"]);
     return p;
 }
 

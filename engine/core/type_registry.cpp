@@ -84,6 +84,14 @@ std::optional<int> TypeRegistry::EnumValue(std::type_index type, const std::stri
     return std::nullopt;
 }
 
+bool TypeRegistry::IsEnumValue(std::type_index type, int value) const {
+    auto it = enums_.find(type);
+    if (it == enums_.end()) return true;
+    for (const auto& [n, v] : it->second)
+        if (v == value) return true;
+    return false;
+}
+
 FieldResult TypeRegistry::ReadRecord(std::type_index type, void* self, const Json& j,
                                      LoadContext& ctx) const {
     const TypeInfo* info = Find(type);
@@ -201,8 +209,10 @@ FieldResult ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCou
         return Fault("expected a list of " + n + " numbers");
     }
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return Fault("expected a number", "/" + std::to_string(i));
-        out[i] = j[i].get<float>();
+        if (auto e = ReadNumber(j[i], out[i])) {
+            e->path = "/" + std::to_string(i);
+            return e;
+        }
     }
     return {};
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <any>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -132,6 +135,8 @@ public:
     const std::vector<TransformKind>& transformKinds() const { return transformKinds_; }
 
     std::optional<int> EnumValue(std::type_index type, const std::string& name) const;
+    /// Whether `value` is one of the enum's registered values (any int when it has no names).
+    bool IsEnumValue(std::type_index type, int value) const;
     FieldResult ReadRecord(std::type_index type, void* self, const Json& value,
                            LoadContext& ctx) const;
     void RemapRecord(std::type_index type, void* self, const RemapTable& table) const;
@@ -173,31 +178,68 @@ struct FieldCodec<bool> {
     }
 };
 
+namespace detail {
+/// A JSON integer, or a float without a fraction, that T can hold.
+template <class T>
+FieldResult ReadInteger(const Json& j, T& v) {
+    using Limits = std::numeric_limits<T>;
+    auto outOfRange = [] {
+        return Fault("expected an integer from " + std::to_string(Limits::min()) + " to " +
+                     std::to_string(Limits::max()));
+    };
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(Limits::max())) return outOfRange();
+        v = static_cast<T>(u);
+        return {};
+    }
+    if (j.is_number_integer()) {
+        const auto i = j.get<std::int64_t>();
+        if constexpr (std::is_unsigned_v<T>) {
+            if (i < 0 || static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(Limits::max()))
+                return outOfRange();
+        } else if (i < Limits::min() || i > Limits::max()) {
+            return outOfRange();
+        }
+        v = static_cast<T>(i);
+        return {};
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (d != std::floor(d)) return Fault("expected an integer");
+        // Converting a double that T cannot hold is undefined: check against T's range
+        // first (its lowest value and its highest plus one are powers of two, exact here).
+        if (!(d >= static_cast<double>(Limits::min()) && d < std::ldexp(1.0, Limits::digits)))
+            return outOfRange();
+        v = static_cast<T>(d);
+        return {};
+    }
+    return Fault("expected an integer");
+}
+}  // namespace detail
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static FieldResult Read(const Json& j, T& v, LoadContext&) {
-        if (j.is_number_integer()) {
-            v = static_cast<T>(j.get<long long>());
-            return {};
-        }
-        if (j.is_number_float()) {
-            const double d = j.get<double>();
-            if (d == static_cast<double>(static_cast<long long>(d))) {
-                v = static_cast<T>(d);
-                return {};
-            }
-        }
-        return Fault("expected an integer");
-    }
+    static FieldResult Read(const Json& j, T& v, LoadContext&) { return detail::ReadInteger(j, v); }
 };
+
+namespace detail {
+/// A JSON number that T can hold (a float cannot hold every double: a value beyond its range
+/// is a fault, not infinity).
+template <class T>
+FieldResult ReadNumber(const Json& j, T& v) {
+    if (!j.is_number()) return Fault("expected a number");
+    const double d = j.get<double>();
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+        return Fault("the number is out of range");
+    v = static_cast<T>(d);
+    return {};
+}
+}  // namespace detail
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static FieldResult Read(const Json& j, T& v, LoadContext&) {
-        if (!j.is_number()) return Fault("expected a number");
-        v = j.get<T>();
-        return {};
-    }
+    static FieldResult Read(const Json& j, T& v, LoadContext&) { return detail::ReadNumber(j, v); }
 };
 
 template <>
@@ -212,8 +254,13 @@ struct FieldCodec<std::string> {
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static FieldResult Read(const Json& j, E& v, LoadContext&) {
-        if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<int>());
+        if (j.is_number()) {
+            int n = 0;
+            if (auto e = detail::ReadInteger(j, n)) return e;
+            // A number names a value only when it is one of the registered ones.
+            if (!TypeRegistry::Get().IsEnumValue(typeid(E), n))
+                return Fault("unknown value " + std::to_string(n));
+            v = static_cast<E>(n);
             return {};
         }
         if (j.is_string()) {

@@ -125,6 +125,7 @@ int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
     auto last = std::chrono::steady_clock::now();
     const auto minFrame = std::chrono::microseconds(1000000 / options.fps);
     bool running = true;
+    int status = 0;
     while (running && !Application::quitRequested()) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
@@ -155,6 +156,10 @@ int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
         dt = mathf::Clamp(dt, 0.0f, 0.1f);  // a stalled frame must not jump the clock
         runtime->world().Step(dt);
         window->device().Present();
+        if (RequiredAssetFailed()) {
+            status = 1;
+            break;
+        }
         const auto spent = std::chrono::steady_clock::now() - now;
         if (spent < minFrame)
             SDL_Delay(static_cast<Uint32>(
@@ -162,7 +167,7 @@ int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
     }
     runtime.reset();
     window.reset();
-    return 0;
+    return status;
 }
 
 }  // namespace engine

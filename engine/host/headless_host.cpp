@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
@@ -54,6 +55,14 @@ Vector2 FromTopLeft(Vector2 p) {
 }
 
 }  // namespace
+
+bool RequiredAssetFailed() {
+    if (Resources::requiredAssetFailures() == 0) return false;
+    std::fprintf(stderr,
+                 "ostrelle: a data file the application needs could not be loaded (the error "
+                 "above names it); stopping\n");
+    return true;
+}
 
 void ApplyInputEvent(const ScriptEvent& e) {
     switch (e.kind) {
@@ -169,9 +178,13 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
             if (!WriteScreenshot(out / s->text)) failed = true;
         }
         GraphicsDevice::Current().Present();
+        if (RequiredAssetFailed()) {
+            failed = true;
+            break;
+        }
         if (Application::quitRequested()) break;
     }
-    if (SceneManager::loadFailures() > 0) failed = true;
+    if (SceneManager::loadFailures() > 0 || Resources::requiredAssetFailures() > 0) failed = true;
     if (runtime->world().exceptionCount() > 0) {
         LogError("headless: " + std::to_string(runtime->world().exceptionCount()) +
                  " error(s) escaped into the frame loop");

@@ -15,6 +15,10 @@ int RunHeadless(const HostOptions& options, Runtime::Registration registerApp);
 /// host's own business and are ignored here).
 void ApplyInputEvent(const ScriptEvent& event);
 
+/// True, with a line on stderr saying the run stops, once an asset the application cannot run
+/// without has failed to load (both hosts then end with exit status 1).
+bool RequiredAssetFailed();
+
 /// Writes the drawn frame of the current device's screen to a PNG; false on failure.
 bool WriteScreenshot(const std::filesystem::path& file);
 

@@ -1,7 +1,10 @@
 #include "engine/host/host_options.h"
 
 #include <unistd.h>
+
 #include <charconv>
+
+#include "engine/host/input_script.h"
 
 namespace engine {
 namespace {
@@ -14,6 +17,26 @@ bool ParseInt(const std::string& s, long long& out) {
 bool ParseFloat(const std::string& s, float& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// The largest screen side in pixels.
+constexpr int kMaxScreen = 8192;
+
+// A value as it can be shown in a one-line message: control characters as \xNN.
+std::string Printable(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char* kHex = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -80,8 +103,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             auto parts = Split(v, 'x');
             long long w = 0, h = 0;
             if (parts.size() != 2 || !ParseInt(parts[0], w) || !ParseInt(parts[1], h) || w < 16 ||
-                h < 16 || w > 8192 || h > 8192) {
-                error = "--size wants WxH with both between 16 and 8192, not '" + v + "'";
+                h < 16 || w > kMaxScreen || h > kMaxScreen) {
+                error = "--size wants WxH with both between 16 and " + std::to_string(kMaxScreen) +
+                        ", not '" + Printable(v) + "'";
                 return std::nullopt;
             }
             o.width = static_cast<int>(w);
@@ -92,16 +116,19 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             auto parts = Split(v, ',');
             float f[4];
             bool ok = parts.size() == 4;
-            for (size_t k = 0; ok && k < 4; ++k) ok = ParseFloat(parts[k], f[k]) && f[k] >= 0;
+            // from_chars reads "inf" and "nan" too: only finite pixels up to the largest screen.
+            for (size_t k = 0; ok && k < 4; ++k)
+                ok = ParseFloat(parts[k], f[k]) && f[k] >= 0 && f[k] <= kMaxScreen;
             if (!ok) {
-                error = "--safe-area wants X,Y,W,H in pixels, not '" + v + "'";
+                error = "--safe-area wants X,Y,W,H in pixels from 0 to " +
+                        std::to_string(kMaxScreen) + ", not '" + Printable(v) + "'";
                 return std::nullopt;
             }
             o.safeArea = Rect(f[0], f[1], f[2], f[3]);
         } else if (a == "--lang") {
             if (!value(v)) return std::nullopt;
             if (v != "en" && v != "ja") {
-                error = "--lang wants en or ja, not '" + v + "'";
+                error = "--lang wants en or ja, not '" + Printable(v) + "'";
                 return std::nullopt;
             }
             o.language = v;
@@ -112,7 +139,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
                             (v.rfind("device:", 0) == 0 && ParseInt(v.substr(7), n) && n >= 0) ||
                             (v.rfind("file:", 0) == 0 && v.size() > 5);
             if (!ok) {
-                error = "--camera wants auto, synthetic, device:N or file:PATH, not '" + v + "'";
+                error = "--camera wants auto, synthetic, device:N or file:PATH, not '" +
+                        Printable(v) + "'";
                 return std::nullopt;
             }
             o.camera = v;
@@ -131,8 +159,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             long long n = 0;
-            if (!ParseInt(v, n) || n < 0) {
-                error = "--frames wants a whole number of frames, not '" + v + "'";
+            if (!ParseInt(v, n) || n < 0 || n > InputScript::kFrameLimit) {
+                error = "--frames wants a whole number of frames from 0 to " +
+                        std::to_string(InputScript::kFrameLimit) + ", not '" + Printable(v) + "'";
                 return std::nullopt;
             }
             o.frames = n;
@@ -140,12 +169,12 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             if (!value(v)) return std::nullopt;
             long long n = 0;
             if (!ParseInt(v, n) || n < 1 || n > 240) {
-                error = "--fps wants a number from 1 to 240, not '" + v + "'";
+                error = "--fps wants a number from 1 to 240, not '" + Printable(v) + "'";
                 return std::nullopt;
             }
             o.fps = static_cast<int>(n);
         } else {
-            error = "unknown option '" + a + "' (see --help)";
+            error = "unknown option '" + Printable(a) + "' (see --help)";
             return std::nullopt;
         }
     }

@@ -15,7 +15,7 @@ struct HostOptions {
     int width = 540;
     int height = 960;
     bool sizeGiven = false;
-    std::optional<Rect> safeArea;  // pixels from the bottom-left
+    std::optional<Rect> safeArea;         // pixels from the bottom-left
     std::optional<std::string> language;  // "en" or "ja"
     std::string camera = "auto";          // auto | synthetic | device:N | file:PATH
     std::filesystem::path dataDir, configDir, assets, script, out;
@@ -26,7 +26,8 @@ struct HostOptions {
 };
 
 /// Parses the arguments (without the program name); the error is one line for stderr.
-std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error);
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args,
+                                            std::string& error);
 
 /// The usage text of --help.
 std::string HostUsage();

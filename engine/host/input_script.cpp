@@ -1,28 +1,42 @@
 #include "engine/host/input_script.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
+
+#include "engine/core/json_document.h"
 
 namespace engine {
 namespace {
 
-using Json = nlohmann::json;
-
 bool ReadNumbers(const Json& j, size_t n, float* out) {
     if (!j.is_array() || j.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
+        const auto f = JsonFloat(j[i]);
+        if (!f) return false;
+        out[i] = *f;
     }
     return true;
 }
 
+// Names go into file names and log lines: a NUL would cut a file name short, a line break
+// would split the line.
+bool HasControlCharacter(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
 std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
     if (!j.is_object()) return "an event is a JSON object";
-    if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long long>() < 0)
-        return "\"frame\" must be a frame number from 0";
+    // Non-negative integers are unsigned in the document; negative ones are not.
+    if (!j.contains("frame") || !j["frame"].is_number_unsigned() ||
+        j["frame"].get<std::uint64_t>() >= static_cast<std::uint64_t>(InputScript::kFrameLimit))
+        return "\"frame\" must be a frame number from 0 to " +
+               std::to_string(InputScript::kFrameLimit - 1);
     e.frame = j["frame"].get<long long>();
     static const char* kActions[] = {"click",    "tap",     "touch",      "key",
                                      "attitude", "gravity", "screenshot", "quit"};
@@ -44,6 +58,8 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
     if (j.contains("click")) {
         if (!j["click"].is_string() || j["click"].get<std::string>().empty())
             return "\"click\" wants an object name or path";
+        if (HasControlCharacter(j["click"].get<std::string>()))
+            return "\"click\" wants an object name or path without control characters";
         e.kind = ScriptEvent::Kind::Click;
         e.text = j["click"].get<std::string>();
     } else if (j.contains("tap")) {
@@ -94,6 +110,8 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." ||
             name.size() < 5 || name.substr(name.size() - 4) != ".png")
             return "\"screenshot\" wants a file name ending in .png, without folders";
+        if (HasControlCharacter(name))
+            return "\"screenshot\" wants a file name without control characters";
         e.kind = ScriptEvent::Kind::Screenshot;
         e.text = name;
     } else {
@@ -107,26 +125,41 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
 
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& file,
                                               std::string& error) {
+    if (text.size() > kMaxBytes) {
+        error = file + ": a script is at most " + std::to_string(kMaxBytes >> 20) + " MiB";
+        return std::nullopt;
+    }
     InputScript script;
     script.file_ = file;
-    std::istringstream in(text);
-    std::string line;
+    std::string_view rest(text);
     int number = 0;
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        ScriptEvent e;
-        e.line = number;
-        Json j;
-        try {
-            j = Json::parse(line);
-        } catch (const Json::parse_error&) {
-            error = file + ":" + std::to_string(number) + ": not a JSON object";
+        const std::string where = file + ":" + std::to_string(number) + ": ";
+        if (number > kMaxLines) {
+            error = where + "a script has at most " + std::to_string(kMaxLines) + " lines";
             return std::nullopt;
         }
-        if (auto why = ParseEvent(j, e)) {
-            error = file + ":" + std::to_string(number) + ": " + *why;
+        if (line.size() > kMaxLineBytes) {
+            error = where + "a line has at most " + std::to_string(kMaxLineBytes) + " bytes";
+            return std::nullopt;
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        ScriptEvent e;
+        e.line = number;
+        JsonDocument::Fault why;
+        auto j = JsonDocument::Parse(line, why);
+        if (!j) {
+            error = where + "not a JSON object (column " + std::to_string(why.column) + ": " +
+                    why.reason + ")";
+            return std::nullopt;
+        }
+        if (auto fault = ParseEvent(*j, e)) {
+            error = where + *fault;
             return std::nullopt;
         }
         script.events_.push_back(std::move(e));
@@ -137,14 +170,31 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a script";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, error);
+    // Read no further than the limit: the path may name a device or a pipe with no end.
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxBytes) {
+            error = path + ": a script is at most " + std::to_string(kMaxBytes >> 20) + " MiB";
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    return Parse(text, path, error);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // start of the frame it names.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,19 @@ struct ScriptEvent {
 
 class InputScript {
 public:
-    /// Parses a whole script; the error is "<file>:<line>: <message>".
+    /// Events name frames below this (over four hours at 60 frames a second); --frames is
+    /// held to it too.
+    static constexpr long long kFrameLimit = 1000000;
+    /// A script is at most this many bytes, lines, and bytes a line.
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr int kMaxLines = 1000000;
+    static constexpr size_t kMaxLineBytes = 4096;
+
+    /// Parses a whole script; the error is "<file>:<line>: <message>" (or "<file>: <message>"
+    /// for a script that is too large).
     static std::optional<InputScript> Parse(const std::string& text, const std::string& file,
                                             std::string& error);
+    /// Reads and parses the script file at `path` (a folder, or more than kMaxBytes, is an error).
     static std::optional<InputScript> Load(const std::string& path, std::string& error);
 
     /// Events in frame order (stable for events of one frame).

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_document.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -86,8 +87,10 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, const Textur
         if (error) *error = reason;
         return nullptr;
     };
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) return fail("not valid JSON");
+    std::string why;
+    auto parsed = JsonDocument::Parse(text, why);
+    if (!parsed) return fail(why);
+    json& doc = *parsed;
     if (!doc.is_object()) return fail("expected an object");
     for (const auto& [key, value] : doc.items()) {
         static const char* known[] = {"shader", "colors", "floats",    "vectors",    "textures",
@@ -109,8 +112,9 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, const Textur
     auto numbers = [](const json& value, size_t lo, size_t hi, float out[4]) {
         if (!value.is_array() || value.size() < lo || value.size() > hi) return false;
         for (size_t i = 0; i < value.size(); ++i) {
-            if (!value[i].is_number()) return false;
-            out[i] = value[i].get<float>();
+            const auto f = JsonFloat(value[i]);
+            if (!f) return false;
+            out[i] = *f;
         }
         return true;
     };
@@ -130,8 +134,9 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, const Textur
     if (const json* floats = section("floats")) {
         if (!floats->is_object()) return fail("floats: expected an object");
         for (const auto& [name, value] : floats->items()) {
-            if (!value.is_number()) return fail("floats." + name + ": expected a number");
-            material->SetFloat(name, value.get<float>());
+            const auto f = JsonFloat(value);
+            if (!f) return fail("floats." + name + ": expected a number");
+            material->SetFloat(name, *f);
         }
     }
     if (const json* vectors = section("vectors")) {

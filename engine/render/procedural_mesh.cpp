@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_document.h"
 #include "engine/render/stratovolcano.h"
 
 namespace engine {
@@ -73,8 +74,10 @@ std::optional<Mesh> ProceduralMesh::FromJson(std::string_view text, std::string*
         if (error) *error = reason;
         return std::nullopt;
     };
-    const json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) return fail("not valid JSON");
+    std::string why;
+    const auto parsed = JsonDocument::Parse(text, why);
+    if (!parsed) return fail(why);
+    const json& doc = *parsed;
     if (!doc.is_object()) return fail("expected an object");
     if (!doc.contains("generator") || !doc["generator"].is_string())
         return fail("generator: expected quad, plane or stratovolcano");

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/json_document.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 
@@ -92,12 +93,10 @@ std::optional<std::vector<std::string>> SortingLayer::Parse(std::string_view jso
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::exception& e) {
-        return fail(std::string("not JSON: ") + e.what());
-    }
+    std::string why;
+    auto parsed = JsonDocument::Parse(json, why);
+    if (!parsed) return fail(why);
+    const nlohmann::json& j = *parsed;
     if (!j.is_array()) return fail("expected a list of layer names");
     std::vector<std::string> names;
     std::set<std::string> seen;

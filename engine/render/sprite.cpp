@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_document.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
@@ -35,30 +36,29 @@ Vector4 Sprite::innerUV() const {
 }
 
 std::optional<std::string> Sprite::ApplySettings(std::string_view text) {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        return std::string("not JSON: ") + e.what();
-    }
+    std::string why;
+    auto parsed = JsonDocument::Parse(text, why);
+    if (!parsed) return why;
+    const nlohmann::json& j = *parsed;
     if (!j.is_object()) return std::string("expected an object");
     auto numbers = [&](const char* key, float* out, size_t n) -> std::optional<std::string> {
         const auto& v = j[key];
         if (!v.is_array() || v.size() != n)
             return "\"" + std::string(key) + "\": expected " + std::to_string(n) + " numbers";
         for (size_t i = 0; i < n; ++i) {
-            if (!v[i].is_number())
+            const auto f = JsonFloat(v[i]);
+            if (!f)
                 return "\"" + std::string(key) + "\": expected " + std::to_string(n) + " numbers";
-            out[i] = v[i].get<float>();
+            out[i] = *f;
         }
         return std::nullopt;
     };
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (k == "pixelsPerUnit") {
-            if (!it->is_number() || it->get<float>() <= 0)
-                return std::string("\"pixelsPerUnit\": expected a positive number");
-            pixelsPerUnit = it->get<float>();
+            const auto f = JsonFloat(*it);
+            if (!f || *f <= 0) return std::string("\"pixelsPerUnit\": expected a positive number");
+            pixelsPerUnit = *f;
         } else if (k == "border") {
             float b[4];
             if (auto e = numbers("border", b, 4)) return e;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_document.h"
 #include "engine/text/font.h"
 #include "engine/text/glyph_atlas.h"
 
@@ -13,12 +14,10 @@ std::shared_ptr<FontAsset> FontAsset::FromJson(std::string_view text, const std:
         if (error) *error = std::move(why);
         return nullptr;
     };
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        return fail(std::string("not JSON: ") + e.what());
-    }
+    std::string why;
+    auto parsed = JsonDocument::Parse(text, why);
+    if (!parsed) return fail(why);
+    const nlohmann::json& j = *parsed;
     if (!j.is_object()) return fail("expected an object");
     std::string family, style = "Regular";
     int baseSize = GlyphAtlas::kSdfBaseSize, spread = GlyphAtlas::kSdfSpread;
@@ -29,11 +28,12 @@ std::shared_ptr<FontAsset> FontAsset::FromJson(std::string_view text, const std:
                 return fail("\"" + k + "\": expected a name");
             (k == "family" ? family : style) = it->get<std::string>();
         } else if (k == "baseSize") {
-            if (!it->is_number_integer() || it->get<int>() < 8 || it->get<int>() > 256)
+            // Read wide: a narrowing read would wrap a huge number into the range.
+            if (!it->is_number_integer() || it->get<long long>() < 8 || it->get<long long>() > 256)
                 return fail("\"baseSize\": expected a whole number of pixels, 8 to 256");
             baseSize = it->get<int>();
         } else if (k == "spread") {
-            if (!it->is_number_integer() || it->get<int>() < 1 || it->get<int>() > 64)
+            if (!it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 64)
                 return fail("\"spread\": expected a whole number of pixels, 1 to 64");
             spread = it->get<int>();
         } else {

@@ -68,9 +68,8 @@ FieldResult ReadRectBlock(Transform& t, const Json& block) {
             {f[0], f[1], block["anchoredPosition"].size() > 2 ? f[2] : rt->anchoredPosition3D().z});
     }
     if (block.contains("z")) {
-        if (!block["z"].is_number()) return Fault("expected a number", "/z");
         Vector3 p = rt->anchoredPosition3D();
-        p.z = block["z"].get<float>();
+        if (auto e = detail::ReadNumber(block["z"], p.z)) return Fault(e->message, "/z");
         rt->SetAnchoredPosition3D(p);
     }
     Vector2 off;

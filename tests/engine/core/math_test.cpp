@@ -14,7 +14,8 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
 
 TEST(Quaternion, EulerAppliesZThenXThenY) {
     const Quaternion q = Quaternion::Euler(30, 40, 50);
-    const Quaternion manual = Quaternion::AngleAxis(40, {0, 1, 0}) * Quaternion::AngleAxis(30, {1, 0, 0}) *
+    const Quaternion manual = Quaternion::AngleAxis(40, {0, 1, 0}) *
+                              Quaternion::AngleAxis(30, {1, 0, 0}) *
                               Quaternion::AngleAxis(50, {0, 0, 1});
     EXPECT_NEAR(Quaternion::Dot(q, manual), 1, 1e-6);
     ExpectNear(Quaternion::Euler(0, 90, 0) * Vector3::forward(), {1, 0, 0});
@@ -36,9 +37,9 @@ TEST(Quaternion, EulerAnglesReadBackInZeroTo360) {
         Vector3 in, out;
     };
     const Case cases[] = {
-        {{10, 20, 30}, {10, 20, 30}},     {{-10, -20, -30}, {350, 340, 330}},
-        {{0, 370, 0}, {0, 10, 0}},        {{45, 0, 0}, {45, 0, 0}},
-        {{0, 0, 359}, {0, 0, 359}},       {{80, 200, 100}, {80, 200, 100}},
+        {{10, 20, 30}, {10, 20, 30}}, {{-10, -20, -30}, {350, 340, 330}},
+        {{0, 370, 0}, {0, 10, 0}},    {{45, 0, 0}, {45, 0, 0}},
+        {{0, 0, 359}, {0, 0, 359}},   {{80, 200, 100}, {80, 200, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToString(c.in));
@@ -50,7 +51,8 @@ TEST(Quaternion, EulerAnglesReadBackInZeroTo360) {
         }
     }
     const Vector3 g = Quaternion::Euler(90, 30, 0).eulerAngles();  // gimbal lock keeps the view
-    ExpectNear(Quaternion::Euler(g) * Vector3::forward(), Quaternion::Euler(90, 30, 0) * Vector3::forward());
+    ExpectNear(Quaternion::Euler(g) * Vector3::forward(),
+               Quaternion::Euler(90, 30, 0) * Vector3::forward());
 }
 
 TEST(Matrix4x4, InverseAndProjection) {
@@ -63,7 +65,8 @@ TEST(Matrix4x4, InverseAndProjection) {
 }
 
 TEST(Mathf, RoundToEvenTable) {
-    const std::pair<float, float> cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {2.4f, 2}, {2.6f, 3}, {0.5f, 0}};
+    const std::pair<float, float> cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2},
+                                             {2.4f, 2}, {2.6f, 3}, {0.5f, 0}};
     for (auto [in, out] : cases) EXPECT_EQ(mathf::RoundToEven(in), out) << in;
 }
 

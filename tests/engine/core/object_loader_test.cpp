@@ -99,4 +99,27 @@ TEST_F(ObjectLoaderTest, BadReferenceIndexIsALoadErrorNamingFileAndPath) {
     for (const auto& c : cases) EXPECT_EQ(Build(TwoProbesAndAUser(c.fields)), c.error) << c.fields;
 }
 
+TEST_F(ObjectLoaderTest, ObjectsNestedTooDeepAreALoadError) {
+    // A chain of `depth` objects, each the only child of the one above.
+    auto chain = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i) text += R"({"name": "N", "children": [)";
+        text += R"({"name": "Leaf"})";
+        for (int i = 1; i < depth; ++i) text += "]}";
+        return Json::parse("[" + text + "]");
+    };
+    ASSERT_EQ(Build(chain(ObjectLoader::kMaxDepth)), "");
+    int depth = 0;
+    for (const SceneObject* o = built.at(0).get(); o; o = o->GetChild(0)) ++depth;
+    EXPECT_EQ(depth, ObjectLoader::kMaxDepth);
+
+    std::string path = "/objects/0";
+    for (int i = 1; i < ObjectLoader::kMaxDepth + 1; ++i) path += "/children/0";
+    EXPECT_EQ(Build(chain(ObjectLoader::kMaxDepth + 1)),
+              "inline.json: " + path + ": objects are nested more than 128 levels deep");
+    // Far deeper (the stack would overflow building it) is the same error, not a crash.
+    EXPECT_EQ(Build(chain(50000)),
+              "inline.json: " + path + ": objects are nested more than 128 levels deep");
+}
+
 }  // namespace

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/core/object_lookup.h"
@@ -107,6 +111,46 @@ TEST_F(SceneManagerTest, BadReferencesAndMissingScenesAreLoadErrors) {
     ASSERT_TRUE(host->RunUntil([&] { return op.isDone(); }, 60));
     EXPECT_TRUE(op.failed());
     EXPECT_TRUE(cap.Contains("Nowhere.json: no such scene"));
+}
+
+TEST(SceneManagerHostileFiles, NumbersBeyondRangeAndDeepNestingAreLoadErrors) {
+    char pattern[] = "/tmp/ostrelle-scenes-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "scenes");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"Huge", "{\"objects\": [\n {\"name\": \"A\", \"layer\": 1e400}]}",
+         "Huge.json: line 2, column 25: the number 1e400 is out of range"},
+        {"Deep",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", "
+         "\"label\": " +
+             deep + "}]}]}",
+         "Deep.json: line 1, column 577: nested more than 512 levels deep"},
+    };
+    for (const auto& c : cases)
+        std::ofstream(root / "scenes" / (std::string(c.name) + ".json")) << c.text;
+    {
+        testing_support::RegisterProbe();
+        testing_support::TestHost host(testing_support::TestHostOptions::WithAssets(root));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            LogCapture cap;
+            EXPECT_FALSE(SceneManager::LoadScene(c.name, LoadSceneMode::Additive));
+            EXPECT_TRUE(cap.Contains(c.error)) << ::testing::PrintToString(cap.lines());
+            // Parsed on a worker thread when loaded in the background.
+            cap.Clear();
+            auto op = SceneManager::LoadSceneAsync(c.name, LoadSceneMode::Additive);
+            ASSERT_TRUE(host.RunUntil([&] { return op.isDone(); }, 120));
+            EXPECT_TRUE(op.failed());
+            EXPECT_TRUE(cap.Contains(c.error)) << ::testing::PrintToString(cap.lines());
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ class OrderDerived : public OrderBase {};
 
 enum class Twice { A, B };
 
+struct Numbers {
+    int whole = 0;
+    unsigned short small = 0;
+    long long wide = 0;
+    float real = 0;
+    Twice named = Twice::A;
+};
+
 TEST(TypeRegistryTest, KindRegisteredBeforeItsBase) {
     TypeRegistry& r = TypeRegistry::Get();
     {
@@ -93,6 +101,55 @@ TEST(TypeRegistryTest, AValueThatMayBeAbsent) {
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->message, "expected an integer");
     EXPECT_EQ(v, 12) << "a bad value leaves the field as it was";
+}
+
+TEST(TypeRegistryTest, NumberFieldsTakeOnlyValuesTheirTypeCanHold) {
+    TypeRegistry& r = TypeRegistry::Get();
+    r.Enum<Twice>({{"A", 0}, {"B", 1}});
+    r.Record<Numbers>("Numbers")
+        .Field("whole", &Numbers::whole)
+        .Field("small", &Numbers::small)
+        .Field("wide", &Numbers::wide)
+        .Field("real", &Numbers::real)
+        .Field("named", &Numbers::named);
+    const struct {
+        const char* json;
+        const char* error;  // nullptr: read
+    } cases[] = {
+        {R"({"whole": -2147483648, "small": 65535, "wide": 9223372036854775807})", nullptr},
+        {R"({"whole": 3.0, "real": 3.4e38, "named": 1})", nullptr},
+        {R"({"whole": 1e20})", "/whole: expected an integer from -2147483648 to 2147483647"},
+        {R"({"whole": 2147483648})", "/whole: expected an integer from -2147483648 to 2147483647"},
+        {R"({"whole": -2147483649})", "/whole: expected an integer from -2147483648 to 2147483647"},
+        {R"({"whole": 2.5})", "/whole: expected an integer"},
+        {R"({"small": -1})", "/small: expected an integer from 0 to 65535"},
+        {R"({"small": 65536.0})", "/small: expected an integer from 0 to 65535"},
+        {R"({"wide": 9223372036854775808})",
+         "/wide: expected an integer from -9223372036854775808 to 9223372036854775807"},
+        {R"({"wide": 9.3e18})",
+         "/wide: expected an integer from -9223372036854775808 to 9223372036854775807"},
+        {R"({"real": 1e39})", "/real: the number is out of range"},
+        {R"({"named": 7})", "/named: unknown value 7"},
+        {R"({"named": 1e10})", "/named: expected an integer from -2147483648 to 2147483647"},
+    };
+    NoAssets ctx;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Numbers n;
+        const FieldResult fault = r.ReadRecord(typeid(Numbers), &n, Json::parse(c.json), ctx);
+        if (!c.error) {
+            EXPECT_FALSE(fault) << fault->path << ": " << fault->message;
+            continue;
+        }
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->path + ": " + fault->message, c.error);
+    }
+    Numbers n;
+    ASSERT_FALSE(r.ReadRecord(typeid(Numbers), &n,
+                              Json::parse(R"({"small": 65535, "wide": -9223372036854775808})"),
+                              ctx));
+    EXPECT_EQ(n.small, 65535);
+    EXPECT_EQ(n.wide, std::numeric_limits<long long>::min());
 }
 
 }  // namespace

@@ -45,6 +45,25 @@ TEST(InputScript, LinesParseOrFailNamingTheLine) {
         {"{\"frame\": 1, \"tap\": [1, 2], \"quit\": true}",
          "s.jsonl:1: an event has exactly one of"},
         {"{\"frame\": 1, \"fly\": true}", "s.jsonl:1: unknown key \"fly\""},
+        {"{\"frame\": 1, \"tap\": [1e400, 0]}",
+         "s.jsonl:1: not a JSON object (column 22: the number 1e400 is out of range)"},
+        {"{\"frame\": 1, \"tap\": [1e39, 0]}", "s.jsonl:1: \"tap\" wants [x, y] in pixels"},
+        {"{\"frame\": 1, \"attitude\": [0, 0, -1e300, 1]}", "s.jsonl:1: \"attitude\" wants"},
+        {"{\"frame\": 999999, \"quit\": true}", nullptr},
+        {"{\"frame\": 1000000, \"quit\": true}",
+         "s.jsonl:1: \"frame\" must be a frame number from 0 to 999999"},
+        {"{\"frame\": 9223372036854775807, \"quit\": true}",
+         "s.jsonl:1: \"frame\" must be a frame number from 0 to 999999"},
+        {"{\"frame\": 18446744073709551615, \"quit\": true}",
+         "s.jsonl:1: \"frame\" must be a frame number from 0 to 999999"},
+        {"{\"frame\": 1e400, \"quit\": true}",
+         "s.jsonl:1: not a JSON object (column 11: the number 1e400 is out of range)"},
+        {"{\"frame\": 1, \"screenshot\": \"a\\u0000b.png\"}",
+         "s.jsonl:1: \"screenshot\" wants a file name without control characters"},
+        {"{\"frame\": 1, \"screenshot\": \"a\\nb.png\"}",
+         "s.jsonl:1: \"screenshot\" wants a file name without control characters"},
+        {"{\"frame\": 1, \"click\": \"Start\\nButton\"}",
+         "s.jsonl:1: \"click\" wants an object name or path without control characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -58,6 +77,41 @@ TEST(InputScript, LinesParseOrFailNamingTheLine) {
             EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
         }
     }
+}
+
+TEST(InputScript, ScriptsAreBoundedInSizeLinesAndLineLength) {
+    const std::string event = "{\"frame\": 1, \"quit\": true}\n";
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {event + "{\"frame\": 2, \"click\": \"" + std::string(5000, 'A') + "\"}\n",
+         "s:2: a line has at most 4096 bytes"},
+        {std::string(InputScript::kMaxLines, '\n') + event,
+         "s:1000001: a script has at most 1000000 lines"},
+        {std::string(InputScript::kMaxBytes + 1, ' '), "s: a script is at most 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::string error;
+        EXPECT_FALSE(InputScript::Parse(c.text, "s", error));
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    EXPECT_TRUE(
+        InputScript::Parse(std::string(InputScript::kMaxLines - 1, '\n') + event, "s", error))
+        << error;
+}
+
+TEST(InputScript, LoadingStopsAtTheSizeLimitAndRefusesFolders) {
+    std::string error;
+    // A device without an end: read no further than the limit.
+    EXPECT_FALSE(InputScript::Load("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: a script is at most 16 MiB");
+    EXPECT_FALSE(InputScript::Load("/tmp", error));
+    EXPECT_EQ(error, "/tmp: is a folder, not a script");
+    EXPECT_FALSE(InputScript::Load("/nonexistent/script.jsonl", error));
+    EXPECT_EQ(error, "/nonexistent/script.jsonl: cannot be read");
 }
 
 TEST(InputScript, EventsComeInFrameOrder) {
@@ -196,6 +250,13 @@ TEST(HostOptions, ParseTable) {
         {{"--frames"}, false},
         {{"--camera", "webcam"}, false},
         {{"--wat"}, false},
+        {{"--safe-area", "inf,0,0,0"}, false},
+        {{"--safe-area", "0,nan,720,1280"}, false},
+        {{"--safe-area", "0,0,1e30,1280"}, false},
+        {{"--safe-area", "0,0,8192,8192"}, true},
+        {{"--frames", "1000000"}, true},
+        {{"--frames", "1000001"}, false},
+        {{"--frames", "9223372036854775807"}, false},
     };
     for (const auto& c : cases) {
         std::string error;

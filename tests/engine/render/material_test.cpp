@@ -126,7 +126,11 @@ TEST_P(MaterialJsonErrorTest, NamesThePathAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaterialJsonErrorTest,
     ::testing::Values(
-        JsonErrorCase{"NotJson", R"({"shader": )", "not valid JSON"},
+        JsonErrorCase{"NotJson", R"({"shader": )", "line 1, column 12: not valid JSON: "},
+        JsonErrorCase{"NumberBeyondDouble", R"({"shader": "ui", "floats": {"_A": 1e400}})",
+                      "line 1, column 35: the number 1e400 is out of range"},
+        JsonErrorCase{"NumberBeyondFloat", R"({"shader": "ui", "floats": {"_A": 1e300}})",
+                      "floats._A: expected a number"},
         JsonErrorCase{"NotObject", R"([1, 2])", "expected an object"},
         JsonErrorCase{"UnknownKey", R"({"shader": "ui", "colour": {}})", "colour: unknown key"},
         JsonErrorCase{"NoShader", R"({"colors": {}})", "shader: expected a shader name"},

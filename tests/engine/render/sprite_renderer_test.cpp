@@ -190,7 +190,7 @@ TEST(SortingLayerTest, ParseRejectsBadFilesWithTheReason) {
         {R"(["Default", "Front", "Front"])", "/2: layer 'Front' is listed twice"},
         {R"(["Default", ""])", "/1: expected a layer name"},
         {R"(["Default", 3])", "/1: expected a layer name"},
-        {R"(["Default")", "not JSON"},
+        {R"(["Default")", "line 1, column 11: not valid JSON: "},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -147,7 +147,9 @@ TEST(ProceduralMesh, DescriptionsAreCheckedKeyByKey) {
         {R"({"generator": "plane", "segments": 4})", ""},
         {R"({"generator": "stratovolcano", "rings": 20, "segments": 40})", ""},
         {"[1, 2]", "expected an object"},
-        {"{", "not valid JSON"},
+        {"{",
+         "line 1, column 2: not valid JSON: syntax error while parsing object key - unexpected end "
+         "of input; expected string literal"},
         {R"({"width": 1})", "generator: expected quad, plane or stratovolcano"},
         {R"({"generator": "cube"})",
          "generator: unknown generator 'cube' (quad, plane or stratovolcano)"},
