@@ -11,6 +11,7 @@ Behaviour::~Behaviour() = default;
 void Behaviour::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    HierarchyPass::Invalidate();
     if (World* w = World::Current()) w->OnBehaviourEnabled(this, value);
 }
 

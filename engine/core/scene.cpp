@@ -14,6 +14,7 @@ void Scene::AddRoot(std::unique_ptr<SceneObject> object) {
     object->scene_ = this;
     object->parent_ = nullptr;
     roots_.push_back(std::move(object));
+    HierarchyPass::Invalidate();
 }
 
 std::unique_ptr<SceneObject> Scene::TakeRoot(SceneObject* object) {

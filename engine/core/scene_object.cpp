@@ -13,6 +13,7 @@ namespace engine {
 SceneObject::SceneObject(std::string name) : Object(std::move(name)) {}
 
 SceneObject::~SceneObject() {
+    HierarchyPass::Invalidate();
     // Children first, then components, so that no component outlives its object's children.
     children_.clear();
     components_.clear();
@@ -22,6 +23,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
     obj->AttachComponent(std::make_unique<Transform>());
     SceneObject* raw = obj.get();
+    HierarchyPass::Invalidate();
     if (parent) {
         obj->parent_ = parent;
         parent->children_.push_back(std::move(obj));
@@ -45,19 +47,24 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
 }
 
 bool SceneObject::activeInHierarchy() const {
-    const SceneObject* o = this;
-    while (o) {
-        if (!o->active_ || o->prototype_) return false;
-        if (!o->parent_) return o->scene_ != nullptr && o->scene_->isLoaded();
-        o = o->parent_;
-    }
-    return false;
+    // Within a pass the walk up stops at the first ancestor whose answer is kept: a walk down
+    // the tree asks each object once.
+    return activeInHierarchy_.Get([this] {
+        for (const SceneObject* o = this; o; o = o->parent_) {
+            if (o != this)
+                if (const bool* known = o->activeInHierarchy_.Find()) return *known;
+            if (!o->active_ || o->prototype_) return false;
+            if (!o->parent_) return o->scene_ != nullptr && o->scene_->isLoaded();
+        }
+        return false;
+    });
 }
 
 void SceneObject::SetActive(bool value) {
     if (active_ == value) return;
     const bool was = activeInHierarchy();
     active_ = value;
+    HierarchyPass::Invalidate();
     const bool now = activeInHierarchy();
     World* w = World::Current();
     if (!w || was == now) return;
@@ -86,6 +93,7 @@ SceneObject* SceneObject::root() {
 }
 
 std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
+    HierarchyPass::Invalidate();
     if (parent_) {
         auto& sib = parent_->children_;
         auto it =
@@ -152,6 +160,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
         transform_->SetLocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
     transform_->OnParentChanged();
+    HierarchyPass::Invalidate();
     const bool now = activeInHierarchy();
     if (World* w = World::Current(); w && was != now) {
         if (now)
@@ -187,6 +196,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     if (!component) return nullptr;
     Component* raw = component.get();
     raw->owner_ = this;
+    HierarchyPass::Invalidate();
     if (auto* t = dynamic_cast<Transform*>(raw); t && !transform_) {
         transform_ = t;
         components_.insert(components_.begin(), std::move(component));
@@ -200,6 +210,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
 void SceneObject::AttachChild(std::unique_ptr<SceneObject> child) {
     child->parent_ = this;
     child->scene_ = nullptr;
+    HierarchyPass::Invalidate();
     children_.push_back(std::move(child));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/hierarchy_pass.h"
 #include "engine/core/object.h"
 
 namespace engine {
@@ -55,7 +56,9 @@ public:
     SceneObject* parent() const { return parent_; }
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
-    SceneObject* GetChild(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+    SceneObject* GetChild(size_t i) const {
+        return i < children_.size() ? children_[i].get() : nullptr;
+    }
     /// The scene this object's root belongs to (null for prototypes).
     Scene* scene() const;
     bool isPrototype() const;
@@ -165,6 +168,7 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    PassCache<bool> activeInHierarchy_;
 };
 
 template <class T>

@@ -9,8 +9,11 @@ Matrix4x4 Transform::localMatrix() const {
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-    const Transform* p = parent();
-    return p ? p->localToWorldMatrix() * localMatrix() : localMatrix();
+    // Within a pass the parent's matrix is kept: a walk down the tree multiplies once a level.
+    return world_.Get([this] {
+        const Transform* p = parent();
+        return p ? p->localToWorldMatrix() * localMatrix() : localMatrix();
+    });
 }
 
 Vector3 Transform::position() const {
@@ -30,7 +33,7 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(Quaternion world) {
     const Transform* p = parent();
-    localRotation_ = p ? Quaternion::Inverse(p->rotation()) * world : world;
+    SetLocalRotation(p ? Quaternion::Inverse(p->rotation()) * world : world);
 }
 
 Vector3 Transform::lossyScale() const {
@@ -51,10 +54,13 @@ Transform* Transform::parent() const {
 }
 
 void Transform::SetParent(Transform* p, bool worldPositionStays) {
-    if (SceneObject* o = sceneObject()) o->SetParent(p ? p->sceneObject() : nullptr, worldPositionStays);
+    if (SceneObject* o = sceneObject())
+        o->SetParent(p ? p->sceneObject() : nullptr, worldPositionStays);
 }
 
-size_t Transform::childCount() const { return sceneObject() ? sceneObject()->childCount() : 0; }
+size_t Transform::childCount() const {
+    return sceneObject() ? sceneObject()->childCount() : 0;
+}
 
 Transform* Transform::GetChild(size_t index) const {
     SceneObject* c = sceneObject() ? sceneObject()->GetChild(index) : nullptr;
@@ -66,7 +72,9 @@ Transform* Transform::Find(std::string_view path) const {
     return c ? c->transform() : nullptr;
 }
 
-int Transform::GetSiblingIndex() const { return sceneObject() ? sceneObject()->GetSiblingIndex() : 0; }
+int Transform::GetSiblingIndex() const {
+    return sceneObject() ? sceneObject()->GetSiblingIndex() : 0;
+}
 void Transform::SetSiblingIndex(int index) {
     if (sceneObject()) sceneObject()->SetSiblingIndex(index);
 }

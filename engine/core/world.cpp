@@ -300,6 +300,7 @@ void World::DestroyComponentNow(Component* c) {
     }
     if (!keep) return;
     c->ExpireLifetime();
+    HierarchyPass::Invalidate();
     auto& list = const_cast<std::vector<std::unique_ptr<Component>>&>(o->components());
     list.erase(
         std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
@@ -341,6 +342,7 @@ std::vector<Scene*> World::loadedScenes() const {
 
 void World::ActivateScene(Scene* scene) {
     scene->loaded_ = true;
+    HierarchyPass::Invalidate();
     std::vector<Ref<SceneObject>> roots;
     for (const auto& r : scene->roots()) roots.emplace_back(r.get());
     for (auto& r : roots)
@@ -354,6 +356,7 @@ void World::UnloadScene(Scene* scene) {
     for (auto& r : roots)
         if (r) DestroyTree(r.Get());
     scene->loaded_ = false;
+    HierarchyPass::Invalidate();
     auto it = std::find_if(scenes_.begin(), scenes_.end(),
                            [scene](const auto& p) { return p.get() == scene; });
     std::unique_ptr<Scene> mine;

@@ -11,20 +11,22 @@ namespace {
 // Slack for comparing widths summed from floats against the rect.
 constexpr float kEpsilon = 1e-3f;
 
-bool IsBreakSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+bool IsBreakSpace(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
 // Scripts written without spaces: a line may break between any two of their characters.
 bool IsCjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x2FFF) ||    // radicals, ideographic description
-           (c >= 0x3000 && c <= 0x303F) ||    // CJK symbols and punctuation
-           (c >= 0x3040 && c <= 0x31FF) ||    // kana, bopomofo, kana extensions
-           (c >= 0x3200 && c <= 0x4DBF) ||    // enclosed, compatibility, extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||    // unified ideographs
+    return (c >= 0x2E80 && c <= 0x2FFF) ||  // radicals, ideographic description
+           (c >= 0x3000 && c <= 0x303F) ||  // CJK symbols and punctuation
+           (c >= 0x3040 && c <= 0x31FF) ||  // kana, bopomofo, kana extensions
+           (c >= 0x3200 && c <= 0x4DBF) ||  // enclosed, compatibility, extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
            (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7AF) ||  // hangul
-           (c >= 0xF900 && c <= 0xFAFF) ||    // compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||    // compatibility forms
-           (c >= 0xFF00 && c <= 0xFFEF) ||    // full- and half-width forms
-           (c >= 0x20000 && c <= 0x3FFFF);    // supplementary ideographs
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+           (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full- and half-width forms
+           (c >= 0x20000 && c <= 0x3FFFF);  // supplementary ideographs
 }
 
 // Closing brackets, punctuation, small kana and marks that must not begin a line.
@@ -35,7 +37,8 @@ bool IsLineStartProhibited(char32_t c) {
         U"\u309D\u309E\u30FD\u30FE\u30FB\u30A0\u301C"
         U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
         U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
-        U"\uFF09\uFF3D\uFF5D\uFF60\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF05\uFF5E\uFF64\uFF61\uFF63\uFF70";
+        U"\uFF09\uFF3D\uFF5D\uFF60\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF05\uFF5E\uFF64\uFF61"
+        U"\uFF63\uFF70";
     return kChars.find(c) != std::u32string_view::npos || (c >= 0x31F0 && c <= 0x31FF);
 }
 
@@ -59,7 +62,8 @@ bool CanBreakBefore(char32_t previous, char32_t current) {
 float TextLayout::MeasureLine(size_t begin, size_t end) const {
     while (end > begin && chars_[end - 1].space) --end;
     float width = 0;
-    for (size_t i = begin; i < end; ++i) width += chars_[i].advance + (i > begin ? chars_[i].kerning : 0.0f);
+    for (size_t i = begin; i < end; ++i)
+        width += chars_[i].advance + (i > begin ? chars_[i].kerning : 0.0f);
     // The last glyph's pixels may reach past its advance; count them so that right
     // alignment and wrapping keep them inside the rect.
     if (end > begin) width += std::max(0.0f, chars_[end - 1].inkRight - chars_[end - 1].advance);
@@ -78,7 +82,8 @@ void TextLayout::BreakParagraph(size_t begin, size_t end, float maxWidth, bool w
         size_t lastBreak = end;  // none yet
         for (size_t i = lineStart; i < end; ++i) {
             const Char& c = chars_[i];
-            if (i > lineStart && CanBreakBefore(chars_[i - 1].codepoint, c.codepoint)) lastBreak = i;
+            if (i > lineStart && CanBreakBefore(chars_[i - 1].codepoint, c.codepoint))
+                lastBreak = i;
             const float kerning = i > lineStart ? c.kerning : 0.0f;
             const float right = x + kerning + std::max(c.advance, c.inkRight);
             if (!c.space && i > lineStart && right > maxWidth + kEpsilon) {
@@ -88,8 +93,9 @@ void TextLayout::BreakParagraph(size_t begin, size_t end, float maxWidth, bool w
                     // A word wider than the line breaks between characters, still keeping
                     // closing marks off the start of the next line when there is room to.
                     breakAt = i;
-                    while (breakAt > lineStart + 1 && (IsLineStartProhibited(chars_[breakAt].codepoint) ||
-                                                       IsLineEndProhibited(chars_[breakAt - 1].codepoint)))
+                    while (breakAt > lineStart + 1 &&
+                           (IsLineStartProhibited(chars_[breakAt].codepoint) ||
+                            IsLineEndProhibited(chars_[breakAt - 1].codepoint)))
                         --breakAt;
                 }
                 break;
@@ -104,14 +110,26 @@ void TextLayout::BreakParagraph(size_t begin, size_t end, float maxWidth, bool w
     }
 }
 
-TextLayoutResult TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayoutSettings& settings) {
+std::string_view TextLayout::LaidOutPart(std::string_view utf8) {
+    // Each character takes one to four bytes; every byte that is not a continuation byte
+    // starts one (ill-formed bytes included, each of which decodes to one U+FFFD at most).
+    const size_t cap = std::min(utf8.size(), 4 * kMaxCharacters);
+    size_t characters = 0;
+    for (size_t i = 0; i < cap; ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && characters++ == kMaxCharacters)
+            return utf8.substr(0, i);
+    return utf8.substr(0, cap);
+}
+
+TextLayoutResult TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas,
+                                    const TextLayoutSettings& settings) {
     TextLayoutResult result;
     Layout(utf8, atlas, settings, result);
     return result;
 }
 
-void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayoutSettings& settings,
-                        TextLayoutResult& out) {
+void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas,
+                        const TextLayoutSettings& settings, TextLayoutResult& out) {
     out.quads.clear();
     out.lineCount = out.visibleLineCount = 0;
     out.preferredWidth = out.preferredHeight = 0;
@@ -125,7 +143,14 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayo
     const float size = settings.fontSize;
 
     codepoints_.clear();
-    DecodeUtf8(utf8, codepoints_);
+    const std::string_view part = LaidOutPart(utf8);
+    DecodeUtf8(part, codepoints_);
+    if (part.size() < utf8.size() || codepoints_.size() > kMaxCharacters) {
+        codepoints_.resize(std::min(codepoints_.size(), kMaxCharacters));
+        LogWarning("TextLayout::Layout(): a text of " + std::to_string(utf8.size()) +
+                   " bytes is cut to its first " + std::to_string(codepoints_.size()) +
+                   " characters");
+    }
     chars_.clear();
     lines_.clear();
     if (codepoints_.empty()) return;
@@ -141,7 +166,8 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayo
         const char32_t c = k < codepoints_.size() ? codepoints_[k] : U'\n';
         if (c == U'\n' || c == 0x2028 || c == 0x2029) {
             BreakParagraph(paragraphStart, chars_.size(), maxWidth, wrap);
-            out.preferredWidth = std::max(out.preferredWidth, MeasureLine(paragraphStart, chars_.size()));
+            out.preferredWidth =
+                std::max(out.preferredWidth, MeasureLine(paragraphStart, chars_.size()));
             paragraphStart = chars_.size();
             continue;
         }
@@ -171,7 +197,9 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayo
     const FontMetrics metrics = font->Metrics(size);
     const float pitch = metrics.lineHeight * settings.lineSpacing;
     const float extent = metrics.ascender - metrics.descender;
-    auto heightOf = [&](int lines) { return lines <= 0 ? 0.0f : extent + static_cast<float>(lines - 1) * pitch; };
+    auto heightOf = [&](int lines) {
+        return lines <= 0 ? 0.0f : extent + static_cast<float>(lines - 1) * pitch;
+    };
     out.lineCount = static_cast<int>(lines_.size());
     out.preferredHeight = heightOf(out.lineCount);
     int visible = out.lineCount;
@@ -187,7 +215,7 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayo
         top = settings.rect.y + blockHeight;
     const float alignFactor = settings.horizontalAlignment == HorizontalAlignment::Left     ? 0.0f
                               : settings.horizontalAlignment == HorizontalAlignment::Center ? 0.5f
-                                                                                             : 1.0f;
+                                                                                            : 1.0f;
 
     for (int l = 0; l < visible; ++l) {
         const Line& line = lines_[static_cast<size_t>(l)];
@@ -198,11 +226,14 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayo
             if (i > line.begin) pen += c.kerning;
             if (const AtlasGlyph* g = c.atlasGlyph) {
                 GlyphQuad q;
-                q.min = {pen + g->bearingX * scale, baseline + (g->bearingY - static_cast<float>(g->height)) * scale};
-                q.max = {q.min.x + static_cast<float>(g->width) * scale, baseline + g->bearingY * scale};
+                q.min = {pen + g->bearingX * scale,
+                         baseline + (g->bearingY - static_cast<float>(g->height)) * scale};
+                q.max = {q.min.x + static_cast<float>(g->width) * scale,
+                         baseline + g->bearingY * scale};
                 // Pixel rect for now: a later glyph may grow the page before the end.
                 q.uvTopLeft = {static_cast<float>(g->x), static_cast<float>(g->y)};
-                q.uvBottomRight = {static_cast<float>(g->x + g->width), static_cast<float>(g->y + g->height)};
+                q.uvBottomRight = {static_cast<float>(g->x + g->width),
+                                   static_cast<float>(g->y + g->height)};
                 q.page = g->page;
                 q.line = l;
                 q.codepoint = c.codepoint;

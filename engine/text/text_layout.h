@@ -69,11 +69,21 @@ struct TextLayoutResult {
 /// glyphs to the atlas).
 class TextLayout {
 public:
+    /// Characters laid out at most: a longer text is cut there, with a log line, so that a
+    /// label's layout and mesh stay bounded whatever it is given.
+    static constexpr size_t kMaxCharacters = 16384;
+    /// The start of `utf8` that a layout reads: the bytes of its first kMaxCharacters
+    /// characters, and never more than four bytes for each.
+    static std::string_view LaidOutPart(std::string_view utf8);
+
     /// Lays `utf8` out into `out` (replacing its contents, keeping its capacity). Invalid
-    /// UTF-8 shows as U+FFFD; characters the font lacks show its .notdef glyph.
-    void Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayoutSettings& settings, TextLayoutResult& out);
+    /// UTF-8 shows as U+FFFD; characters the font lacks show its .notdef glyph; only the
+    /// first kMaxCharacters characters are laid out.
+    void Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayoutSettings& settings,
+                TextLayoutResult& out);
     /// As above, returning a fresh result.
-    TextLayoutResult Layout(std::string_view utf8, GlyphAtlas& atlas, const TextLayoutSettings& settings);
+    TextLayoutResult Layout(std::string_view utf8, GlyphAtlas& atlas,
+                            const TextLayoutSettings& settings);
 
 private:
     struct Char {

@@ -17,8 +17,9 @@ std::vector<Ref<Canvas>>& Enabled() {
 }
 
 Canvas* EnabledCanvasOn(const SceneObject* o) {
-    for (auto* c : o->GetComponents<Canvas>())
-        if (c->enabled()) return c;
+    for (const auto& c : o->components())
+        if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && canvas->enabled())
+            return canvas;
     return nullptr;
 }
 }  // namespace
@@ -66,12 +67,18 @@ bool Canvas::isRootCanvas() const {
 }
 
 Canvas* Canvas::rootCanvas() const {
-    Canvas* root = const_cast<Canvas*>(this);
-    const SceneObject* o = sceneObject();
-    if (!o) return root;
-    for (const SceneObject* p = o->parent(); p; p = p->parent())
-        if (Canvas* c = EnabledCanvasOn(p)) root = c;
-    return root;
+    return root_.Get([this] {
+        Canvas* root = const_cast<Canvas*>(this);
+        const SceneObject* o = sceneObject();
+        if (!o) return root;
+        for (const SceneObject* p = o->parent(); p; p = p->parent())
+            if (Canvas* c = EnabledCanvasOn(p)) {
+                // Within a pass a canvas above that knows its root knows this one's.
+                if (Canvas* const* known = c->root_.Find()) return *known;
+                root = c;
+            }
+        return root;
+    });
 }
 
 int Canvas::renderOrder() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/hierarchy_pass.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
 
@@ -67,6 +68,7 @@ protected:
 private:
     friend void RegisterUiTypes();
     float scaleFactor_ = 1;
+    PassCache<Canvas*> root_;
 };
 
 }  // namespace engine

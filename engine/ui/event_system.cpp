@@ -150,6 +150,8 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
     Canvas::ForceUpdateCanvases();
+    // Reads the tree without changing it: rects and matrices are worked out once per object.
+    HierarchyPass pass;
     std::vector<RaycastResult> out;
     const auto groups = CanvasDrawOrder::Collect();
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {

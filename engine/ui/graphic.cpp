@@ -12,10 +12,20 @@
 namespace engine {
 
 Canvas* Graphic::canvas() const {
-    for (const SceneObject* o = sceneObject(); o; o = o->parent())
-        for (auto* c : o->GetComponents<Canvas>())
-            if (c->enabled()) return c;
-    return nullptr;
+    return canvas_.Get([this]() -> Canvas* {
+        for (const SceneObject* o = sceneObject(); o; o = o->parent()) {
+            // Within a pass, a graphic above that knows its canvas ends the walk: the canvas at
+            // or above it is the one at or above this graphic too.
+            if (o != sceneObject())
+                for (const auto& c : o->components())
+                    if (auto* g = dynamic_cast<const Graphic*>(c.get()))
+                        if (Canvas* const* known = g->canvas_.Find()) return *known;
+            for (const auto& c : o->components())
+                if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && canvas->enabled())
+                    return canvas;
+        }
+        return nullptr;
+    });
 }
 
 RectTransform* Graphic::rectTransform() const {

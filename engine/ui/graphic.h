@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/hierarchy_pass.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -66,6 +67,7 @@ private:
     Color tintTo_ = Color::white();
     double tintStart_ = 0;
     float tintDuration_ = 0;
+    PassCache<Canvas*> canvas_;
 };
 
 }  // namespace engine

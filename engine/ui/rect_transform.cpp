@@ -16,10 +16,13 @@ Rect RectTransform::parentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    const Rect p = parentRect();
-    const Vector2 size{(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x,
-                       (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
-    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    // Every rect depends on all the rects above it: within a pass each is worked out once.
+    return rect_.Get([this] {
+        const Rect p = parentRect();
+        const Vector2 size{(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x,
+                           (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
+        return Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    });
 }
 
 Vector2 RectTransform::referencePoint(const Rect& p) const {
@@ -40,6 +43,7 @@ void RectTransform::SetLocalPosition(Vector3 p) {
     const Vector2 ref = referencePoint(parentRect());
     anchoredPosition = {p.x - ref.x, p.y - ref.y};
     localPosition_.z = p.z;
+    HierarchyPass::Invalidate();
 }
 
 Vector2 RectTransform::offsetMin() const {
@@ -50,6 +54,7 @@ void RectTransform::SetOffsetMin(Vector2 value) {
     const Vector2 offset = value - offsetMin();
     sizeDelta -= offset;
     anchoredPosition += Vector2::Scale(offset, Vector2::one() - pivot);
+    HierarchyPass::Invalidate();
 }
 
 Vector2 RectTransform::offsetMax() const {
@@ -60,6 +65,7 @@ void RectTransform::SetOffsetMax(Vector2 value) {
     const Vector2 offset = value - offsetMax();
     sizeDelta += offset;
     anchoredPosition += Vector2::Scale(offset, pivot);
+    HierarchyPass::Invalidate();
 }
 
 void RectTransform::GetLocalCorners(Vector3 corners[4]) const {
@@ -82,6 +88,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     Vector2 parentSize = p.size();
     Vector2 anchorSpan = anchorMax - anchorMin;
     At(sizeDelta, a) = size - At(parentSize, a) * At(anchorSpan, a);
+    HierarchyPass::Invalidate();
 }
 
 void RectTransform::ApplyPendingPose() {
@@ -89,6 +96,7 @@ void RectTransform::ApplyPendingPose() {
     localRotation_ = pendingPose_->rotation;
     localScale_ = pendingPose_->scale;
     pendingPose_.reset();
+    HierarchyPass::Invalidate();
 }
 
 void RectTransform::OnParentChanged() {

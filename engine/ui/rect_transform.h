@@ -38,6 +38,7 @@ public:
     void SetAnchoredPosition3D(Vector3 p) {
         anchoredPosition = {p.x, p.y};
         localPosition_.z = p.z;
+        HierarchyPass::Invalidate();
     }
     /// Lower-left corner relative to the lower-left anchor.
     Vector2 offsetMin() const;
@@ -79,6 +80,7 @@ private:
         Vector3 scale;
     };
     std::optional<PendingPose> pendingPose_;
+    PassCache<Rect> rect_;
 };
 
 }  // namespace engine

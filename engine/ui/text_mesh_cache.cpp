@@ -16,11 +16,14 @@ bool Same(const TextLayoutSettings& a, const TextLayoutSettings& b) {
 
 const TextLayoutResult& TextMeshCache::Layout(const std::string& text, GlyphAtlas& atlas,
                                               const TextLayoutSettings& settings) {
-    if (valid_ && atlas_ == &atlas && generation_ == atlas.generation() && text == text_ &&
+    // Only the part a layout reads is compared and kept: a huge text costs no more each frame
+    // than its laid-out start.
+    const std::string_view part = TextLayout::LaidOutPart(text);
+    if (valid_ && atlas_ == &atlas && generation_ == atlas.generation() && part == text_ &&
         Same(settings, settings_))
         return result_;
     layout_.Layout(text, atlas, settings, result_);
-    text_ = text;
+    text_.assign(part);
     atlas_ = &atlas;
     // Laying out may add glyphs and grow a page: the uvs are those of the generation after it.
     generation_ = atlas.generation();

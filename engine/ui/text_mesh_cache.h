@@ -27,7 +27,7 @@ public:
 private:
     TextLayout layout_;
     TextLayoutResult result_;
-    std::string text_;
+    std::string text_;  // the part laid out
     const GlyphAtlas* atlas_ = nullptr;
     uint64_t generation_ = 0;
     TextLayoutSettings settings_;

@@ -65,6 +65,9 @@ std::shared_ptr<Material> UiRenderer::DefaultMaterial(const char* shaderName) {
 
 void UiRenderer::BuildDrawLists() {
     Canvas::ForceUpdateCanvases();
+    // Reads the tree without changing it: rects, matrices and canvases are worked out once
+    // per object, however deep the tree.
+    HierarchyPass pass;
     VertexHelper vh;
     // Laying text out can grow an atlas page, which moves the uvs of text laid out earlier in
     // the same pass: build again when that happened (at most once more).

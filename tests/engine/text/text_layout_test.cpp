@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/core/log.h"
 #include "engine/text/utf8.h"
 
 namespace engine {
@@ -18,7 +19,9 @@ protected:
         atlas_ = GlyphAtlas::Shared(font_, 20, GlyphAtlasMode::Alpha);
     }
 
-    TextLayoutResult Run(std::string_view text, TextLayoutSettings s) { return layout_.Layout(text, *atlas_, s); }
+    TextLayoutResult Run(std::string_view text, TextLayoutSettings s) {
+        return layout_.Layout(text, *atlas_, s);
+    }
 
     static TextLayoutSettings Box(float w, float h, float size = 20) {
         TextLayoutSettings s;
@@ -30,7 +33,8 @@ protected:
     // Characters of each line, in order, from the quads.
     static std::vector<std::u32string> Lines(const TextLayoutResult& r) {
         std::vector<std::u32string> lines(static_cast<size_t>(r.visibleLineCount));
-        for (const GlyphQuad& q : r.quads) lines[static_cast<size_t>(q.line)].push_back(q.codepoint);
+        for (const GlyphQuad& q : r.quads)
+            lines[static_cast<size_t>(q.line)].push_back(q.codepoint);
         return lines;
     }
 
@@ -46,7 +50,8 @@ protected:
     TextLayout layout_;
 };
 
-constexpr const char* kMixed = "カメラで写真を撮ります。Take a photo with the camera, then share it!";
+constexpr const char* kMixed =
+    "カメラで写真を撮ります。Take a photo with the camera, then share it!";
 
 TEST_F(TextLayoutTest, MixedTextWrapsInsideTheRectOverSeveralLines) {
     TextLayoutSettings s = Box(200, 100);
@@ -66,8 +71,9 @@ TEST_F(TextLayoutTest, MixedTextWrapsInsideTheRectOverSeveralLines) {
     std::erase(expected, U' ');
     EXPECT_EQ(drawn, expected);
     EXPECT_GT(r.preferredWidth, 200.0f);
-    EXPECT_FLOAT_EQ(r.preferredHeight, font_->Metrics(20).ascender - font_->Metrics(20).descender +
-                                           static_cast<float>(r.lineCount - 1) * font_->Metrics(20).lineHeight);
+    EXPECT_FLOAT_EQ(r.preferredHeight,
+                    font_->Metrics(20).ascender - font_->Metrics(20).descender +
+                        static_cast<float>(r.lineCount - 1) * font_->Metrics(20).lineHeight);
 }
 
 TEST_F(TextLayoutTest, CentreAndRightAlignmentShiftEachLineByItsSlack) {
@@ -121,8 +127,7 @@ TEST_F(TextLayoutTest, LatinWrapsAtSpacesAndBreaksOverlongWords) {
     const float word = 4 * font_->Advance(font_->GlyphIndex(U'm'), 20);
     const float space = font_->Advance(font_->GlyphIndex(U' '), 20);
     const char* text = "mmmm mmmm mmmm mmmm mmmm";
-    EXPECT_EQ(Lines(Run(text, Box(word * 1.5f, 400))),
-              (std::vector<std::u32string>(5, U"mmmm")));
+    EXPECT_EQ(Lines(Run(text, Box(word * 1.5f, 400))), (std::vector<std::u32string>(5, U"mmmm")));
     EXPECT_EQ(Lines(Run(text, Box(word * 2 + space + 1, 400))),
               (std::vector<std::u32string>{U"mmmmmmmm", U"mmmmmmmm", U"mmmm"}));
     // Spaces at a break take no room: a line exactly two words wide still holds two.
@@ -130,9 +135,11 @@ TEST_F(TextLayoutTest, LatinWrapsAtSpacesAndBreaksOverlongWords) {
 
     const TextLayoutResult longWord = Run("abcdefghijklmnopqrstuvwxyz", Box(60, 400));
     EXPECT_GT(longWord.lineCount, 3);
-    for (const GlyphQuad& q : longWord.quads) EXPECT_LE(q.max.x, 60.0f) << static_cast<char>(q.codepoint);
+    for (const GlyphQuad& q : longWord.quads)
+        EXPECT_LE(q.max.x, 60.0f) << static_cast<char>(q.codepoint);
     // A word that fits is moved down whole rather than split.
-    EXPECT_EQ(Lines(Run("a mmmmmmmm", Box(word * 2 + 1, 400))), (std::vector<std::u32string>{U"a", U"mmmmmmmm"}));
+    EXPECT_EQ(Lines(Run("a mmmmmmmm", Box(word * 2 + 1, 400))),
+              (std::vector<std::u32string>{U"a", U"mmmmmmmm"}));
 }
 
 struct ProhibitionCase {
@@ -140,7 +147,8 @@ struct ProhibitionCase {
     std::vector<std::u32string> lines;
 };
 
-class LineStartRules : public TextLayoutTest, public ::testing::WithParamInterface<ProhibitionCase> {};
+class LineStartRules : public TextLayoutTest,
+                       public ::testing::WithParamInterface<ProhibitionCase> {};
 
 // Ideographs, kana and these marks are one em wide: a 100 px line holds five at 20 px.
 TEST_P(LineStartRules, ClosingMarksStayWithThePreviousCharacter) {
@@ -212,7 +220,10 @@ TEST_F(TextLayoutTest, QuadsFollowTheRectOrigin) {
 }
 
 TEST_F(TextLayoutTest, InvalidUtf8AndMissingCharactersStillDraw) {
-    const TextLayoutResult r = Run("a\xC0\xAF" "b\xF4\x8F\xBF\xBF", Box(300, 100));
+    const TextLayoutResult r =
+        Run("a\xC0\xAF"
+            "b\xF4\x8F\xBF\xBF",
+            Box(300, 100));
     ASSERT_EQ(r.quads.size(), 5u);
     EXPECT_EQ(r.quads[1].codepoint, kReplacementCharacter);
     EXPECT_EQ(r.quads[2].codepoint, kReplacementCharacter);
@@ -242,7 +253,8 @@ TEST_F(TextLayoutTest, SdfAtlasServesAnySizeByScalingItsMetrics) {
     // The field's margin widens each quad by the scaled spread on both sides.
     const AtlasGlyph* glyph = sdf->Find(font_->GlyphIndex(U'I'));
     ASSERT_NE(glyph, nullptr);
-    EXPECT_NEAR(b.quads[0].max.x - b.quads[0].min.x, static_cast<float>(glyph->width) * 0.5f, 1e-3f);
+    EXPECT_NEAR(b.quads[0].max.x - b.quads[0].min.x, static_cast<float>(glyph->width) * 0.5f,
+                1e-3f);
 }
 
 TEST_F(TextLayoutTest, UvsStayRightWhenThePageGrowsDuringALayout) {
@@ -264,11 +276,55 @@ TEST_F(TextLayoutTest, UvsStayRightWhenThePageGrowsDuringALayout) {
     for (const GlyphQuad& q : r.quads) {
         const AtlasGlyph* g = atlas.Find(font_->GlyphIndex(q.codepoint));
         ASSERT_NE(g, nullptr);
-        const float w = static_cast<float>(atlas.width(g->page)), h = static_cast<float>(atlas.height(g->page));
+        const float w = static_cast<float>(atlas.width(g->page)),
+                    h = static_cast<float>(atlas.height(g->page));
         EXPECT_FLOAT_EQ(q.uvTopLeft.x * w, static_cast<float>(g->x));
         EXPECT_FLOAT_EQ(q.uvTopLeft.y * h, static_cast<float>(g->y));
         EXPECT_FLOAT_EQ(q.uvBottomRight.y * h, static_cast<float>(g->y + g->height));
     }
+}
+
+TEST_F(TextLayoutTest, AVeryLongTextIsCutWithALogLine) {
+    TextLayoutSettings s = Box(720, 1280);
+    s.horizontalOverflow = HorizontalOverflow::Overflow;
+    s.verticalOverflow = VerticalOverflow::Overflow;
+    const std::string japanese = "写真";  // three bytes a character
+    const struct {
+        std::string text;
+        size_t glyphs;    // laid out
+        const char* log;  // nullptr: not cut
+    } cases[] = {
+        {std::string(TextLayout::kMaxCharacters, 'a'), TextLayout::kMaxCharacters, nullptr},
+        {std::string(1 << 20, 'a'), TextLayout::kMaxCharacters,
+         "TextLayout::Layout(): a text of 1048576 bytes is cut to its first 16384 characters"},
+        {[&] {
+             std::string t;
+             for (int i = 0; i < 20000; ++i) t += japanese;
+             return t;
+         }(),
+         TextLayout::kMaxCharacters,
+         "TextLayout::Layout(): a text of 120000 bytes is cut to its first 16384 characters"},
+        // Stray continuation bytes start no character, yet each shows as one U+FFFD.
+        {std::string(1 << 20, '\x80'), TextLayout::kMaxCharacters,
+         "TextLayout::Layout(): a text of 1048576 bytes is cut to its first 16384 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        LogCapture log;
+        const TextLayoutResult r = Run(c.text, s);
+        EXPECT_EQ(r.quads.size(), c.glyphs);
+        if (c.log) {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines()[0], std::string("warning: ") + c.log);
+        } else {
+            EXPECT_TRUE(log.lines().empty());
+        }
+    }
+    EXPECT_EQ(TextLayout::LaidOutPart(std::string(1 << 20, 'a')).size(),
+              TextLayout::kMaxCharacters);
+    const std::string tail = std::string(TextLayout::kMaxCharacters - 1, 'a') + japanese;
+    EXPECT_EQ(TextLayout::LaidOutPart(tail), std::string_view(tail).substr(0, tail.size() - 3))
+        << "a cut falls between characters";
 }
 
 }  // namespace
