@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Fail(const char* what) { fuzz_support::Fail("decrypt_big_data_fuzz", what); }
+[[noreturn]] void Fail(const char* what) {
+    fuzz_support::Fail("decrypt_big_data_fuzz", what);
+}
 
 }  // namespace
 

@@ -34,12 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto json = engine::ObjectLoader::Parse(text, "f.json", error);
     if (!json) {
         if (error.rfind("f.json: line ", 0) != 0) Fail("a parse error without its position");
+        if (error.find('\n') != std::string::npos) Fail("a parse error of more than one line");
         return 0;
     }
     std::vector<std::unique_ptr<engine::SceneObject>> roots;
     const std::string path = json->is_array() ? "/objects" : "";
     if (auto e = engine::ObjectLoader::Build(*json, "f.json", path, roots)) {
         if (e->rfind("f.json: ", 0) != 0) Fail("a build error that does not name the file");
+        if (e->find('\n') != std::string::npos) Fail("a build error of more than one line");
         if (!roots.empty()) Fail("objects left over from a failed build");
     }
     return 0;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/core/encryption_tips.h"
-#include "fuzz/fuzz_test_key.h"
 #include "app/core/local_save_data.h"
 #include "app/core/local_save_data_json.h"
+#include "fuzz/fuzz_test_key.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 // 1 ms a block, and go to the reader directly.
 constexpr std::size_t kMaxEncryptedBytes = 245;
 
-[[noreturn]] void Fail(const char* what) { fuzz_support::Fail("settings_load_fuzz", what); }
+[[noreturn]] void Fail(const char* what) {
+    fuzz_support::Fail("settings_load_fuzz", what);
+}
 
 // What loading does with a stored text: none means "start from a fresh record".
 std::optional<LocalSaveData> Load(const std::string& stored) {

@@ -12,9 +12,12 @@ long long g_errors = 0;
 
 const char* Tag(LogLevel level) {
     switch (level) {
-        case LogLevel::Warning: return "warning: ";
-        case LogLevel::Error: return "error: ";
-        default: return "";
+        case LogLevel::Warning:
+            return "warning: ";
+        case LogLevel::Error:
+            return "error: ";
+        default:
+            return "";
     }
 }
 }  // namespace
@@ -31,6 +34,23 @@ void Log(LogLevel level, std::string_view message) {
     if (!echo) return;
     const long long frame = g_frameSource ? g_frameSource() : 0;
     std::fprintf(stderr, "[frame %lld] %s\n", frame, line.c_str());
+}
+
+std::string OneLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void SetLogFrameSource(std::function<long long()> source) {
@@ -54,7 +74,9 @@ LogCapture::~LogCapture() {
     g_capture = previous_;
 }
 
-bool LogCapture::Contains(std::string_view needle) const { return Count(needle) > 0; }
+bool LogCapture::Contains(std::string_view needle) const {
+    return Count(needle) > 0;
+}
 
 int LogCapture::Count(std::string_view needle) const {
     int n = 0;

@@ -13,9 +13,19 @@ enum class LogLevel { Info, Warning, Error };
 
 /// Writes one line ("[frame N] message", warnings and errors tagged) to stderr.
 void Log(LogLevel level, std::string_view message);
-inline void LogInfo(std::string_view message) { Log(LogLevel::Info, message); }
-inline void LogWarning(std::string_view message) { Log(LogLevel::Warning, message); }
-inline void LogError(std::string_view message) { Log(LogLevel::Error, message); }
+inline void LogInfo(std::string_view message) {
+    Log(LogLevel::Info, message);
+}
+inline void LogWarning(std::string_view message) {
+    Log(LogLevel::Warning, message);
+}
+inline void LogError(std::string_view message) {
+    Log(LogLevel::Error, message);
+}
+
+/// `text` with its control characters written as \xNN: messages that quote data (a key, a
+/// name, an option) stay on one line, and show what is really there.
+std::string OneLine(std::string_view text);
 
 /// Where the frame number of the prefix comes from (the running world sets it).
 void SetLogFrameSource(std::function<long long()> source);

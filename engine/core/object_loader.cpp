@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/json_document.h"
+#include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/transform.h"
 
@@ -32,7 +33,8 @@ public:
 };
 
 std::string Where(const std::string& file, const std::string& path, const std::string& message) {
-    return file + ": " + (path.empty() ? "/" : path) + ": " + message;
+    // Paths and messages quote the file's keys and names: keep them to one line.
+    return OneLine(file + ": " + (path.empty() ? "/" : path) + ": " + message);
 }
 
 FieldResult ReadTransform(Transform& t, const Json& block) {

@@ -46,7 +46,7 @@ Parsed ParseSceneFile(const std::string& name) {
     }
     for (auto it = json->begin(); it != json->end(); ++it)
         if (it.key() != "objects" && it.key() != "name") {
-            p.error = p.file + ": /" + it.key() + ": unknown key '" + it.key() + "'";
+            p.error = OneLine(p.file + ": /" + it.key() + ": unknown key '" + it.key() + "'");
             return p;
         }
     // Moved, not copied: a copy recurses as deep as the document nests.

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "engine/core/log.h"
 #include "engine/host/input_script.h"
 
 namespace engine {
@@ -21,23 +22,6 @@ bool ParseFloat(const std::string& s, float& out) {
 
 // The largest screen side in pixels.
 constexpr int kMaxScreen = 8192;
-
-// A value as it can be shown in a one-line message: control characters as \xNN.
-std::string Printable(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            static const char* kHex = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> parts;
@@ -105,7 +89,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             if (parts.size() != 2 || !ParseInt(parts[0], w) || !ParseInt(parts[1], h) || w < 16 ||
                 h < 16 || w > kMaxScreen || h > kMaxScreen) {
                 error = "--size wants WxH with both between 16 and " + std::to_string(kMaxScreen) +
-                        ", not '" + Printable(v) + "'";
+                        ", not '" + OneLine(v) + "'";
                 return std::nullopt;
             }
             o.width = static_cast<int>(w);
@@ -121,14 +105,14 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
                 ok = ParseFloat(parts[k], f[k]) && f[k] >= 0 && f[k] <= kMaxScreen;
             if (!ok) {
                 error = "--safe-area wants X,Y,W,H in pixels from 0 to " +
-                        std::to_string(kMaxScreen) + ", not '" + Printable(v) + "'";
+                        std::to_string(kMaxScreen) + ", not '" + OneLine(v) + "'";
                 return std::nullopt;
             }
             o.safeArea = Rect(f[0], f[1], f[2], f[3]);
         } else if (a == "--lang") {
             if (!value(v)) return std::nullopt;
             if (v != "en" && v != "ja") {
-                error = "--lang wants en or ja, not '" + Printable(v) + "'";
+                error = "--lang wants en or ja, not '" + OneLine(v) + "'";
                 return std::nullopt;
             }
             o.language = v;
@@ -140,7 +124,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
                             (v.rfind("file:", 0) == 0 && v.size() > 5);
             if (!ok) {
                 error = "--camera wants auto, synthetic, device:N or file:PATH, not '" +
-                        Printable(v) + "'";
+                        OneLine(v) + "'";
                 return std::nullopt;
             }
             o.camera = v;
@@ -161,7 +145,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             long long n = 0;
             if (!ParseInt(v, n) || n < 0 || n > InputScript::kFrameLimit) {
                 error = "--frames wants a whole number of frames from 0 to " +
-                        std::to_string(InputScript::kFrameLimit) + ", not '" + Printable(v) + "'";
+                        std::to_string(InputScript::kFrameLimit) + ", not '" + OneLine(v) + "'";
                 return std::nullopt;
             }
             o.frames = n;
@@ -169,12 +153,12 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             if (!value(v)) return std::nullopt;
             long long n = 0;
             if (!ParseInt(v, n) || n < 1 || n > 240) {
-                error = "--fps wants a number from 1 to 240, not '" + Printable(v) + "'";
+                error = "--fps wants a number from 1 to 240, not '" + OneLine(v) + "'";
                 return std::nullopt;
             }
             o.fps = static_cast<int>(n);
         } else {
-            error = "unknown option '" + Printable(a) + "' (see --help)";
+            error = "unknown option '" + OneLine(a) + "' (see --help)";
             return std::nullopt;
         }
     }

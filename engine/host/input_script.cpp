@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/json_document.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -159,7 +160,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             return std::nullopt;
         }
         if (auto fault = ParseEvent(*j, e)) {
-            error = where + *fault;
+            // A fault may quote a key of the line.
+            error = where + OneLine(*fault);
             return std::nullopt;
         }
         script.events_.push_back(std::move(e));

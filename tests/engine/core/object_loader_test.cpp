@@ -122,4 +122,9 @@ TEST_F(ObjectLoaderTest, ObjectsNestedTooDeepAreALoadError) {
               "inline.json: " + path + ": objects are nested more than 128 levels deep");
 }
 
+TEST_F(ObjectLoaderTest, AnErrorQuotingTheFileStaysOnOneLine) {
+    EXPECT_EQ(Build(Json::parse(R"([{"name": "A", "na\nme": 1}])")),
+              "inline.json: /objects/0/na\\x0ame: unknown key 'na\\x0ame'");
+}
+
 }  // namespace

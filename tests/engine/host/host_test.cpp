@@ -62,6 +62,7 @@ TEST(InputScript, LinesParseOrFailNamingTheLine) {
          "s.jsonl:1: \"screenshot\" wants a file name without control characters"},
         {"{\"frame\": 1, \"screenshot\": \"a\\nb.png\"}",
          "s.jsonl:1: \"screenshot\" wants a file name without control characters"},
+        {"{\"frame\": 5, \"scre\\nshot\": \"a.png\"}", "s.jsonl:1: unknown key \"scre\\x0ashot\""},
         {"{\"frame\": 1, \"click\": \"Start\\nButton\"}",
          "s.jsonl:1: \"click\" wants an object name or path without control characters"},
     };
