@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "engine/core/json_document.h"
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 
 namespace engine {
 namespace {
@@ -172,31 +171,26 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": is a folder, not a script";
+    // A regular file only: a folder would read as an empty script, a device or a pipe may
+    // never end (or, opened without a writer, never begin).
+    RegularFile in = RegularFile::Open(path);
+    if (in.status() != RegularFile::Status::Open) {
+        error = path + ": cannot be read (" + in.error() + ")";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    const std::string tooLarge =
+        path + ": a script is at most " + std::to_string(kMaxBytes >> 20) + " MiB";
+    if (static_cast<std::uintmax_t>(in.info().st_size) > kMaxBytes) {
+        error = tooLarge;
         return std::nullopt;
     }
-    // Read no further than the limit: the path may name a device or a pipe with no end.
-    std::string text;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxBytes) {
-            error = path + ": a script is at most " + std::to_string(kMaxBytes >> 20) + " MiB";
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        error = path + ": cannot be read";
+    auto text = in.ReadAll(kMaxBytes);
+    if (!text) {
+        // It grew while it was read, or the read failed.
+        error = path + ": cannot be read (" + in.error() + ")";
         return std::nullopt;
     }
-    return Parse(text, path, error);
+    return Parse(*text, path, error);
 }
 
 }  // namespace engine

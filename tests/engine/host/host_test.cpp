@@ -104,15 +104,30 @@ TEST(InputScript, ScriptsAreBoundedInSizeLinesAndLineLength) {
         << error;
 }
 
-TEST(InputScript, LoadingStopsAtTheSizeLimitAndRefusesFolders) {
-    std::string error;
-    // A device without an end: read no further than the limit.
-    EXPECT_FALSE(InputScript::Load("/dev/zero", error));
-    EXPECT_EQ(error, "/dev/zero: a script is at most 16 MiB");
-    EXPECT_FALSE(InputScript::Load("/tmp", error));
-    EXPECT_EQ(error, "/tmp: is a folder, not a script");
-    EXPECT_FALSE(InputScript::Load("/nonexistent/script.jsonl", error));
-    EXPECT_EQ(error, "/nonexistent/script.jsonl: cannot be read");
+TEST(InputScript, OnlyARegularFileWithinTheSizeLimitIsLoaded) {
+    const std::string big = "/tmp/ostrelle-big-script.jsonl";
+    {
+        std::ofstream out(big);
+        out << "{\"frame\": 1, \"quit\": true}\n";
+        out << std::string(InputScript::kMaxBytes, '\n');
+    }
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        // A device without an end, a folder that would read as an empty script.
+        {"/dev/zero", "/dev/zero: cannot be read (is a device)"},
+        {"/tmp", "/tmp: cannot be read (is a directory)"},
+        {"/nonexistent/script.jsonl",
+         "/nonexistent/script.jsonl: cannot be read (No such file or directory)"},
+        {big, big + ": a script is at most 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(InputScript::Load(c.path, error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    std::remove(big.c_str());
 }
 
 TEST(InputScript, EventsComeInFrameOrder) {
