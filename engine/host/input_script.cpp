@@ -1,7 +1,13 @@
 #include "engine/host/input_script.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string_view>
 
 #include "engine/core/json_document.h"
@@ -171,15 +177,34 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
-    // A regular file only: a folder would read as an empty script, a device or a pipe may
-    // never end (or, opened without a writer, never begin).
+    const std::string tooLarge =
+        path + ": a script is at most " + std::to_string(kMaxBytes >> 20) + " MiB";
+    // A pipe is what a shell's process substitution gives (--script <(...)): read it as it
+    // comes, up to the size limit. A folder would read as an empty script and a device may
+    // never end: both are refused below.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        std::ifstream pipe(path, std::ios::binary);
+        if (!pipe) {
+            error = path + ": cannot be read (" + std::strerror(errno) + ")";
+            return std::nullopt;
+        }
+        std::string text;
+        std::array<char, 65536> chunk{};
+        while (pipe.read(chunk.data(), chunk.size()) || pipe.gcount() > 0) {
+            text.append(chunk.data(), static_cast<size_t>(pipe.gcount()));
+            if (text.size() > kMaxBytes) {
+                error = tooLarge;
+                return std::nullopt;
+            }
+        }
+        return Parse(text, path, error);
+    }
     RegularFile in = RegularFile::Open(path);
     if (in.status() != RegularFile::Status::Open) {
         error = path + ": cannot be read (" + in.error() + ")";
         return std::nullopt;
     }
-    const std::string tooLarge =
-        path + ": a script is at most " + std::to_string(kMaxBytes >> 20) + " MiB";
     if (static_cast<std::uintmax_t>(in.info().st_size) > kMaxBytes) {
         error = tooLarge;
         return std::nullopt;

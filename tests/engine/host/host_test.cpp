@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -128,6 +131,29 @@ TEST(InputScript, OnlyARegularFileWithinTheSizeLimitIsLoaded) {
         EXPECT_EQ(error, c.error);
     }
     std::remove(big.c_str());
+}
+
+TEST(InputScript, AScriptFromAPipeIsReadAsItComesUpToTheSizeLimit) {
+    const std::string fifo = "/tmp/ostrelle-script-fifo-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string text;
+        bool loads;
+    };
+    for (const Case& c : {Case{"{\"frame\": 2, \"quit\": true}\n", true},
+                          Case{std::string(InputScript::kMaxBytes + 1, '\n'), false}}) {
+        // The writer of a shell's <(...): it writes and closes while the program reads.
+        std::thread writer([&] {
+            std::ofstream out(fifo, std::ios::binary);
+            out.write(c.text.data(), static_cast<std::streamsize>(c.text.size()));
+        });
+        std::string error;
+        const auto script = InputScript::Load(fifo, error);
+        writer.join();
+        EXPECT_EQ(script.has_value(), c.loads) << error;
+        if (!c.loads) EXPECT_EQ(error, fifo + ": a script is at most 16 MiB");
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST(InputScript, EventsComeInFrameOrder) {
