@@ -297,35 +297,11 @@ struct CheckedPair {
     CodecKey::KeyPtr privateKey, publicKey;
 };
 
-struct PkeyCtxDeleter {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
-
-PkeyCtxPtr CipherContext(EVP_PKEY* key, bool encrypt) {
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
-    if (!ctx) return nullptr;
-    const int init = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
-    if (init <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
-        return nullptr;
-#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
-    if (!encrypt) {
-        unsigned int implicitRejection = 0;
-        const OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION,
-                                      &implicitRejection),
-            OSSL_PARAM_construct_end()};
-        if (EVP_PKEY_CTX_set_params(ctx.get(), params) <= 0) return nullptr;
-    }
-#endif
-    return ctx;
-}
-
 // One block through the public key and back through the private key, as the codec uses them.
 bool RoundTrips(EVP_PKEY* publicKey, EVP_PKEY* privateKey) {
     static constexpr unsigned char probe[] = "{\"Language\":10} probe of the key pair";
-    const auto encryptCtx = CipherContext(publicKey, true);
-    const auto decryptCtx = CipherContext(privateKey, false);
+    const auto encryptCtx = CodecKey::CipherContext(publicKey, true);
+    const auto decryptCtx = CodecKey::CipherContext(privateKey, false);
     if (!encryptCtx || !decryptCtx) return false;
     Bytes block(kModulusBytes), back(kModulusBytes);
     std::size_t blockSize = block.size(), backSize = back.size();
@@ -356,7 +332,8 @@ std::optional<CheckedPair> CheckPair(std::string_view text, std::string& error) 
         error = publicKey.error;
         return std::nullopt;
     }
-    const PkeyCtxPtr checkCtx(EVP_PKEY_CTX_new_from_pkey(nullptr, privateKey.key.get(), nullptr));
+    const CodecKey::CipherContextPtr checkCtx(
+        EVP_PKEY_CTX_new_from_pkey(nullptr, privateKey.key.get(), nullptr));
     const bool checked = checkCtx && EVP_PKEY_check(checkCtx.get()) == 1;
     ERR_clear_error();
     if (!checked) {
@@ -461,6 +438,31 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
 }
 
 }  // namespace
+
+void CodecKey::CipherContextDeleter::operator()(EVP_PKEY_CTX* ctx) const {
+    EVP_PKEY_CTX_free(ctx);
+}
+
+CodecKey::CipherContextPtr CodecKey::CipherContext(EVP_PKEY* key, bool encrypt) {
+    CipherContextPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!ctx) return nullptr;
+    const int init = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
+    if (init <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
+        return nullptr;
+#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
+    // Newer OpenSSL answers a bad block with random bytes instead of an error; the codec
+    // must see the error to return none.
+    if (!encrypt) {
+        unsigned int implicitRejection = 0;
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION,
+                                      &implicitRejection),
+            OSSL_PARAM_construct_end()};
+        if (EVP_PKEY_CTX_set_params(ctx.get(), params) <= 0) return nullptr;
+    }
+#endif
+    return ctx;
+}
 
 void CodecKey::KeyDeleter::operator()(EVP_PKEY* key) const {
     EVP_PKEY_free(key);

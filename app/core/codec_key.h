@@ -24,6 +24,14 @@ public:
     /// An OpenSSL key that frees itself.
     using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 
+    struct CipherContextDeleter {
+        void operator()(EVP_PKEY_CTX* ctx) const;
+    };
+    using CipherContextPtr = std::unique_ptr<EVP_PKEY_CTX, CipherContextDeleter>;
+    /// A PKCS#1 v1.5 encryption or decryption context for `key` that reports a bad block as
+    /// an error (newer OpenSSL would otherwise answer it with random bytes); null on failure.
+    static CipherContextPtr CipherContext(EVP_PKEY* key, bool encrypt);
+
     /// A built key, or the reason there is none.
     struct Imported {
         KeyPtr key;

@@ -22,37 +22,10 @@ constexpr std::size_t kPaddingBytes = 11;
 std::mutex keyFileMutex;
 std::filesystem::path keyFile;
 
-struct CtxDeleter {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using CtxPtr = std::unique_ptr<EVP_PKEY_CTX, CtxDeleter>;
-
-CtxPtr MakeContext(EVP_PKEY* key, bool encrypt) {
-    CtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
-    if (!ctx) return nullptr;
-    const int init = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
-    if (init <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0) {
-        return nullptr;
-    }
-#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
-    // Newer OpenSSL answers a bad block with random bytes instead of an error; the codec
-    // must see the error to return none.
-    if (!encrypt) {
-        unsigned int implicitRejection = 0;
-        const OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION,
-                                      &implicitRejection),
-            OSSL_PARAM_construct_end()};
-        if (EVP_PKEY_CTX_set_params(ctx.get(), params) <= 0) return nullptr;
-    }
-#endif
-    return ctx;
-}
-
 std::optional<Bytes> Encrypt(const Bytes& data) {
     const auto key = CodecKey::LoadPublicKey(EncryptionTips::KeyFile());
     if (!key) return std::nullopt;
-    const auto ctx = MakeContext(key.get(), true);
+    const auto ctx = CodecKey::CipherContext(key.get(), true);
     if (!ctx) return std::nullopt;
     const std::size_t k = static_cast<std::size_t>(EVP_PKEY_get_bits(key.get())) / 8;
     if (k <= kPaddingBytes) return std::nullopt;
@@ -77,7 +50,7 @@ std::optional<Bytes> Encrypt(const Bytes& data) {
 std::optional<Bytes> Decrypt(const Bytes& data) {
     const auto key = CodecKey::LoadPrivateKey(EncryptionTips::KeyFile());
     if (!key) return std::nullopt;
-    const auto ctx = MakeContext(key.get(), false);
+    const auto ctx = CodecKey::CipherContext(key.get(), false);
     if (!ctx) return std::nullopt;
     const std::size_t k = static_cast<std::size_t>(EVP_PKEY_get_bits(key.get())) / 8;
     // A short last block can never decrypt.
