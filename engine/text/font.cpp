@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb.h>
 
 #include <cstring>
 #include <map>
@@ -50,12 +51,39 @@ Font::Font(FT_FaceRec_* face, std::string path, int faceIndex)
       faceIndex_(faceIndex),
       family_(face->family_name ? face->family_name : ""),
       style_(face->style_name ? face->style_name : ""),
-      unitsPerEm_(face->units_per_EM > 0 ? face->units_per_EM : 1000),
-      hasKerning_(FT_HAS_KERNING(face)) {}
+      unitsPerEm_(face->units_per_EM > 0 ? face->units_per_EM : 1000) {}
 
 Font::~Font() {
+    hb_font_destroy(shapingFont_);
     std::lock_guard lock(g_mutex);
     FT_Done_Face(face_);
+}
+
+hb_font_t* Font::shapingFont() const {
+    if (shapingFontTried_) return shapingFont_;
+    shapingFontTried_ = true;
+    // HarfBuzz maps the file itself and reads the tables it shapes with (GSUB, GPOS, hmtx)
+    // straight from it, leaving FreeType's glyph slot alone.
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path_.c_str());
+    if (!blob) {
+        LogError("Font::shapingFont(): HarfBuzz cannot read '" + path_ +
+                 "'; text in it is laid out without shaping");
+        return nullptr;
+    }
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex_));
+    hb_blob_destroy(blob);
+    if (hb_face_get_glyph_count(face) == 0) {
+        LogError("Font::shapingFont(): HarfBuzz finds no glyphs in face " +
+                 std::to_string(faceIndex_) + " of '" + path_ +
+                 "'; text in it is laid out without shaping");
+        hb_face_destroy(face);
+        return nullptr;
+    }
+    shapingFont_ = hb_font_create(face);
+    hb_face_destroy(face);
+    // Positions come back in font units; layout scales them to each text's size.
+    hb_font_set_scale(shapingFont_, unitsPerEm_, unitsPerEm_);
+    return shapingFont_;
 }
 
 std::shared_ptr<Font> Font::FromFile(const std::string& path, int faceIndex) {
@@ -67,8 +95,8 @@ std::shared_ptr<Font> Font::FromFile(const std::string& path, int faceIndex) {
     FT_Face face = nullptr;
     const FT_Error error = FT_New_Face(library, path.c_str(), faceIndex, &face);
     if (error != 0 || !face) {
-        LogError("Font::FromFile(): cannot open face " + std::to_string(faceIndex) + " of '" + path +
-                 "' (FreeType error " + std::to_string(error) + ")");
+        LogError("Font::FromFile(): cannot open face " + std::to_string(faceIndex) + " of '" +
+                 path + "' (FreeType error " + std::to_string(error) + ")");
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face)) {
@@ -99,7 +127,8 @@ std::shared_ptr<Font> Font::Find(std::string_view family, std::string_view style
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.first.c_str()));
         if (!key.second.empty())
-            FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(key.second.c_str()));
+            FcPatternAddString(pattern, FC_STYLE,
+                               reinterpret_cast<const FcChar8*>(key.second.c_str()));
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
@@ -111,7 +140,8 @@ std::shared_ptr<Font> Font::Find(std::string_view family, std::string_view style
             if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch && value)
                 file = reinterpret_cast<const char*>(value);
             int faceIndex = 0;
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) == FcResultMatch) index = faceIndex;
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) == FcResultMatch)
+                index = faceIndex;
             // fontconfig always answers with its best substitute; a label asking for a
             // family that is not installed should hear so rather than get another font.
             for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
@@ -124,7 +154,8 @@ std::shared_ptr<Font> Font::Find(std::string_view family, std::string_view style
         }
     }
     if (file.empty() || !familyMatches) {
-        LogError("Font::Find(): no installed font of family '" + key.first + "' (style '" + key.second + "')");
+        LogError("Font::Find(): no installed font of family '" + key.first + "' (style '" +
+                 key.second + "')");
         return nullptr;
     }
     auto font = FromFile(file, index);
@@ -162,16 +193,10 @@ float Font::Advance(uint32_t glyph, float pixelSize) const {
     return static_cast<float>(it->second) * pixelSize / static_cast<float>(unitsPerEm_);
 }
 
-float Font::Kerning(uint32_t left, uint32_t right, float pixelSize) const {
-    if (!hasKerning_) return 0;
-    FT_Vector delta{0, 0};
-    if (FT_Get_Kerning(face_, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
-    return static_cast<float>(delta.x) * pixelSize / static_cast<float>(unitsPerEm_);
-}
-
 std::optional<GlyphBitmap> Font::RenderGlyph(uint32_t glyph, int pixelSize, bool hinted) const {
     if (pixelSize <= 0) {
-        LogError("Font::RenderGlyph(): pixel size must be positive, got " + std::to_string(pixelSize));
+        LogError("Font::RenderGlyph(): pixel size must be positive, got " +
+                 std::to_string(pixelSize));
         return std::nullopt;
     }
     if (renderedSize_ != pixelSize) {
@@ -189,14 +214,15 @@ std::optional<GlyphBitmap> Font::RenderGlyph(uint32_t glyph, int pixelSize, bool
     GlyphBitmap out;
     out.left = slot->bitmap_left;
     out.top = slot->bitmap_top;
-    if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return out;
+    if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return out;
     out.width = static_cast<int>(bitmap.width);
     out.height = static_cast<int>(bitmap.rows);
     out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
     for (int y = 0; y < out.height; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width), row,
-                    static_cast<size_t>(out.width));
+        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width),
+                    row, static_cast<size_t>(out.width));
     }
     return out;
 }

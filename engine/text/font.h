@@ -1,5 +1,6 @@
-// A font face opened with FreeType: vertical metrics, glyph lookup, advances, kerning and
-// glyph rasterisation. Faces are found through fontconfig and shared per (file, face index).
+// A font face opened with FreeType: vertical metrics, glyph lookup, advances and glyph
+// rasterisation, and the same face for HarfBuzz to shape with. Faces are found through
+// fontconfig and shared per (file, face index).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/core/object.h"
 
 struct FT_FaceRec_;
+struct hb_font_t;
 
 namespace engine {
 
@@ -57,8 +59,6 @@ public:
     const std::string& familyName() const { return family_; }
     const std::string& styleName() const { return style_; }
     int unitsPerEm() const { return unitsPerEm_; }
-    /// True if the face has a kerning table FreeType can read (GPOS-only faces have none).
-    bool hasKerning() const { return hasKerning_; }
 
     /// Metrics scaled linearly to `pixelSize` (the em size in pixels).
     FontMetrics Metrics(float pixelSize) const;
@@ -66,8 +66,10 @@ public:
     uint32_t GlyphIndex(char32_t codepoint) const;
     /// Horizontal advance in pixels at `pixelSize`, unhinted so that it scales linearly.
     float Advance(uint32_t glyph, float pixelSize) const;
-    /// Kerning adjustment between two glyphs in pixels at `pixelSize` (0 without a table).
-    float Kerning(uint32_t left, uint32_t right, float pixelSize) const;
+    /// The face for HarfBuzz, scaled to font units (made on first use from the same file and
+    /// face index, so its glyph indices are FreeType's). Null, logged once, if HarfBuzz
+    /// cannot read the file.
+    hb_font_t* shapingFont() const;
     /// Rasterises one glyph as anti-aliased coverage at an integer pixel size; an empty
     /// bitmap for blank glyphs such as the space, nullopt if FreeType fails.
     std::optional<GlyphBitmap> RenderGlyph(uint32_t glyph, int pixelSize, bool hinted = true) const;
@@ -81,7 +83,8 @@ private:
     std::string family_;
     std::string style_;
     int unitsPerEm_ = 1000;
-    bool hasKerning_ = false;
+    mutable hb_font_t* shapingFont_ = nullptr;
+    mutable bool shapingFontTried_ = false;
     // Lookups are cached because layout asks for the same few characters every frame.
     mutable std::unordered_map<char32_t, uint32_t> glyphIndices_;
     mutable std::unordered_map<uint32_t, int> advances_;  // font units

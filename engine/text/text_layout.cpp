@@ -15,98 +15,118 @@ bool IsBreakSpace(char32_t c) {
     return c == U' ' || c == U'\t';
 }
 
-// Scripts written without spaces: a line may break between any two of their characters.
-bool IsCjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x2FFF) ||  // radicals, ideographic description
-           (c >= 0x3000 && c <= 0x303F) ||  // CJK symbols and punctuation
-           (c >= 0x3040 && c <= 0x31FF) ||  // kana, bopomofo, kana extensions
-           (c >= 0x3200 && c <= 0x4DBF) ||  // enclosed, compatibility, extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
-           (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7AF) ||  // hangul
-           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
-           (c >= 0xFF00 && c <= 0xFFEF) ||  // full- and half-width forms
-           (c >= 0x20000 && c <= 0x3FFFF);  // supplementary ideographs
-}
-
-// Closing brackets, punctuation, small kana and marks that must not begin a line.
-bool IsLineStartProhibited(char32_t c) {
-    static constexpr std::u32string_view kChars =
-        U")]}>.,:;!?%\u00BB\u2019\u201D\u2010\u2013\u2026\u2025"
-        U"\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301F\u3005\u303B\u30FC"
-        U"\u309D\u309E\u30FD\u30FE\u30FB\u30A0\u301C"
-        U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
-        U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
-        U"\uFF09\uFF3D\uFF5D\uFF60\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF05\uFF5E\uFF64\uFF61"
-        U"\uFF63\uFF70";
-    return kChars.find(c) != std::u32string_view::npos || (c >= 0x31F0 && c <= 0x31FF);
-}
-
-// Opening brackets that must not end a line.
-bool IsLineEndProhibited(char32_t c) {
-    static constexpr std::u32string_view kChars =
-        U"([{<\u00AB\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301D"
-        U"\uFF08\uFF3B\uFF5B\uFF5F\uFF62";
-    return kChars.find(c) != std::u32string_view::npos;
-}
-
-bool CanBreakBefore(char32_t previous, char32_t current) {
-    if (IsBreakSpace(current)) return false;  // spaces stay at the end of the line they follow
-    if (IsBreakSpace(previous)) return true;
-    if (IsLineStartProhibited(current) || IsLineEndProhibited(previous)) return false;
-    return IsCjk(previous) || IsCjk(current);
+// One set of ICU iterators serves every label: they are costly to make and layout runs on
+// the main thread only.
+LineBreaker& Breaker() {
+    static LineBreaker breaker;
+    return breaker;
 }
 
 }  // namespace
 
 float TextLayout::MeasureLine(size_t begin, size_t end) const {
-    while (end > begin && chars_[end - 1].space) --end;
+    while (end > begin && glyphs_[end - 1].space) --end;
+    if (end == begin) return 0;
     float width = 0;
-    for (size_t i = begin; i < end; ++i)
-        width += chars_[i].advance + (i > begin ? chars_[i].kerning : 0.0f);
+    for (size_t i = begin; i + 1 < end; ++i) width += glyphs_[i].advance;
     // The last glyph's pixels may reach past its advance; count them so that right
     // alignment and wrapping keep them inside the rect.
-    if (end > begin) width += std::max(0.0f, chars_[end - 1].inkRight - chars_[end - 1].advance);
-    return width;
+    const Glyph& last = glyphs_[end - 1];
+    return width + std::max(last.advance, last.inkRight);
 }
 
-void TextLayout::BreakParagraph(size_t begin, size_t end, float maxWidth, bool wrap) {
-    if (!wrap || end - begin <= 1) {
-        lines_.push_back(Line{begin, end, MeasureLine(begin, end)});
-        return;
+size_t TextLayout::BreakInsideWord(size_t lineStart, size_t overflowAt, size_t end) const {
+    size_t at = overflowAt;
+    while (at > lineStart && !glyphs_[at].clusterStart) --at;
+    if (at == lineStart) {
+        // The line's first cluster alone is wider than the line: it keeps the line to itself.
+        at = lineStart + 1;
+        while (at < end && !glyphs_[at].clusterStart) ++at;
+        return at;
     }
+    // Closing marks stay off the start of the next line, and opening ones off the end of
+    // this one, when there is room to move the break back.
+    for (size_t k = at; k > lineStart;) {
+        if (!LineBreaker::IsLineStartProhibited(glyphs_[k].codepoint) &&
+            !LineBreaker::IsLineEndProhibited(glyphs_[k - 1].codepoint))
+            return k;
+        do --k;
+        while (k > lineStart && !glyphs_[k].clusterStart);
+    }
+    return at;
+}
+
+void TextLayout::BreakParagraph(size_t begin, size_t end, float maxWidth) {
     size_t lineStart = begin;
     while (lineStart < end) {
         float x = 0;
         size_t breakAt = end;
-        size_t lastBreak = end;  // none yet
+        size_t phrase = end, character = end;  // the last place of each kind on this line
         for (size_t i = lineStart; i < end; ++i) {
-            const Char& c = chars_[i];
-            if (i > lineStart && CanBreakBefore(chars_[i - 1].codepoint, c.codepoint))
-                lastBreak = i;
-            const float kerning = i > lineStart ? c.kerning : 0.0f;
-            const float right = x + kerning + std::max(c.advance, c.inkRight);
-            if (!c.space && i > lineStart && right > maxWidth + kEpsilon) {
-                if (lastBreak != end) {
-                    breakAt = lastBreak;
-                } else {
-                    // A word wider than the line breaks between characters, still keeping
-                    // closing marks off the start of the next line when there is room to.
-                    breakAt = i;
-                    while (breakAt > lineStart + 1 &&
-                           (IsLineStartProhibited(chars_[breakAt].codepoint) ||
-                            IsLineEndProhibited(chars_[breakAt - 1].codepoint)))
-                        --breakAt;
-                }
+            const Glyph& g = glyphs_[i];
+            if (i > lineStart && g.breakBefore != BreakKind::None) {
+                character = i;
+                if (g.breakBefore == BreakKind::Phrase) phrase = i;
+            }
+            const float right = x + std::max(g.advance, g.inkRight);
+            if (!g.space && i > lineStart && right > maxWidth + kEpsilon) {
+                breakAt = phrase != end      ? phrase
+                          : character != end ? character
+                                             : BreakInsideWord(lineStart, i, end);
                 break;
             }
-            x += kerning + c.advance;
+            x += g.advance;
         }
         lines_.push_back(Line{lineStart, breakAt, MeasureLine(lineStart, breakAt)});
         if (breakAt == end) return;
         lineStart = breakAt;
         // Spaces where a line wrapped are swallowed by the break.
-        while (lineStart < end && chars_[lineStart].space) ++lineStart;
+        while (lineStart < end && glyphs_[lineStart].space) ++lineStart;
+    }
+}
+
+void TextLayout::FindBreaks(size_t begin) {
+    Breaker().Find(paragraph_, breaks_);
+    for (size_t i = begin; i < glyphs_.size(); ++i) {
+        Glyph& g = glyphs_[i];
+        g.breakBefore = BreakKind::None;
+        if (g.clusterStart) g.breakBefore = breaks_[shaped_[i - begin].cluster];
+    }
+}
+
+void TextLayout::AddParagraph(const Font& font, GlyphAtlas& atlas, float size) {
+    shaped_.clear();
+    shaper_.Shape(font, paragraph_, size, shaped_);
+    const float scale = size / static_cast<float>(atlas.pixelSize());
+    const float margin = static_cast<float>(atlas.spread());
+    const uint32_t spaceGlyph = font.GlyphIndex(U' ');
+    for (size_t i = 0; i < shaped_.size(); ++i) {
+        const ShapedGlyph& s = shaped_[i];
+        const char32_t c = paragraph_[s.cluster];
+        Glyph g{c,
+                s.glyph,
+                s.advance,
+                s.offsetX,
+                s.offsetY,
+                0,
+                IsBreakSpace(c),
+                i == 0 || shaped_[i - 1].cluster != s.cluster,
+                BreakKind::None,
+                nullptr};
+        if (c == U'\t') {
+            g.glyph = spaceGlyph;
+            g.advance = 4 * font.Advance(spaceGlyph, size);
+            g.offsetX = g.offsetY = 0;
+        } else if (!g.space) {
+            // Atlas entries never move in memory, so the pointer stays good for this call.
+            const AtlasGlyph* a = atlas.Glyph(g.glyph);
+            if (a && a->HasPixels()) {
+                g.atlasGlyph = a;
+                g.inkRight =
+                    g.offsetX + (a->bearingX + static_cast<float>(a->width) - margin) * scale;
+            }
+        }
+        glyphs_.push_back(g);
     }
 }
 
@@ -151,49 +171,36 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas,
                    " bytes is cut to its first " + std::to_string(codepoints_.size()) +
                    " characters");
     }
-    chars_.clear();
+    glyphs_.clear();
     lines_.clear();
     if (codepoints_.empty()) return;
 
     const bool wrap = settings.horizontalOverflow == HorizontalOverflow::Wrap;
     const float maxWidth = std::max(0.0f, settings.rect.width);
-    const float spaceAdvance = font->Advance(font->GlyphIndex(U' '), size);
-    const bool kerning = font->hasKerning();
-    const float scale = size / static_cast<float>(atlas.pixelSize());
-    const float margin = static_cast<float>(atlas.spread());
-    size_t paragraphStart = 0;
+    paragraph_.clear();
     for (size_t k = 0; k <= codepoints_.size(); ++k) {
         const char32_t c = k < codepoints_.size() ? codepoints_[k] : U'\n';
         if (c == U'\n' || c == 0x2028 || c == 0x2029) {
-            BreakParagraph(paragraphStart, chars_.size(), maxWidth, wrap);
-            out.preferredWidth =
-                std::max(out.preferredWidth, MeasureLine(paragraphStart, chars_.size()));
-            paragraphStart = chars_.size();
+            const size_t begin = glyphs_.size();
+            AddParagraph(*font, atlas, size);
+            const float width = MeasureLine(begin, glyphs_.size());
+            out.preferredWidth = std::max(out.preferredWidth, width);
+            // ICU is asked only about paragraphs that do not fit on one line.
+            if (wrap && width > maxWidth + kEpsilon && glyphs_.size() - begin > 1) {
+                FindBreaks(begin);
+                BreakParagraph(begin, glyphs_.size(), maxWidth);
+            } else {
+                lines_.push_back(Line{begin, glyphs_.size(), width});
+            }
+            paragraph_.clear();
             continue;
         }
         if (c < 0x20 && c != U'\t') continue;  // other controls (\r among them) take no room
         if (c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;
-        Char ch{c, 0, 0, 0, 0, IsBreakSpace(c), nullptr};
-        if (c == U'\t') {
-            ch.glyph = font->GlyphIndex(U' ');
-            ch.advance = 4 * spaceAdvance;
-        } else {
-            ch.glyph = font->GlyphIndex(c);
-            ch.advance = font->Advance(ch.glyph, size);
-        }
-        if (!ch.space) {
-            // Atlas entries never move in memory, so the pointer stays good for this call.
-            const AtlasGlyph* g = atlas.Glyph(ch.glyph);
-            if (g && g->HasPixels()) {
-                ch.atlasGlyph = g;
-                ch.inkRight = (g->bearingX + static_cast<float>(g->width) - margin) * scale;
-            }
-        }
-        if (kerning && chars_.size() > paragraphStart)
-            ch.kerning = font->Kerning(chars_.back().glyph, ch.glyph, size);
-        chars_.push_back(ch);
+        paragraph_.push_back(c);
     }
 
+    const float scale = size / static_cast<float>(atlas.pixelSize());
     const FontMetrics metrics = font->Metrics(size);
     const float pitch = metrics.lineHeight * settings.lineSpacing;
     const float extent = metrics.ascender - metrics.descender;
@@ -222,14 +229,13 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas,
         const float baseline = top - metrics.ascender - static_cast<float>(l) * pitch;
         float pen = settings.rect.x + (settings.rect.width - line.width) * alignFactor;
         for (size_t i = line.begin; i < line.end; ++i) {
-            const Char& c = chars_[i];
-            if (i > line.begin) pen += c.kerning;
+            const Glyph& c = glyphs_[i];
             if (const AtlasGlyph* g = c.atlasGlyph) {
                 GlyphQuad q;
-                q.min = {pen + g->bearingX * scale,
-                         baseline + (g->bearingY - static_cast<float>(g->height)) * scale};
-                q.max = {q.min.x + static_cast<float>(g->width) * scale,
-                         baseline + g->bearingY * scale};
+                const float x = pen + c.offsetX, y = baseline + c.offsetY;
+                q.min = {x + g->bearingX * scale,
+                         y + (g->bearingY - static_cast<float>(g->height)) * scale};
+                q.max = {q.min.x + static_cast<float>(g->width) * scale, y + g->bearingY * scale};
                 // Pixel rect for now: a later glyph may grow the page before the end.
                 q.uvTopLeft = {static_cast<float>(g->x), static_cast<float>(g->y)};
                 q.uvBottomRight = {static_cast<float>(g->x + g->width),
@@ -237,6 +243,7 @@ void TextLayout::Layout(std::string_view utf8, GlyphAtlas& atlas,
                 q.page = g->page;
                 q.line = l;
                 q.codepoint = c.codepoint;
+                q.glyph = c.glyph;
                 out.quads.push_back(q);
             }
             pen += c.advance;

@@ -1,7 +1,8 @@
-// Lays UTF-8 text out in a rectangle as glyph quads: explicit and automatic line breaks
-// (Latin at spaces, CJK between characters with line-start rules), alignment and overflow.
-// A closing mark that would start a line takes the character before it along to the next
-// line, so every line still fits the rect.
+// Lays UTF-8 text out in a rectangle as glyph quads: shaped with HarfBuzz (the font's
+// kerning and ligatures), explicit and automatic line breaks (found by ICU: Latin at spaces,
+// Japanese between phrases, between characters inside a phrase wider than the line),
+// alignment and overflow. A word wider than the line breaks between characters, keeping
+// closing marks off the start of a line where it can, so every line still fits the rect.
 //
 // Coordinates: quads are in the same local space as `settings.rect`, y up; pass
 // Rect(0, 0, w, h) to get them relative to the rect's bottom-left corner.
@@ -14,6 +15,8 @@
 
 #include "engine/core/math.h"
 #include "engine/text/glyph_atlas.h"
+#include "engine/text/line_breaker.h"
+#include "engine/text/text_shaper.h"
 
 namespace engine {
 
@@ -49,7 +52,9 @@ struct GlyphQuad {
     Vector2 uvTopLeft, uvBottomRight;
     int page = 0;
     int line = 0;
+    /// The first character the glyph stands for (a ligature stands for several).
     char32_t codepoint = 0;
+    uint32_t glyph = 0;
 };
 
 /// What a layout produced.
@@ -86,26 +91,35 @@ public:
                             const TextLayoutSettings& settings);
 
 private:
-    struct Char {
-        char32_t codepoint;
+    struct Glyph {
+        char32_t codepoint;  // first character of the glyph's cluster
         uint32_t glyph;
-        float advance;
-        float kerning;   // with the previous character of the paragraph
-        float inkRight;  // right edge of the drawn pixels from the pen, when past the advance
+        float advance;           // shaped: kerning with the next glyph included
+        float offsetX, offsetY;  // from the pen
+        float inkRight;          // right edge of the drawn pixels from the pen
         bool space;
+        bool clusterStart;  // lines start only where a cluster does
+        BreakKind breakBefore;
         const AtlasGlyph* atlasGlyph;  // null when there is nothing to draw
     };
     struct Line {
-        size_t begin, end;  // indices into chars_
+        size_t begin, end;  // indices into glyphs_
         float width;        // without trailing spaces
     };
 
-    void BreakParagraph(size_t begin, size_t end, float maxWidth, bool wrap);
+    void AddParagraph(const Font& font, GlyphAtlas& atlas, float size);
+    void FindBreaks(size_t begin);
+    void BreakParagraph(size_t begin, size_t end, float maxWidth);
+    size_t BreakInsideWord(size_t lineStart, size_t overflowAt, size_t end) const;
     float MeasureLine(size_t begin, size_t end) const;
 
     std::u32string codepoints_;
-    std::vector<Char> chars_;
+    std::u32string paragraph_;  // the paragraph being added, without control characters
+    std::vector<ShapedGlyph> shaped_;
+    std::vector<BreakKind> breaks_;
+    std::vector<Glyph> glyphs_;
     std::vector<Line> lines_;
+    TextShaper shaper_;
 };
 
 }  // namespace engine

@@ -142,34 +142,95 @@ TEST_F(TextLayoutTest, LatinWrapsAtSpacesAndBreaksOverlongWords) {
               (std::vector<std::u32string>{U"a", U"mmmmmmmm"}));
 }
 
-struct ProhibitionCase {
+struct BreakCase {
     const char* text;
+    float ems;  // line width in ems; ideographs, kana and these marks are one em wide
     std::vector<std::u32string> lines;
 };
 
-class LineStartRules : public TextLayoutTest,
-                       public ::testing::WithParamInterface<ProhibitionCase> {};
+class JapaneseBreaks : public TextLayoutTest, public ::testing::WithParamInterface<BreakCase> {};
 
-// Ideographs, kana and these marks are one em wide: a 100 px line holds five at 20 px.
-TEST_P(LineStartRules, ClosingMarksStayWithThePreviousCharacter) {
-    const TextLayoutResult r = Run(GetParam().text, Box(100, 400));
+// Lines break between phrases; a phrase wider than the line breaks between characters, but
+// never before a closing mark, a small kana or the long-vowel mark, nor after an opening one.
+TEST_P(JapaneseBreaks, BetweenPhrasesThenByTheStrictRules) {
+    const TextLayoutResult r = Run(GetParam().text, Box(20 * GetParam().ems, 400));
     EXPECT_EQ(Lines(r), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, LineStartRules,
-    ::testing::Values(ProhibitionCase{"あいうえおかき", {U"あいうえお", U"かき"}},
-                      ProhibitionCase{"あいうえお。かき", {U"あいうえ", U"お。かき"}},
-                      ProhibitionCase{"あいうえお、かき", {U"あいうえ", U"お、かき"}},
-                      ProhibitionCase{"あいう「えお」かき", {U"あいう「え", U"お」かき"}},
-                      ProhibitionCase{"あいうえ「お」", {U"あいうえ", U"「お」"}},
-                      ProhibitionCase{"あいうえ（お）", {U"あいうえ", U"（お）"}},
-                      ProhibitionCase{"あいうえお！？", {U"あいうえ", U"お！？"}},
-                      ProhibitionCase{"写真を撮ったよ", {U"写真を撮っ", U"たよ"}},
-                      ProhibitionCase{"カメラを持ったよ", {U"カメラを", U"持ったよ"}},
-                      ProhibitionCase{"はいはいはーい", {U"はいはい", U"はーい"}},
-                      ProhibitionCase{"カメラのシャッター", {U"カメラの", U"シャッター"}},
-                      ProhibitionCase{"あいうえおOK", {U"あいうえお", U"OK"}}));
+    Table, JapaneseBreaks,
+    ::testing::Values(
+        BreakCase{"パーソナライズ広告", 8, {U"パーソナライズ", U"広告"}},
+        BreakCase{"広告をカスタマイズしますか？", 8, {U"広告を", U"カスタマイズしま", U"すか？"}},
+        BreakCase{"写真を撮りました。", 5, {U"写真を", U"撮りまし", U"た。"}},
+        BreakCase{"「カメラ」を開きます", 5, {U"「カメラ」", U"を開きます"}},
+        BreakCase{"山が見えます（５ｋｍ）", 5, {U"山が", U"見えます", U"（５ｋｍ）"}},
+        BreakCase{"あいうえ「お」", 5, {U"あいうえ", U"「お」"}},
+        BreakCase{"あいうえ（お）", 5, {U"あいうえ", U"（お）"}},
+        BreakCase{"写真を撮ったよ", 5, {U"写真を撮っ", U"たよ"}},
+        BreakCase{"カメラを持ったよ", 5, {U"カメラを", U"持ったよ"}},
+        BreakCase{"はいはいはーい", 5, {U"はいはい", U"はーい"}},
+        BreakCase{"カメラのシャッター", 5, {U"カメラの", U"シャッター"}},
+        BreakCase{"シャッター", 3, {U"シャッ", U"ター"}},
+        BreakCase{"あいうえおOK", 5, {U"あいうえお", U"OK"}}));
+
+// The consent question's words stay whole at any width they fit in.
+TEST_F(TextLayoutTest, JapaneseWordsAreNeverSplitAcrossLines) {
+    const std::u32string text = DecodeUtf8(
+        "あなたのデータを使って広告をカスタマイズしますか？"
+        "このアプリのパートナーは広告のパーソナライズのために端末識別子などの情報を収集して"
+        "パートナーに提供しています。");
+    for (int ems = 7; ems <= 20; ++ems) {
+        SCOPED_TRACE(ems);
+        std::string utf8;
+        for (char32_t c : text) AppendUtf8(c, utf8);
+        const TextLayoutResult r = Run(utf8, Box(20.0f * static_cast<float>(ems), 2000));
+        std::u32string joined;
+        for (const std::u32string& line : Lines(r)) joined += line + U'|';
+        EXPECT_NE(joined.find(U"カスタマイズ"), std::u32string::npos);
+        EXPECT_NE(joined.find(U"パーソナライズ"), std::u32string::npos);
+        EXPECT_NE(joined.find(U"パートナー"), std::u32string::npos);
+        for (const GlyphQuad& q : r.quads) EXPECT_LE(q.max.x, 20.0f * static_cast<float>(ems));
+    }
+}
+
+TEST_F(TextLayoutTest, KernedPairsSitCloserThanTheirAdvances) {
+    // At 100 px the font's pair kerning moves "o" several pixels under the "T".
+    auto atlas = GlyphAtlas::Shared(font_, 100, GlyphAtlasMode::Alpha);
+    auto width = [&](const char* text) {
+        return layout_.Layout(text, *atlas, Box(2000, 200, 100)).preferredWidth;
+    };
+    auto advance = [&](char32_t c) { return font_->Advance(font_->GlyphIndex(c), 100); };
+    for (const char* pair : {"To", "AV", "Yo"}) {
+        SCOPED_TRACE(pair);
+        const float apart = width(std::string(1, pair[0]).c_str()) + width(pair + 1);
+        EXPECT_LT(width(pair), apart - 1.0f);
+        const TextLayoutResult r = layout_.Layout(pair, *atlas, Box(2000, 200, 100));
+        ASSERT_EQ(r.quads.size(), 2u);
+        const float pen = r.quads[1].min.x - atlas->Find(r.quads[1].glyph)->bearingX;
+        EXPECT_LT(pen, advance(static_cast<char32_t>(pair[0])) - 1.0f);
+    }
+    // A pair the font does not kern keeps the plain advances.
+    EXPECT_FLOAT_EQ(width("oo"), advance(U'o') + width("o"));
+}
+
+TEST_F(TextLayoutTest, LigaturesReplaceTheirLetters) {
+    // The font draws "fi" with its ligature glyph, the one it maps U+FB01 to.
+    const uint32_t ligature = font_->GlyphIndex(U'\uFB01');
+    ASSERT_NE(ligature, Font::kNotDefGlyph);
+    const TextLayoutResult r = Run("a fine file", Box(1000, 100));
+    std::vector<uint32_t> glyphs;
+    for (const GlyphQuad& q : r.quads) glyphs.push_back(q.glyph);
+    EXPECT_EQ(glyphs,
+              (std::vector<uint32_t>{font_->GlyphIndex(U'a'), ligature, font_->GlyphIndex(U'n'),
+                                     font_->GlyphIndex(U'e'), ligature, font_->GlyphIndex(U'l'),
+                                     font_->GlyphIndex(U'e')}));
+    EXPECT_EQ(r.quads[1].codepoint, U'f');  // the ligature stands for its first letter on
+    // A line breaks between words, never inside the ligature's cluster.
+    const float word = Run("fine", Box(1000, 100)).preferredWidth;
+    EXPECT_EQ(Lines(Run("fine fine", Box(word + 1, 100))),
+              (std::vector<std::u32string>{U"fne", U"fne"}));
+}
 
 TEST_F(TextLayoutTest, OverflowKeepsParagraphsOnOneLine) {
     TextLayoutSettings s = Box(50, 300);

@@ -116,7 +116,7 @@ TEST_F(UiRendererGpuTest, TextWithJapaneseAndLatinCoversItsRectOnly) {
                                   {float(box.width), float(box.height)}});
     auto* text = rt->sceneObject()->AddComponent<Text>();
     text->fontSize = 20;
-    text->SetText("Hello 日本語です 和文も折り返して切り詰める");
+    text->SetText("Hello 日本語 和文も折り返して切り詰める");
     host->Step();
     const auto px = Frame();
     // The first line lays "Hello " on the left and Japanese on the right; later lines are cut.
