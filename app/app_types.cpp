@@ -21,6 +21,7 @@
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
 #include "app/ui/gradation_image.h"
+#include "app/ui/toggle_state_color.h"
 #include "app/ui/vorlent_marking.h"
 #include "engine/core/type_registry.h"
 
@@ -44,6 +45,7 @@ void RegisterAppTypes() {
     RegisterARRollTypes();
     RegisterPaintTestTypes();
     RegisterButtonSwitchTypes();
+    RegisterToggleStateColorTypes();
     RegisterVorlentMarkingTypes();
     RegisterEarthCurvatureTypes();
     RegisterOpenCVTestTypes();

@@ -19,6 +19,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/persistent_store.h"
 #include "engine/render/render_types.h"
+#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -38,6 +39,20 @@ T* Find(const std::string& name) {
 bool IsOn(const std::string& toggleObject) {
     auto* t = Find<engine::Toggle>(toggleObject);
     return t && t->isOn();
+}
+
+/// Whether a segment of a choice control shows its fill: the first image below the toggle.
+bool FillShown(const std::string& toggleObject) {
+    SceneObject* o = SceneObject::Find(toggleObject);
+    if (!o) return false;
+    for (auto* image : o->GetComponentsInChildren<engine::Image>(true))
+        if (image->sceneObject() != o)
+            return image->sceneObject()->activeInHierarchy() && image->drawColor().a > 0.5f;
+    return false;
+}
+
+float Luma(const engine::Color& c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
 }
 
 std::string LabelOf(const std::string& path) {
@@ -262,7 +277,7 @@ TEST_F(HomeTest, StartSavesTheOptionsAndSwapsToTheCameraScene) {
     Launch(engine::SystemLanguage::English, Answered(true, 3, TextLanguage::English));
     ASSERT_TRUE(host->Click("FarToggle"));
     host->Step(2);
-    ASSERT_TRUE(host->Click("FrontToggle"));  // on in the record: now back camera
+    ASSERT_TRUE(host->Click("BackToggle"));  // front in the record: now back camera
     host->Step(2);
     ASSERT_TRUE(host->Click("JapaneseToggle"));
     host->Step(2);
@@ -279,6 +294,34 @@ TEST_F(HomeTest, StartSavesTheOptionsAndSwapsToTheCameraScene) {
     EXPECT_FLOAT_EQ(record->Options.MtDistance, 42);
     EXPECT_FALSE(record->Options.IsFrontCamera);
     EXPECT_EQ(record->Language, TextLanguage::Japanese);
+}
+
+TEST_F(HomeTest, TheChosenSegmentOfEachChoiceIsFilledWithALighterLabel) {
+    Launch(engine::SystemLanguage::English, Answered(true, 3, TextLanguage::English));
+    struct Control {
+        const char* first;
+        const char* second;
+    };
+    for (const Control& c :
+         {Control{"NearToggle", "FarToggle"}, Control{"EnglishToggle", "JapaneseToggle"},
+          Control{"FrontToggle", "BackToggle"}}) {
+        // To the other one, back, and the chosen one again (it stays chosen).
+        for (const char* chosen : {c.second, c.first, c.first}) {
+            const std::string other = chosen == c.first ? c.second : c.first;
+            SCOPED_TRACE(std::string(chosen) + " over " + other);
+            ASSERT_TRUE(host->Click(chosen));
+            host->Step(15);  // the fills' fades
+            EXPECT_TRUE(IsOn(chosen));
+            EXPECT_FALSE(IsOn(other));
+            EXPECT_TRUE(FillShown(chosen));
+            EXPECT_FALSE(FillShown(other));
+            auto* chosenLabel =
+                SceneObject::Find(chosen)->FindChildComponent<engine::Text>("Label");
+            auto* otherLabel = SceneObject::Find(other)->FindChildComponent<engine::Text>("Label");
+            ASSERT_TRUE(chosenLabel && otherLabel);
+            EXPECT_GT(Luma(chosenLabel->color), Luma(otherLabel->color) + 0.3f);
+        }
+    }
 }
 
 TEST(DistanceLabelText, OneDecimalOrWhole) {
