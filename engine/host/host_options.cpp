@@ -42,9 +42,28 @@ std::string HostUsage() {
                 [--camera auto|synthetic|device:N|file:PATH] [--data-dir DIR] [--config-dir DIR]
                 [--assets DIR] [--script FILE] [--frames N] [--out DIR] [--fps N] [--help] [--version]
 
-Without --headless a window opens (a display is needed). With --headless the app renders
-offscreen at a fixed step of 1/--fps s, plays the --script and exits after its last event
-or after --frames N. The phone starts upright, its back camera towards the horizon.
+Without --headless a window opens (a display is needed). The phone starts upright, its
+back camera towards the horizon.
+
+Options:
+  --headless            render offscreen (no display) at a fixed step, play the --script,
+                        exit after its last event, after --frames, or else after 60 frames
+  --size WxH            the screen in pixels (window 540x960, headless 720x1280)
+  --safe-area X,Y,W,H   the safe area in pixels from the bottom-left (default: all of it)
+  --lang en|ja          the language, over the system's (LC_ALL, LC_MESSAGES, LANG)
+  --camera SOURCE       the camera screen's picture: auto (first capture device, else
+                        synthetic), synthetic (our own, the same in every run), device:N
+                        (/dev/videoN), file:PATH (a video, looping, or a still image)
+  --data-dir DIR        settings and shared pictures (default $XDG_DATA_HOME/ostrelle,
+                        ~/.local/share/ostrelle)
+  --config-dir DIR      the settings' key (default $XDG_CONFIG_HOME/ostrelle, ~/.config/...)
+  --assets DIR          scenes, templates, fonts, sprites (default: installed, else source)
+  --script FILE         headless: input events to play, JSON Lines (below; a file or a pipe)
+  --frames N            headless: stop after N frames
+  --out DIR             where the script's screenshots go (default: the current folder)
+  --fps N               headless: frames a second, the fixed step is 1/N s (default 60)
+  --help                this text
+  --version             the program's name and version
 
 Input script: JSON Lines, one event a line, applied at the start of its frame (from 0):
   {"frame": 30, "click": "StartButton"}          tap the centre of an active object (name or path)

@@ -314,6 +314,38 @@ TEST(HostOptions, ParseTable) {
     EXPECT_EQ(o->width, 720) << "headless defaults to the design size";
 }
 
+TEST(HostOptions, EveryOptionTakenIsExplainedOnItsOwnLineOfTheHelp) {
+    // Each option with a value the parser takes; the help gives it a line of its own,
+    // the option first and a few words after it.
+    const std::vector<std::vector<std::string>> options = {
+        {"--headless"},
+        {"--size", "720x1280"},
+        {"--safe-area", "0,0,720,1280"},
+        {"--lang", "ja"},
+        {"--camera", "synthetic"},
+        {"--data-dir", "d"},
+        {"--config-dir", "c"},
+        {"--assets", "a"},
+        {"--script", "s.jsonl"},
+        {"--frames", "3"},
+        {"--out", "o"},
+        {"--fps", "30"},
+        {"--help"},
+        {"--version"},
+    };
+    const std::string usage = HostUsage();
+    for (const auto& args : options) {
+        SCOPED_TRACE(args[0]);
+        std::string error;
+        EXPECT_TRUE(ParseHostOptions(args, error)) << error;
+        const size_t line = usage.find("\n  " + args[0]);
+        ASSERT_NE(line, std::string::npos);
+        const size_t end = usage.find('\n', line + 1);
+        const std::string text = usage.substr(line + 3, end - line - 3);
+        EXPECT_GT(text.size(), args[0].size() + 10) << "no words after the option: " << text;
+    }
+}
+
 /// Runs the program (after `env`, a command such as "env -u DISPLAY", if given); returns
 /// the exit status and stderr.
 std::pair<int, std::string> RunProgram(const std::string& args, const std::string& env = "") {
