@@ -7,9 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/capture/device_source.h"
-#include "engine/capture/file_source.h"
 #include "engine/capture/frame_fit.h"
+#include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -135,12 +134,12 @@ void CaptureSession::Start() {
             return;
         }
         if (sourceName_ == "auto") {
-            if (DeviceSource::PresentDevices().empty()) {
+            if (PresentCaptureDevices().empty()) {
                 LogInfo("CameraCapture: no capture device; using the synthetic camera");
                 UseSynthetic();
                 return;
             }
-            source = std::make_unique<DeviceSource>(-1, request_);
+            source = MakeDeviceSource(-1, request_);
         } else if (sourceName_.rfind("device:", 0) == 0) {
             int index = -1;
             try {
@@ -156,9 +155,9 @@ void CaptureSession::Start() {
                 running_ = false;
                 return;
             }
-            source = std::make_unique<DeviceSource>(index, request_);
+            source = MakeDeviceSource(index, request_);
         } else if (sourceName_.rfind("file:", 0) == 0 && sourceName_.size() > 5) {
-            source = std::make_unique<FileSource>(sourceName_.substr(5), request_);
+            source = MakeFileSource(sourceName_.substr(5), request_);
         } else {
             pending_ = CaptureError{CaptureErrorCode::Unspecified,
                                     "unknown camera source '" + sourceName_ + "'"};

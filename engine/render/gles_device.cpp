@@ -211,12 +211,15 @@ bool GlesDevice::Init(int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (!CreateScreen(width, height)) return false;
+    viewport_ = {0, 0, screenWidth_, screenHeight_};
+    BeginFrameRecording();
     return CheckGl("GlesDevice::Create()", true);
 }
 
 GlesDevice::~GlesDevice() {
     ExpireLifetime();
     FlushPending();
+    for (void* sync : fences_) glDeleteSync(static_cast<GLsync>(sync));
     for (auto& [id, t] : targets_) {
         glDeleteFramebuffers(1, &t.fbo);
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
@@ -286,11 +289,14 @@ void GlesDevice::ReleaseScreen() {
 
 void GlesDevice::ResizeScreen(int width, int height) {
     if (width == screenWidth_ && height == screenHeight_) return;
+    FlushRecorded();
     CreateScreen(width, height);
+    lastValid_ = false;  // the new screen holds no picture yet
 }
 
 void GlesDevice::BlitScreenToDefaultFramebuffer(int width, int height) {
     if (width <= 0 || height <= 0) return;
+    FlushRecorded();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
@@ -310,12 +316,23 @@ void GlesDevice::BlitScreenToDefaultFramebuffer(int width, int height) {
 }
 
 void GlesDevice::Present() {
+    FlushRecorded();
     FlushPending();
-    if (presenter_)
-        presenter_(*this);
-    else
+    ++framesPresented_;
+    lastSkipped_ = !frameExecuted_;
+    if (lastSkipped_) {
+        ++framesSkipped_;  // the screen (and the window) still show this picture
+        WaitForFramesInFlight(kMaxFramesInFlight);
+    } else {
+        if (presenter_) presenter_(*this);
+        fences_.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
         glFlush();
+        WaitForFramesInFlight(kMaxFramesInFlight);
+    }
     CheckGl("GlesDevice::Present()");
+    std::swap(frame_, last_);
+    lastValid_ = frameComplete_;
+    BeginFrameRecording();
 }
 
 // ---- deferred release -------------------------------------------------------------------
@@ -394,7 +411,9 @@ void GlesDevice::UpdateTexture(TextureHandle texture, int width, int height, Pix
                  " bytes given, " + std::to_string(bytes) + " expected");
         return;
     }
+    BeforeChange(0, texture.id, 0, 0);
     TextureRecord& r = it->second;
+    ++r.version;
     glBindTexture(GL_TEXTURE_2D, r.gl);
     const GlFormat gl = ToGl(format);
     if (r.width == width && r.height == height && r.format == format) {
@@ -427,6 +446,8 @@ void GlesDevice::SetTextureSampling(TextureHandle texture, FilterMode filter, Wr
         LogError("GlesDevice::SetTextureSampling(): unknown texture " + std::to_string(texture.id));
         return;
     }
+    BeforeChange(0, texture.id, 0, 0);
+    ++it->second.version;
     it->second.mipmaps = mipmaps;
     glBindTexture(GL_TEXTURE_2D, it->second.gl);
     const bool point = filter == FilterMode::Point;
@@ -446,6 +467,8 @@ void GlesDevice::GenerateMipmaps(TextureHandle texture) {
         LogError("GlesDevice::GenerateMipmaps(): unknown texture " + std::to_string(texture.id));
         return;
     }
+    BeforeChange(0, texture.id, 0, 0);
+    ++it->second.version;
     glBindTexture(GL_TEXTURE_2D, it->second.gl);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -465,6 +488,7 @@ void GlesDevice::DestroyTexture(TextureHandle texture) {
 void GlesDevice::ReleaseTexture(TextureHandle texture) {
     auto it = textures_.find(texture.id);
     if (it == textures_.end() || it->second.ownedByTarget) return;
+    BeforeChange(0, texture.id, 0, 0);
     glDeleteTextures(1, &it->second.gl);
     textures_.erase(it);
 }
@@ -542,6 +566,7 @@ void GlesDevice::DestroyRenderTarget(RenderTargetHandle target) {
 void GlesDevice::ReleaseTarget(RenderTargetHandle target) {
     auto it = targets_.find(target.id);
     if (it == targets_.end()) return;
+    BeforeChange(0, it->second.colour.id, target.id, 0);
     if (target_ == target) BeginTarget({});
     glDeleteFramebuffers(1, &it->second.fbo);
     if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
@@ -602,6 +627,8 @@ bool GlesDevice::UpdateMesh(MeshHandle mesh, const MeshData& data) {
                  colBytes = data.colors.size() * sizeof(Color32),
                  nrmBytes = data.normals.size() * sizeof(Vector3);
     const size_t total = posBytes + uvBytes + colBytes + nrmBytes;
+    BeforeChange(mesh.id, 0, 0, 0);
+    ++m.version;
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     if (m.streamed || total > m.vboBytes) {
@@ -657,6 +684,7 @@ void GlesDevice::DestroyMesh(MeshHandle mesh) {
 void GlesDevice::ReleaseMesh(MeshHandle mesh) {
     auto it = meshes_.find(mesh.id);
     if (it == meshes_.end()) return;
+    BeforeChange(mesh.id, 0, 0, 0);
     glDeleteVertexArrays(1, &it->second.vao);
     glDeleteBuffers(1, &it->second.vbo);
     glDeleteBuffers(1, &it->second.ibo);
@@ -756,6 +784,7 @@ void GlesDevice::DestroyShader(ShaderHandle shader) {
 void GlesDevice::ReleaseShader(ShaderHandle shader) {
     auto it = shaders_.find(shader.id);
     if (it == shaders_.end()) return;
+    BeforeChange(0, 0, 0, shader.id);
     if (it->second.program) glDeleteProgram(it->second.program);
     shaders_.erase(it);
 }
@@ -767,49 +796,170 @@ void GlesDevice::BindFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, it == targets_.end() ? screenFbo_ : it->second.fbo);
 }
 
-void GlesDevice::BeginTarget(RenderTargetHandle target) {
-    auto it = targets_.find(target.id);
-    if (target && it == targets_.end()) {
-        LogError("GlesDevice::BeginTarget(): unknown render target " + std::to_string(target.id));
-        target = {};
+// ---- recording --------------------------------------------------------------------------
+
+namespace {
+// A frame recording more than this is not a frame but a long run of draws without Present:
+// it runs as it comes and is never skipped.
+constexpr size_t kMaxRecordedCommands = 1 << 16;
+
+constexpr uint32_t kBlendBits = 0x3, kDepthTestBit = 0x4, kDepthWriteBit = 0x8, kCullShift = 4,
+                   kScissorBit = 0x40;
+
+int FloatsOf(GLenum type) {
+    return type == GL_FLOAT_MAT4 || type == GL_FLOAT_MAT3 ? 16 : 4;
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width),
+              y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+}  // namespace
+
+void GlesDevice::BeginFrameRecording() {
+    frame_.Clear();
+    recording_ = true;
+    frameSkippable_ = true;
+    frameComplete_ = true;
+    frameExecuted_ = false;
+    colourCleared_.clear();
+    depthCleared_.clear();
+    // Each frame states where it starts, so that its commands mean the same on their own.
+    Command target;
+    target.kind = Command::Kind::Target;
+    target.id = target_.id;
+    frame_.commands.push_back(target);
+    Command viewport;
+    viewport.kind = Command::Kind::Viewport;
+    viewport.rect = viewport_;
+    frame_.commands.push_back(viewport);
+}
+
+void GlesDevice::Record(const Command& c) {
+    if (frame_.commands.size() >= kMaxRecordedCommands) {
+        FlushRecorded();
+        // Forget what ran: the frame is no longer comparable, and memory stays bounded.
+        frame_.Clear();
+        frameSkippable_ = false;
+        frameComplete_ = false;
     }
-    target_ = target;
+    frame_.commands.push_back(c);
+    if (!recording_) {
+        Execute(frame_.commands.back(), frame_);
+        frameExecuted_ = true;
+    }
+}
+
+bool GlesDevice::CoveredBy(const std::vector<std::pair<uint32_t, PixelRect>>& rects,
+                           const PixelRect& area) const {
+    if (area.width <= 0 || area.height <= 0) return true;
+    for (const auto& [target, r] : rects) {
+        if (target != target_.id) continue;
+        if (r.x <= area.x && r.y <= area.y && r.x + r.width >= area.x + area.width &&
+            r.y + r.height >= area.y + area.height)
+            return true;
+    }
+    return false;
+}
+
+void GlesDevice::FlushRecorded() {
+    if (!recording_) return;
+    recording_ = false;
+    // Unchanged and independent of what the targets held: they hold this picture already.
+    const bool unchanged = frameSkippable_ && lastValid_ && frame_ == last_;
+    if (!unchanged) {
+        for (const Command& c : frame_.commands) Execute(c, frame_);
+        frameExecuted_ = true;
+    }
     BindFramebuffer();
-    if (target)
-        SetViewport({0, 0, it->second.width, it->second.height});
-    else
-        SetViewport({0, 0, screenWidth_, screenHeight_});
-    CheckGl("GlesDevice::BeginTarget()");
+    glViewport(viewport_.x, viewport_.y, std::max(viewport_.width, 0),
+               std::max(viewport_.height, 0));
 }
 
-void GlesDevice::SetViewport(const PixelRect& viewport) {
-    viewport_ = viewport;
-    glViewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
-}
-
-void GlesDevice::Clear(bool colour, const Color& colourValue, bool depth) {
-    if (!colour && !depth) return;
-    // glClear ignores the viewport; the scissor keeps it inside the viewport's rectangle.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport_.x, viewport_.y, std::max(viewport_.width, 0),
-              std::max(viewport_.height, 0));
-    GLbitfield bits = 0;
-    if (colour) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(colourValue.r, colourValue.g, colourValue.b, colourValue.a);
-        bits |= GL_COLOR_BUFFER_BIT;
+void GlesDevice::BeforeChange(uint32_t mesh, uint32_t texture, uint32_t target, uint32_t shader) {
+    if (!recording_) return;
+    bool used = false;
+    for (const Command& c : frame_.commands) {
+        if (c.kind == Command::Kind::Draw &&
+            ((mesh && c.mesh == mesh) || (shader && c.id == shader)))
+            used = true;
+        if (c.kind == Command::Kind::Target && target && c.id == target) used = true;
+        if (used) break;
     }
-    if (depth) {
-        glDepthMask(GL_TRUE);
-        glClearDepthf(1.0f);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    glClear(bits);
-    CheckGl("GlesDevice::Clear()");
+    if (!used && texture)
+        for (uint64_t ref : frame_.textures)
+            if (uint32_t(ref >> 32) == texture) {
+                used = true;
+                break;
+            }
+    if (used) FlushRecorded();
 }
 
-void GlesDevice::ApplyState(const DrawCall& call) {
-    switch (call.blend) {
+void GlesDevice::InvalidateFrame() {
+    lastValid_ = false;
+}
+
+void GlesDevice::Execute(const Command& c, const Frame& frame) {
+    switch (c.kind) {
+        case Command::Kind::Target: {
+            auto it = targets_.find(c.id);
+            glBindFramebuffer(GL_FRAMEBUFFER, it == targets_.end() ? screenFbo_ : it->second.fbo);
+            return;
+        }
+        case Command::Kind::Viewport:
+            glViewport(c.rect.x, c.rect.y, std::max(c.rect.width, 0), std::max(c.rect.height, 0));
+            return;
+        case Command::Kind::Clear:
+            // glClear ignores the viewport; the scissor keeps it inside the viewport's rectangle.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.rect.x, c.rect.y, std::max(c.rect.width, 0), std::max(c.rect.height, 0));
+            if (c.bits & GL_COLOR_BUFFER_BIT) {
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glClearColor(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+            }
+            if (c.bits & GL_DEPTH_BUFFER_BIT) {
+                glDepthMask(GL_TRUE);
+                glClearDepthf(1.0f);
+            }
+            glClear(c.bits);
+            CheckGl("GlesDevice::Clear()");
+            return;
+        case Command::Kind::Draw:
+            break;
+    }
+    auto shader = shaders_.find(c.id);
+    auto mesh = meshes_.find(c.mesh);
+    if (shader == shaders_.end() || mesh == meshes_.end()) return;
+    const ShaderRecord& s = shader->second;
+    const MeshRecord& m = mesh->second;
+    glUseProgram(s.program);
+    const float* f = frame.floats.data() + c.floats;
+    for (int location : {s.model, s.view, s.projection, s.mvp, s.normalMatrix}) {
+        if (location < 0) continue;
+        glUniformMatrix4fv(location, 1, GL_FALSE, f);
+        f += 16;
+    }
+    const uint64_t* t = frame.textures.data() + c.textures;
+    float values[16];
+    for (const UniformSlot& slot : s.uniforms) {
+        if (slot.unit >= 0) {
+            GLuint gl = whiteTexture_;
+            if (auto tex = textures_.find(uint32_t(*t >> 32)); tex != textures_.end())
+                gl = tex->second.gl;
+            ++t;
+            glActiveTexture(GLenum(GL_TEXTURE0 + slot.unit));
+            glBindTexture(GL_TEXTURE_2D, gl);
+            continue;
+        }
+        const int n = FloatsOf(slot.type);
+        std::copy(f, f + n, values);
+        f += n;
+        SetUniformFloats(slot.location, slot.type, values);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    switch (static_cast<BlendMode>(c.bits & kBlendBits)) {
         case BlendMode::Opaque:
             glDisable(GL_BLEND);
             break;
@@ -828,27 +978,91 @@ void GlesDevice::ApplyState(const DrawCall& call) {
             break;
     }
     glBlendEquation(GL_FUNC_ADD);
-    if (call.depthTest) {
+    if (c.bits & kDepthTestBit) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    glDepthMask(call.depthWrite ? GL_TRUE : GL_FALSE);
+    glDepthMask(c.bits & kDepthWriteBit ? GL_TRUE : GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (call.cull == CullMode::Off) {
+    const auto cull = static_cast<CullMode>((c.bits >> kCullShift) & 0x3);
+    if (cull == CullMode::Off) {
         glDisable(GL_CULL_FACE);
     } else {
         glEnable(GL_CULL_FACE);
-        glCullFace(call.cull == CullMode::Back ? GL_BACK : GL_FRONT);
+        glCullFace(cull == CullMode::Back ? GL_BACK : GL_FRONT);
     }
-    if (call.scissor) {
+    if (c.bits & kScissorBit) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(call.scissor->x, call.scissor->y, std::max(call.scissor->width, 0),
-                  std::max(call.scissor->height, 0));
+        glScissor(c.rect.x, c.rect.y, std::max(c.rect.width, 0), std::max(c.rect.height, 0));
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
+    glBindVertexArray(m.vao);
+    const size_t indexSize = m.wideIndices ? 4 : 2;
+    glDrawElements(GL_TRIANGLES, c.count, m.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(size_t(c.start) * indexSize));
+    glBindVertexArray(0);
+    CheckGl("GlesDevice::Draw()");
+}
+
+void GlesDevice::WaitForFramesInFlight(int keep) {
+    // Drop the fences already passed, then wait for the oldest until `keep` are left.
+    while (!fences_.empty()) {
+        auto sync = static_cast<GLsync>(fences_.front());
+        const bool over = static_cast<int>(fences_.size()) > keep;
+        const GLenum r = glClientWaitSync(sync, over ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                                          over ? GL_TIMEOUT_IGNORED : 0);
+        if (r == GL_TIMEOUT_EXPIRED) break;  // still running, and within the bound
+        glDeleteSync(sync);
+        fences_.erase(fences_.begin());
+    }
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+
+void GlesDevice::BeginTarget(RenderTargetHandle target) {
+    auto it = targets_.find(target.id);
+    if (target && it == targets_.end()) {
+        LogError("GlesDevice::BeginTarget(): unknown render target " + std::to_string(target.id));
+        target = {};
+    }
+    target_ = target;
+    Command c;
+    c.kind = Command::Kind::Target;
+    c.id = target.id;
+    Record(c);
+    if (target)
+        SetViewport({0, 0, it->second.width, it->second.height});
+    else
+        SetViewport({0, 0, screenWidth_, screenHeight_});
+}
+
+void GlesDevice::SetViewport(const PixelRect& viewport) {
+    viewport_ = viewport;
+    Command c;
+    c.kind = Command::Kind::Viewport;
+    c.rect = viewport;
+    Record(c);
+}
+
+void GlesDevice::Clear(bool colour, const Color& colourValue, bool depth) {
+    if (!colour && !depth) return;
+    Command c;
+    c.kind = Command::Kind::Clear;
+    c.rect = viewport_;
+    if (colour) {
+        c.bits |= GL_COLOR_BUFFER_BIT;
+        c.colour[0] = colourValue.r, c.colour[1] = colourValue.g;
+        c.colour[2] = colourValue.b, c.colour[3] = colourValue.a;
+        colourCleared_.emplace_back(target_.id, viewport_);
+    }
+    if (depth) {
+        c.bits |= GL_DEPTH_BUFFER_BIT;
+        depthCleared_.emplace_back(target_.id, viewport_);
+    }
+    Record(c);
 }
 
 void GlesDevice::Draw(const DrawCall& call) {
@@ -863,30 +1077,39 @@ void GlesDevice::Draw(const DrawCall& call) {
     if (count <= 0) return;
 
     const ShaderRecord& s = shader->second;
-    glUseProgram(s.program);
-    if (s.model >= 0) glUniformMatrix4fv(s.model, 1, GL_FALSE, call.model.m);
-    if (s.view >= 0) glUniformMatrix4fv(s.view, 1, GL_FALSE, call.view.m);
-    if (s.projection >= 0) glUniformMatrix4fv(s.projection, 1, GL_FALSE, call.projection.m);
-    if (s.mvp >= 0) {
-        const Matrix4x4 mvp = call.projection * call.view * call.model;
-        glUniformMatrix4fv(s.mvp, 1, GL_FALSE, mvp.m);
-    }
-    if (s.normalMatrix >= 0) {
-        const Matrix4x4 normal = call.model.inverse().transpose();
-        glUniformMatrix4fv(s.normalMatrix, 1, GL_FALSE, normal.m);
-    }
+    Command c;
+    c.kind = Command::Kind::Draw;
+    c.id = call.shader.id;
+    c.mesh = call.mesh.id;
+    c.version = m.version;
+    c.start = start;
+    c.count = count;
+    c.bits = static_cast<uint32_t>(call.blend) | (call.depthTest ? kDepthTestBit : 0) |
+             (call.depthWrite ? kDepthWriteBit : 0) |
+             (static_cast<uint32_t>(call.cull) << kCullShift) | (call.scissor ? kScissorBit : 0);
+    if (call.scissor) c.rect = *call.scissor;
+
+    // Every value the draw reads, in the order Execute reads them back.
+    auto& floats = frame_.floats;
+    c.floats = static_cast<uint32_t>(floats.size());
+    auto put = [&floats](const float* v, int n) { floats.insert(floats.end(), v, v + n); };
+    if (s.model >= 0) put(call.model.m, 16);
+    if (s.view >= 0) put(call.view.m, 16);
+    if (s.projection >= 0) put(call.projection.m, 16);
+    if (s.mvp >= 0) put((call.projection * call.view * call.model).m, 16);
+    if (s.normalMatrix >= 0) put(call.model.inverse().transpose().m, 16);
+    c.textures = static_cast<uint32_t>(frame_.textures.size());
     float values[16];
     for (const UniformSlot& slot : s.uniforms) {
         if (slot.unit >= 0) {
-            GLuint gl = whiteTexture_;
+            uint64_t ref = 0;
             for (const auto& [name, handle] : call.textures) {
                 if (name != slot.name) continue;
-                auto tex = textures_.find(handle.id);
-                if (tex != textures_.end()) gl = tex->second.gl;
+                if (auto tex = textures_.find(handle.id); tex != textures_.end())
+                    ref = uint64_t(handle.id) << 32 | tex->second.version;
                 break;
             }
-            glActiveTexture(GLenum(GL_TEXTURE0 + slot.unit));
-            glBindTexture(GL_TEXTURE_2D, gl);
+            frame_.textures.push_back(ref);
             continue;
         }
         bool set = false;
@@ -897,20 +1120,22 @@ void GlesDevice::Draw(const DrawCall& call) {
             break;
         }
         if (!set) DefaultFloats(slot.name, slot.type, values);
-        SetUniformFloats(slot.location, slot.type, values);
+        put(values, FloatsOf(slot.type));
     }
-    glActiveTexture(GL_TEXTURE0);
-    ApplyState(call);
-    glBindVertexArray(m.vao);
-    const size_t indexSize = m.wideIndices ? 4 : 2;
-    glDrawElements(GL_TRIANGLES, count, m.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(size_t(start) * indexSize));
-    glBindVertexArray(0);
-    CheckGl("GlesDevice::Draw()");
+    c.floatCount = static_cast<uint32_t>(floats.size()) - c.floats;
+    c.textureCount = static_cast<uint32_t>(frame_.textures.size()) - c.textures;
+
+    // Does the result depend on what the target held before this frame?
+    const PixelRect area = call.scissor ? Intersect(viewport_, *call.scissor) : viewport_;
+    const bool colourKnown = call.blend == BlendMode::Opaque || CoveredBy(colourCleared_, area);
+    const bool depthKnown = !call.depthTest || CoveredBy(depthCleared_, area);
+    if (!colourKnown || !depthKnown) frameSkippable_ = false;
+    Record(c);
 }
 
 std::vector<uint8_t> GlesDevice::ReadPixels(const PixelRect& rect) {
     if (rect.width <= 0 || rect.height <= 0) return {};
+    FlushRecorded();
     std::vector<uint8_t> out(size_t(rect.width) * size_t(rect.height) * 4, 0);
     int tw = screenWidth_, th = screenHeight_;
     if (auto it = targets_.find(target_.id); it != targets_.end()) {

@@ -1,5 +1,13 @@
 // The OpenGL ES 3.0 device. It draws with whatever GL context is current on its thread (the
 // EGL offscreen context or the SDL window make theirs current before creating it).
+//
+// A frame's targets, clears and draws are recorded first, with every value they use and the
+// versions of the meshes and textures they read. When a frame records exactly what the last
+// one did and leaves every pixel it touches the same whatever was there before (what it
+// blends over was cleared in the same frame), the target already holds its picture: the
+// frame never reaches the rasteriser. Otherwise the commands run at the first point that
+// needs them (a read-back, a change to a resource they use, the end of the frame). At most
+// two executed frames are in flight: each ends with a fence, and the third waits.
 #pragma once
 
 #include <functional>
@@ -35,6 +43,18 @@ public:
     void BlitScreenToDefaultFramebuffer(int width, int height);
     /// "GL_RENDERER" of the context, for logs.
     std::string rendererName() const;
+
+    /// Frames presented, and of those the ones whose drawing was skipped as unchanged.
+    long long framesPresented() const { return framesPresented_; }
+    long long framesSkipped() const { return framesSkipped_; }
+    /// Whether the last presented frame was skipped.
+    bool lastFrameSkipped() const { return lastSkipped_; }
+    /// Frames whose GPU work may still be running (never more than kMaxFramesInFlight).
+    int framesInFlight() const { return static_cast<int>(fences_.size()); }
+    static constexpr int kMaxFramesInFlight = 2;
+    /// The next frame runs even when it records what the last one did (a window that lost
+    /// its picture).
+    void InvalidateFrame();
 
     bool drawsPixels() const override { return true; }
 
@@ -76,6 +96,7 @@ public:
 private:
     struct TextureRecord {
         unsigned gl = 0;
+        uint32_t version = 0;  // bumped by every change of contents or sampling
         int width = 0, height = 0;
         PixelFormat format = PixelFormat::RGBA8;
         bool mipmaps = false;
@@ -88,6 +109,7 @@ private:
     };
     struct MeshRecord {
         unsigned vao = 0, vbo = 0, ibo = 0;
+        uint32_t version = 0;
         size_t vboBytes = 0, iboBytes = 0;
         int indexCount = 0;
         bool wideIndices = false;
@@ -112,13 +134,50 @@ private:
         std::vector<ShaderHandle> shaders;
     };
 
+    /// One recorded step of a frame; plain data, compared member by member.
+    struct Command {
+        enum class Kind : uint32_t { Target, Viewport, Clear, Draw };
+        Kind kind = Kind::Target;
+        uint32_t id = 0;       // Target: target id; Draw: shader id
+        uint32_t mesh = 0;     // Draw
+        uint32_t version = 0;  // Draw: mesh version
+        uint32_t bits = 0;     // Clear: GL bits; Draw: state bits
+        int32_t start = 0, count = 0;
+        PixelRect rect;  // Viewport, Clear: viewport; Draw: scissor
+        float colour[4] = {0, 0, 0, 0};
+        uint32_t floats = 0, floatCount = 0;      // Draw: into floats_
+        uint32_t textures = 0, textureCount = 0;  // Draw: into textures_ of the frame
+        bool operator==(const Command&) const = default;
+    };
+    struct Frame {
+        std::vector<Command> commands;
+        std::vector<float> floats;
+        std::vector<uint64_t> textures;  // texture id << 32 | version, per sampler
+        void Clear() {
+            commands.clear();
+            floats.clear();
+            textures.clear();
+        }
+        bool operator==(const Frame&) const = default;
+    };
+
     GlesDevice() = default;
+    void Record(const Command& c);
+    void Execute(const Command& c, const Frame& frame);
+    /// Runs (or skips, when unchanged) the commands recorded so far; later ones run at once.
+    void FlushRecorded();
+    void BeginFrameRecording();
+    bool CoveredBy(const std::vector<std::pair<uint32_t, PixelRect>>& rects,
+                   const PixelRect& area) const;
+    void WaitForFramesInFlight(int keep);
+    /// Runs the recorded commands first when they use the resource about to change (a mesh,
+    /// texture, target or shader id; 0 for none of that kind).
+    void BeforeChange(uint32_t mesh, uint32_t texture, uint32_t target, uint32_t shader);
     bool Init(int width, int height);
     bool OnDeviceThread() const { return std::this_thread::get_id() == thread_; }
     void FlushPending();
     bool CreateScreen(int width, int height);
     void ReleaseScreen();
-    void ApplyState(const DrawCall& call);
     void BindFramebuffer();
     void ReleaseTexture(TextureHandle texture);
     void ReleaseTarget(RenderTargetHandle target);
@@ -140,6 +199,17 @@ private:
     RenderTargetHandle target_;
     PixelRect viewport_;
     std::function<void(GlesDevice&)> presenter_;
+
+    Frame frame_, last_;
+    bool recording_ = true;       // commands wait in frame_; false: they run as they come
+    bool lastValid_ = false;      // last_ holds the previous frame, executed or skipped
+    bool frameSkippable_ = true;  // idempotent so far, and fully recorded
+    bool frameExecuted_ = false;  // some command of this frame reached GL
+    bool frameComplete_ = true;   // frame_ holds all of the frame (not cut for its length)
+    std::vector<std::pair<uint32_t, PixelRect>> colourCleared_, depthCleared_;
+    std::vector<void*> fences_;
+    long long framesPresented_ = 0, framesSkipped_ = 0;
+    bool lastSkipped_ = false;
 };
 
 }  // namespace engine

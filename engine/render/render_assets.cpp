@@ -17,8 +17,9 @@ std::shared_ptr<Object> LoadTexture(const fs::path& file, const std::string& pat
     auto bytes = Resources::ReadFile(file, error);
     if (!bytes) return nullptr;
     std::string why;
-    auto tex =
-        Texture2D::FromPNG({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why);
+    // Only the header now: the pixels are decoded when the texture is first drawn, so a
+    // dialog's pictures cost nothing until it opens.
+    auto tex = Texture2D::FromEncoded(std::vector<uint8_t>(bytes->begin(), bytes->end()), &why);
     if (!tex) {
         error = file.string() + ": " + (why.empty() ? "not an image" : why);
         return nullptr;

@@ -89,19 +89,58 @@ size_t Texture2D::OffsetOf(int x, int y) const {
     return (size_t(y) * size_t(width_) + size_t(x)) * size_t(BytesOf(format_));
 }
 
+bool Texture2D::EnsurePixels() const {
+    if (!pixels_.empty()) return true;
+    const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
+    if (!encoded_) {
+        pixels_.assign(bytes, 0);
+        return true;
+    }
+    ImageInfo info;
+    std::string why;
+    if (!ImageCodec::DecodeInto(*encoded_, pixels_, info, &why) || info.width != width_ ||
+        info.height != height_ || pixels_.size() != bytes) {
+        LogError("Texture2D: '" + name() +
+                 "' could not be decoded: " + (why.empty() ? "its size changed" : why));
+        pixels_.assign(bytes, 0);
+        return false;
+    }
+    return true;
+}
+
+void Texture2D::MakeReadable() {
+    if (readable_) return;
+    EnsurePixels();
+    readable_ = true;
+    encoded_.reset();
+}
+
+void Texture2D::ReleaseUploadedPixels() {
+    if (readable_ || !encoded_) return;
+    std::vector<uint8_t>().swap(pixels_);
+}
+
+std::span<const uint8_t> Texture2D::GetRawTextureData() const {
+    EnsurePixels();
+    return pixels_;
+}
+
 bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
-    if (bytes.size() != pixels_.size()) {
+    const size_t expected = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
+    if (bytes.size() != expected) {
         LogError("Texture2D::LoadRawTextureData(): " + std::to_string(bytes.size()) +
-                 " bytes given, " + std::to_string(pixels_.size()) + " expected for " +
+                 " bytes given, " + std::to_string(expected) + " expected for " +
                  SizeText(width_, height_));
         return false;
     }
+    MakeReadable();
     std::copy(bytes.begin(), bytes.end(), pixels_.begin());
     return true;
 }
 
 std::vector<Color32> Texture2D::GetPixels32() const {
     const size_t n = size_t(width_) * size_t(height_);
+    EnsurePixels();
     std::vector<Color32> out(n);
     const uint8_t* p = pixels_.data();
     for (size_t i = 0; i < n; ++i) {
@@ -130,6 +169,7 @@ bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
                  std::to_string(n) + " expected for " + SizeText(width_, height_));
         return false;
     }
+    MakeReadable();
     uint8_t* p = pixels_.data();
     for (const Color32& c : pixels) {
         switch (format_) {
@@ -155,6 +195,7 @@ bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
 Color Texture2D::GetPixel(int x, int y) const {
     x = WrapCoordinate(x, width_, wrapMode);
     y = WrapCoordinate(y, height_, wrapMode);
+    EnsurePixels();
     const uint8_t* p = &pixels_[OffsetOf(x, y)];
     switch (format_) {
         case TextureFormat::RGB24:
@@ -169,6 +210,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 
 void Texture2D::SetPixel(int x, int y, const Color& colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    MakeReadable();
     const Color32 c(colour);
     uint8_t* p = &pixels_[OffsetOf(x, y)];
     switch (format_) {
@@ -188,7 +230,9 @@ TextureHandle Texture2D::GetNativeTexture() {
     GraphicsDevice& device = GraphicsDevice::Current();
     TextureHandle handle = gpu_.Get(device);
     if (!handle) {
+        EnsurePixels();
         handle = device.CreateTexture(width_, height_, devicePixelFormat(), pixels_);
+        ReleaseUploadedPixels();
         if (!handle) return {};
         gpu_.Bind(device, handle);
         ForgetSampling();
@@ -214,7 +258,9 @@ void Texture2D::Apply(bool updateMipmaps) {
     }
     const bool reshaped =
         uploadedWidth_ != width_ || uploadedHeight_ != height_ || uploadedFormat_ != format_;
+    EnsurePixels();
     device.UpdateTexture(handle, width_, height_, devicePixelFormat(), pixels_);
+    ReleaseUploadedPixels();
     uploadPending_ = false;
     uploadedWidth_ = width_;
     uploadedHeight_ = height_;
@@ -234,6 +280,7 @@ bool Texture2D::LoadFrame(const cv::Mat& frame) {
             (format_ == TextureFormat::RGBA32 ? " RGBA texture" : " texture, which is not RGBA"));
         return false;
     }
+    MakeReadable();
     // Straight into the CPU copy, row by row from the bottom: no second buffer.
     const size_t rowBytes = size_t(width_) * 4;
     const bool stream = pixels_.size() > kStreamedFrameBytes;
@@ -255,6 +302,8 @@ bool Texture2D::Resize(int width, int height, TextureFormat format, bool mipChai
         LogError("Texture2D::Resize(): bad size " + SizeText(width, height));
         return false;
     }
+    readable_ = true;
+    encoded_.reset();
     width_ = width;
     height_ = height;
     format_ = format;
@@ -282,6 +331,7 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     }
     const std::vector<uint8_t> rgba = GraphicsDevice::Current().ReadPixels({sx, sy, w, h});
     if (rgba.size() != size_t(w) * size_t(h) * 4) return;
+    MakeReadable();
     const int bpp = BytesOf(format_);
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = &rgba[size_t(y) * size_t(w) * 4];
@@ -301,10 +351,18 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
 }
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
-    if (format_ == TextureFormat::RGBA32) return ImageCodec::EncodePng(pixels_, width_, height_);
-    const std::vector<Color32> pixels = GetPixels32();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
-    return ImageCodec::EncodePng({bytes, pixels.size() * 4}, width_, height_);
+    std::vector<uint8_t> png;
+    if (format_ == TextureFormat::RGBA32) {
+        EnsurePixels();
+        png = ImageCodec::EncodePng(pixels_, width_, height_);
+    } else {
+        const std::vector<Color32> pixels = GetPixels32();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+        png = ImageCodec::EncodePng({bytes, pixels.size() * 4}, width_, height_);
+    }
+    // A texture that is not readable decoded its file for this: let the pixels go again.
+    if (!readable_ && encoded_) std::vector<uint8_t>().swap(pixels_);
+    return png;
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
@@ -319,9 +377,25 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
         return false;
     }
     pixels_ = std::move(image->rgba);
+    readable_ = true;
+    encoded_.reset();
     // No GL here: images are decoded on loading threads. The next use uploads.
     uploadPending_ = true;
     return true;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::vector<uint8_t> bytes, std::string* error) {
+    const auto info = ImageCodec::ReadInfo(bytes, error);
+    if (!info) return nullptr;
+    auto texture = std::make_shared<Texture2D>(1, 1);
+    texture->width_ = info->width;
+    texture->height_ = info->height;
+    texture->format_ = TextureFormat::RGBA32;
+    texture->readable_ = false;
+    std::vector<uint8_t>().swap(texture->pixels_);
+    texture->encoded_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    texture->uploadPending_ = true;
+    return texture;
 }
 
 std::shared_ptr<Texture2D> Texture2D::FromPNG(std::span<const uint8_t> bytes, std::string* error) {

@@ -1,5 +1,8 @@
-// A texture with a readable CPU copy: pixels are edited on the CPU and uploaded by Apply();
-// live camera frames go through Apply into the same GPU texture every frame.
+// A texture with a CPU copy: pixels are edited on the CPU and uploaded by Apply(); live
+// camera frames go through Apply into the same GPU texture every frame. A texture made in
+// code is readable: it keeps its CPU copy. One loaded from an image file is not: it keeps
+// the file's bytes, decodes them when first drawn, and lets the pixels go once they are on
+// the GPU (a CPU read decodes them again; a CPU edit makes it readable for good).
 // Row 0 of the CPU copy is the bottom row (GL order); PNG files are upright.
 #pragma once
 
@@ -28,12 +31,16 @@ public:
 
     TextureFormat format() const { return format_; }
     bool hasMipmaps() const { return mipChain_; }
+    /// True when the CPU copy is kept after upload (textures made in code, or edited).
+    bool isReadable() const { return readable_; }
+    /// True while the CPU copy is in memory (always for a readable texture).
+    bool holdsPixels() const { return !pixels_.empty(); }
 
     /// Replaces the CPU copy with `bytes` in this texture's format, bottom row first;
     /// false (and a log line) when the length does not match.
     bool LoadRawTextureData(std::span<const uint8_t> bytes);
     /// The CPU copy in this texture's format, bottom row first.
-    std::span<const uint8_t> GetRawTextureData() const { return pixels_; }
+    std::span<const uint8_t> GetRawTextureData() const;
     std::vector<Color32> GetPixels32() const;
     /// Replaces every pixel; false (and a log line) when the count is not width * height.
     bool SetPixels32(std::span<const Color32> pixels);
@@ -65,16 +72,29 @@ public:
     /// A new RGBA32 texture from image bytes, or null (with the reason in `error`).
     static std::shared_ptr<Texture2D> FromPNG(std::span<const uint8_t> bytes,
                                               std::string* error = nullptr);
+    /// A texture of an image file that is not readable: only the header is read now (its
+    /// size); the pixels are decoded when the texture is first drawn or read. Null (with the
+    /// reason in `error`) when the header is no PNG or JPEG one.
+    static std::shared_ptr<Texture2D> FromEncoded(std::vector<uint8_t> bytes,
+                                                  std::string* error = nullptr);
 
     TextureHandle GetNativeTexture() override;
 
 private:
     PixelFormat devicePixelFormat() const;
     size_t OffsetOf(int x, int y) const;
+    /// Decodes the kept file bytes when the CPU copy is not in memory; false when it cannot.
+    bool EnsurePixels() const;
+    /// The CPU copy is about to be edited: it is kept from now on.
+    void MakeReadable();
+    /// Lets the CPU copy go once it is on the GPU, unless the texture is readable.
+    void ReleaseUploadedPixels();
 
     TextureFormat format_;
     bool mipChain_;
-    std::vector<uint8_t> pixels_;
+    bool readable_ = true;
+    mutable std::vector<uint8_t> pixels_;
+    std::shared_ptr<const std::vector<uint8_t>> encoded_;  // the file, while not readable
     DeviceBinding<TextureHandle> gpu_;
     int uploadedWidth_ = 0, uploadedHeight_ = 0;
     TextureFormat uploadedFormat_ = TextureFormat::RGBA32;

@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "engine/capture/device_source.h"
 #include "engine/capture/frame_fit.h"
 #include "engine/capture/synthetic_camera.h"
+#include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -399,7 +399,7 @@ TEST_F(CaptureTest, TheSyntheticFrameShowsThisFramesAttitude) {
 }
 
 TEST_F(CaptureTest, AutoFallsBackToTheSyntheticCameraWithoutADevice) {
-    if (!engine::DeviceSource::PresentDevices().empty())
+    if (!engine::PresentCaptureDevices().empty())
         GTEST_SKIP() << "this machine has a capture device";
     engine::LogCapture log;
     Open("auto");

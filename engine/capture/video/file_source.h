@@ -1,5 +1,5 @@
 // Pictures from a file: a video (looping) or a still image, taken at the file's own rate
-// (a still at the requested rate) by the engine's clock.
+// (a still at the requested rate) by the engine's clock. Part of the video module.
 #pragma once
 
 #include <filesystem>

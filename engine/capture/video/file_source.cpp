@@ -1,4 +1,4 @@
-#include "engine/capture/file_source.h"
+#include "engine/capture/video/file_source.h"
 
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>

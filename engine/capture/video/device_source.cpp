@@ -1,31 +1,13 @@
-#include "engine/capture/device_source.h"
+#include "engine/capture/video/device_source.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
-#include "engine/core/log.h"
-
 namespace engine {
 
 DeviceSource::DeviceSource(int index, CaptureRequest request) : index_(index), request_(request) {}
-
-std::vector<int> DeviceSource::PresentDevices() {
-    std::vector<int> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("video", 0) != 0 || name.size() == 5) continue;
-        const std::string digits = name.substr(5);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        if (digits.size() > 4) continue;
-        out.push_back(std::stoi(digits));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 bool DeviceSource::OpenIndex(int index) {
     // Looking for the node first keeps OpenCV's own warning about a missing device quiet.
@@ -48,8 +30,6 @@ std::optional<CaptureError> DeviceSource::Open() {
         return CaptureError{CaptureErrorCode::NoCameraDevice,
                             "no capture device /dev/video" + std::to_string(index_)};
     }
-    for (int i : PresentDevices())
-        if (OpenIndex(i)) return std::nullopt;
     return CaptureError{CaptureErrorCode::NoCameraDevice, "no capture device could be opened"};
 }
 

@@ -1,5 +1,5 @@
 // Pictures from a capture device through OpenCV's V4L2 backend, at the requested size and
-// rate where the device offers them.
+// rate where the device offers them. Part of the video module (video_sources.h).
 #pragma once
 
 #include <memory>
@@ -11,11 +11,8 @@ namespace engine {
 
 class DeviceSource : public FrameSource {
 public:
-    /// Device `index` (/dev/video<index>); a negative index takes the first that opens.
+    /// Device `index` (/dev/video<index>).
     DeviceSource(int index, CaptureRequest request);
-
-    /// The indices of the capture device nodes present, lowest first.
-    static std::vector<int> PresentDevices();
 
     std::optional<CaptureError> Open() override;
     ReadStatus Read(cv::Mat& picture, std::string& why) override;

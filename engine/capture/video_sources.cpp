@@ -1,0 +1,144 @@
+#include "engine/capture/video_sources.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace engine {
+namespace {
+
+using DeviceFactory = FrameSource* (*)(int, const CaptureRequest*);
+using FileFactory = FrameSource* (*)(const char*, const CaptureRequest*);
+
+struct Module {
+    DeviceFactory device = nullptr;
+    FileFactory file = nullptr;
+    std::string error;
+};
+
+// Loaded once and never unloaded: sources made by it may outlive any one session.
+const Module& LoadModule() {
+    static Module module;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string tried;
+        for (const auto& candidate : VideoModuleCandidates()) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+            void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                const char* why = dlerror();
+                tried += "; " + candidate.string() + ": " + (why ? why : "cannot be loaded");
+                continue;
+            }
+            auto abi = reinterpret_cast<int (*)()>(dlsym(handle, "ostrelle_video_abi"));
+            if (!abi || abi() != kVideoModuleAbi) {
+                tried += "; " + candidate.string() + ": built for another version";
+                dlclose(handle);
+                continue;
+            }
+            module.device =
+                reinterpret_cast<DeviceFactory>(dlsym(handle, "ostrelle_video_device_source"));
+            module.file =
+                reinterpret_cast<FileFactory>(dlsym(handle, "ostrelle_video_file_source"));
+            if (module.device && module.file) return;
+            dlclose(handle);
+            module.device = nullptr;
+            module.file = nullptr;
+        }
+        module.error = "the video module (ostrelle_video) is not installed" + tried;
+    });
+    return module;
+}
+
+/// Stands for a source of the module until it opens, on the capture thread.
+class ModuleSource : public FrameSource {
+public:
+    ModuleSource(int index, std::filesystem::path file, CaptureRequest request)
+        : index_(index), file_(std::move(file)), request_(request) {}
+
+    std::optional<CaptureError> Open() override {
+        const Module& m = LoadModule();
+        if (!m.device || !m.file) return CaptureError{CaptureErrorCode::Unspecified, m.error};
+        if (!file_.empty()) {
+            real_.reset(m.file(file_.c_str(), &request_));
+            return real_->Open();
+        }
+        std::vector<int> indices{index_};
+        if (index_ < 0) indices = PresentCaptureDevices();
+        for (int i : indices) {
+            real_.reset(m.device(i, &request_));
+            auto error = real_->Open();
+            if (!error) return std::nullopt;
+            if (index_ >= 0) return error;
+        }
+        real_.reset();
+        return CaptureError{CaptureErrorCode::NoCameraDevice, "no capture device could be opened"};
+    }
+    ReadStatus Read(cv::Mat& picture, std::string& why) override {
+        if (!real_) {
+            why = description() + " is not open";
+            return ReadStatus::Broken;
+        }
+        return real_->Read(picture, why);
+    }
+    bool paced() const override { return !file_.empty(); }
+    double pacedRate() const override { return real_ ? real_->pacedRate() : 0; }
+    std::string description() const override {
+        if (real_) return real_->description();
+        if (!file_.empty()) return file_.string();
+        return "/dev/video" + std::to_string(std::max(index_, 0));
+    }
+
+private:
+    int index_;
+    std::filesystem::path file_;
+    CaptureRequest request_;
+    std::unique_ptr<FrameSource> real_;
+};
+
+}  // namespace
+
+std::vector<int> PresentCaptureDevices() {
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("video", 0) != 0 || name.size() == 5) continue;
+        const std::string digits = name.substr(5);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (digits.size() > 4) continue;
+        out.push_back(std::stoi(digits));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::unique_ptr<FrameSource> MakeDeviceSource(int index, CaptureRequest request) {
+    return std::make_unique<ModuleSource>(index, std::filesystem::path(), request);
+}
+
+std::unique_ptr<FrameSource> MakeFileSource(std::filesystem::path file, CaptureRequest request) {
+    if (file.empty()) file = ".";
+    return std::make_unique<ModuleSource>(-1, std::move(file), request);
+}
+
+std::vector<std::filesystem::path> VideoModuleCandidates() {
+    std::vector<std::filesystem::path> out;
+    // Installed beside the program: <prefix>/bin/ostrelle and <prefix>/<libdir>/ostrelle/.
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        out.push_back(self.parent_path() / OSTRELLE_VIDEO_MODULE_NAME);
+        out.push_back(self.parent_path().parent_path() / OSTRELLE_INSTALL_LIBDIR / "ostrelle" /
+                      OSTRELLE_VIDEO_MODULE_NAME);
+    }
+    out.push_back(OSTRELLE_VIDEO_MODULE_BUILT);  // the build tree
+    return out;
+}
+
+}  // namespace engine

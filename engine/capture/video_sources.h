@@ -1,0 +1,27 @@
+// Device and file sources. Their reading lives in a module of their own (ostrelle_video),
+// loaded on the capture thread the first time one opens: the video and image-file libraries
+// it needs are many and slow to load, and most runs never open a device or a file.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/capture/frame_source.h"
+
+namespace engine {
+
+/// Changes whenever the module's entry points or FrameSource change.
+inline constexpr int kVideoModuleAbi = 1;
+
+/// The indices of the capture device nodes present (/dev/video<N>), lowest first.
+std::vector<int> PresentCaptureDevices();
+/// Device `index`; a negative index takes the first present device that opens.
+std::unique_ptr<FrameSource> MakeDeviceSource(int index, CaptureRequest request);
+/// A video (looping) or a still image.
+std::unique_ptr<FrameSource> MakeFileSource(std::filesystem::path file, CaptureRequest request);
+
+/// Where the video module is looked for, first to last.
+std::vector<std::filesystem::path> VideoModuleCandidates();
+
+}  // namespace engine
