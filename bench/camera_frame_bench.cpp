@@ -1,14 +1,21 @@
 // A whole camera-mode frame at 1080 x 1920 on the offscreen context (llvmpipe), against a
 // bare GLES program that draws the same two things with the same shaders: the live picture
-// as a textured quad (its 720 x 1280 frame uploaded each frame) and the mountain mesh.
-// The camera-mode frames also report the heap allocations the main thread makes per frame.
+// as a textured quad (its 720 x 1280 frame uploaded each frame) and the mountain mesh; and
+// steady home-screen frames. The app's frames also report the heap allocations the main
+// thread makes per frame (OSTRELLE_BENCH_TRACE_ALLOCS=1 prints where each one of the last
+// measured frame came from, as offsets for addr2line -f -C -e <this benchmark>).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <execinfo.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -22,20 +29,43 @@
 #include "engine/capture/camera_capture.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/scene_object.h"
 #include "engine/host/host_options.h"
 #include "engine/host/runtime.h"
+#include "engine/host/screen_locator.h"
+#include "engine/input/input.h"
 #include "engine/render/egl_offscreen_context.h"
+#include "engine/render/gles_device.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/stratovolcano.h"
 
 // ---------------------------------------------------------------- allocation count
 namespace {
 thread_local bool tCounting = false;
+thread_local bool tTracing = false;
 std::atomic<long long> gAllocations{0};
+
+// The calling frames of one allocation, as offsets into their objects.
+void TraceAllocation(std::size_t size) {
+    tTracing = false;  // backtrace may allocate once
+    void* frames[10];
+    const int n = backtrace(frames, 10);
+    std::fprintf(stderr, "alloc %zu:", size);
+    for (int i = 2; i < n; ++i) {
+        Dl_info info;
+        if (dladdr(frames[i], &info) && info.dli_fbase)
+            std::fprintf(stderr, " %s+%#lx", std::strrchr(info.dli_fname, '/') + 1,
+                         static_cast<unsigned long>(static_cast<char*>(frames[i]) -
+                                                    static_cast<char*>(info.dli_fbase)));
+    }
+    std::fputc('\n', stderr);
+    tTracing = true;
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
     if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (tTracing) TraceAllocation(size);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -259,6 +289,30 @@ BENCHMARK(BM_BareQuadAndMountain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------- the camera screen
 
+/// Times `frame` and counts the main thread's allocations in it.
+template <class F>
+void MeasureFrames(benchmark::State& state, F&& frame) {
+    long long allocations = 0, frames = 0;
+    for (auto _ : state) {
+        gAllocations = 0;
+        tCounting = true;
+        frame();
+        tCounting = false;
+        allocations += gAllocations.load();
+        ++frames;
+    }
+    if (std::getenv("OSTRELLE_BENCH_TRACE_ALLOCS")) {
+        tTracing = true;
+        frame();
+        tTracing = false;
+    }
+    state.counters["allocs/frame"] =
+        benchmark::Counter(frames ? static_cast<double>(allocations) / frames : 0);
+    auto& device = static_cast<engine::GlesDevice&>(engine::GraphicsDevice::Current());
+    state.counters["skipped"] = benchmark::Counter(
+        device.framesPresented() ? double(device.framesSkipped()) / device.framesPresented() : 0);
+}
+
 /// The camera scene live on the offscreen context, in camera mode, with `camera` as source.
 void CameraModeFrames(benchmark::State& state, const std::string& camera) {
     char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
@@ -290,18 +344,7 @@ void CameraModeFrames(benchmark::State& state, const std::string& camera) {
         glFinish();
     };
     for (int i = 0; i < 30; ++i) frame();  // the feed starts, caches fill
-
-    long long allocations = 0, frames = 0;
-    for (auto _ : state) {
-        gAllocations = 0;
-        tCounting = true;
-        frame();
-        tCounting = false;
-        allocations += gAllocations.load();
-        ++frames;
-    }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(frames ? static_cast<double>(allocations) / frames : 0);
+    MeasureFrames(state, frame);
     runtime.reset();
     context.reset();
     std::error_code ignored;
@@ -316,5 +359,60 @@ void BM_CameraModeFrame_StillPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_CameraModeFrame_Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CameraModeFrame_StillPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------- the home screen
+
+/// Taps the centre of the active object of that name, as a script's click does.
+bool ClickObject(const char* name) {
+    engine::SceneObject* o = engine::SceneObject::Find(name);
+    if (!o) return false;
+    const auto r = engine::ScreenLocator::RectOf(o);
+    if (!r) return false;
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, r->center());
+    engine::Input::QueueTouch(0, engine::TouchPhase::Ended, r->center());
+    return true;
+}
+
+/// Steady frames of the home screen at 720 x 1280, as the headless program draws them (the
+/// first start: the consent popup open), or with the popup closed by its OK button.
+void HomeFrames(benchmark::State& state, bool closePopup) {
+    char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
+    const fs::path dir = pattern;
+    engine::HostOptions o;
+    o.headless = true;
+    o.dataDir = dir / "data";
+    o.configDir = dir / "config";
+    std::string error;
+    auto context = engine::EglOffscreenContext::Create(o.width, o.height, &error);
+    if (!context) return state.SkipWithError(error.c_str());
+    auto runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
+    if (!runtime) return state.SkipWithError(error.c_str());
+    runtime->InstallDrawing();
+    if (!runtime->LoadFirstScene()) return state.SkipWithError("the home scene did not load");
+    auto frame = [&] {
+        runtime->world().Step(1.0f / 60);
+        engine::GraphicsDevice::Current().Present();
+    };
+    for (int i = 0; i < 60; ++i) frame();
+    if (closePopup) {
+        if (!ClickObject("OkButton")) return state.SkipWithError("no consent popup to close");
+        for (int i = 0; i < 60; ++i) frame();
+    }
+    MeasureFrames(state, frame);
+    runtime.reset();
+    context.reset();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+void BM_HomeFrame_ConsentPopup(benchmark::State& state) {
+    HomeFrames(state, false);
+}
+void BM_HomeFrame(benchmark::State& state) {
+    HomeFrames(state, true);
+}
+BENCHMARK(BM_HomeFrame_ConsentPopup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

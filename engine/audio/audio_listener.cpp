@@ -16,9 +16,12 @@ void AudioListener::SetVolume(float volume) {
 AudioListener* AudioListener::current() {
     World* w = World::Current();
     if (!w) return nullptr;
-    for (Behaviour* b : w->behaviours())
-        if (auto* l = dynamic_cast<AudioListener*>(b); l && l->isActiveAndEnabled()) return l;
-    return nullptr;
+    AudioListener* found = nullptr;
+    w->ForEachBehaviour([&](Behaviour* b) {
+        if (auto* l = dynamic_cast<AudioListener*>(b); !found && l && l->isActiveAndEnabled())
+            found = l;
+    });
+    return found;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/core/type_registry.h"
 
 namespace engine {
 namespace {
@@ -38,20 +39,30 @@ World* World::Current() {
 
 template <class F>
 void World::Guard(Behaviour* b, const char* call, F&& f) {
-    const std::string who = b->typeName() + "." + call + " on '" + b->objectName() + "'";
+    // Names are only built for a failure (nothing is allocated on the way that does not
+    // throw); the call may have destroyed the behaviour, whose type is still known then.
+    const Ref<Behaviour> keep(b);
+    const std::type_info& type = typeid(*b);
+    auto who = [&]() -> std::string {
+        if (keep) return b->typeName() + "." + call + " on '" + b->objectName() + "'";
+        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(type));
+        return (info ? info->name : TypeRegistry::CppName(type)) + "." + call +
+               " on a destroyed object";
+    };
     try {
         f();
     } catch (const std::exception& e) {
         ++exceptions_;
-        LogError(who + " threw: " + e.what());
+        LogError(who() + " threw: " + e.what());
     } catch (...) {
         ++exceptions_;
-        LogError(who + " threw an unknown exception");
+        LogError(who() + " threw an unknown exception");
     }
 }
 
 int World::AddHook(Phase phase, std::function<void()> hook) {
-    hooks_.push_back({nextHookId_, phase, std::move(hook)});
+    hooks_.push_back(
+        {nextHookId_, phase, std::make_shared<std::function<void()>>(std::move(hook))});
     return nextHookId_++;
 }
 
@@ -64,9 +75,9 @@ void World::RemoveHook(int id) {
 void World::RunHooks(Phase phase) {
     for (size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != phase) continue;
-        auto fn = hooks_[i].fn;  // the hook may add or remove hooks
+        const auto fn = hooks_[i].fn;  // the hook may add or remove hooks
         try {
-            fn();
+            (*fn)();
         } catch (const std::exception& e) {
             ++exceptions_;
             LogError(std::string("World::Step(): a frame hook threw: ") + e.what());
@@ -83,17 +94,19 @@ void World::Step(float dt) {
     RunHooks(Phase::Input);
 
     // Scene loading: each operation reports whether it has finished.
-    auto ops = std::move(operations_);
-    operations_.clear();
-    for (auto& op : ops) {
-        bool finished = true;
-        try {
-            finished = op();
-        } catch (const std::exception& e) {
-            ++exceptions_;
-            LogError(std::string("World::Step(): a scene operation threw: ") + e.what());
+    if (!operations_.empty()) {
+        auto ops = std::move(operations_);
+        operations_.clear();
+        for (auto& op : ops) {
+            bool finished = true;
+            try {
+                finished = op();
+            } catch (const std::exception& e) {
+                ++exceptions_;
+                LogError(std::string("World::Step(): a scene operation threw: ") + e.what());
+            }
+            if (!finished) operations_.push_back(std::move(op));
         }
-        if (!finished) operations_.push_back(std::move(op));
     }
 
     RunStarts();
@@ -125,9 +138,13 @@ void World::Step(float dt) {
 }
 
 void World::RunStarts() {
-    auto pending = std::move(pendingStart_);
-    pendingStart_.clear();
-    std::vector<Ref<Behaviour>> keep;
+    if (pendingStart_.empty()) return;
+    // Swapped with kept lists: a behaviour waiting to be enabled costs no allocation a frame.
+    std::vector<Ref<Behaviour>>& pending = starting_;
+    std::vector<Ref<Behaviour>>& keep = keepPending_;
+    pending.clear();
+    keep.clear();
+    std::swap(pending, pendingStart_);
     for (auto& r : pending) {
         Behaviour* b = r.Get();
         if (!b || b->started_) continue;
@@ -139,7 +156,9 @@ void World::RunStarts() {
         Guard(b, "Start", [b] { b->Start(); });
     }
     keep.insert(keep.end(), pendingStart_.begin(), pendingStart_.end());
-    pendingStart_ = std::move(keep);
+    std::swap(pendingStart_, keep);
+    pending.clear();
+    keep.clear();
 }
 
 void World::Wake(Behaviour* b) {
@@ -330,6 +349,10 @@ Scene* World::FindSceneByName(const std::string& name) const {
     for (const auto& s : scenes_)
         if (s->isLoaded() && s.get() != persistent_ && s->name() == name) return s.get();
     return nullptr;
+}
+
+bool World::SceneIsListed(const Scene* s) const {
+    return s->isLoaded() && s != persistent_;
 }
 
 std::vector<Scene*> World::loadedScenes() const {

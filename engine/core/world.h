@@ -72,6 +72,21 @@ public:
     int exceptionCount() const { return exceptions_; }
     /// Every live behaviour, in wake order.
     std::vector<Behaviour*> behaviours() const;
+    /// Calls `f` with every live behaviour in wake order, making no list. Behaviours woken
+    /// during the walk are not visited; `f` must not destroy any.
+    template <class F>
+    void ForEachBehaviour(F&& f) const {
+        const size_t n = behaviours_.size();
+        for (size_t i = 0; i < n && i < behaviours_.size(); ++i)
+            if (Behaviour* b = behaviours_[i].Get()) f(b);
+    }
+    /// Calls `f` with each scene loadedScenes() lists, in that order, making no list.
+    template <class F>
+    void ForEachLoadedScene(F&& f) const {
+        for (const auto& s : scenes_)
+            if (SceneIsListed(s.get())) f(s.get());
+        if (persistent_) f(persistent_);
+    }
 
 private:
     template <class F>
@@ -82,10 +97,12 @@ private:
     void DestroyTree(SceneObject* object);
     void DestroyComponentNow(Component* c);
     void RunHooks(Phase phase);
+    bool SceneIsListed(const Scene* scene) const;
 
     Scheduler scheduler_;
     std::vector<Ref<Behaviour>> behaviours_;
     std::vector<Ref<Behaviour>> pendingStart_;
+    std::vector<Ref<Behaviour>> starting_, keepPending_;  // RunStarts' lists, kept for capacity
     std::vector<Ref<Object>> pendingDestroy_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* active_ = nullptr;
@@ -94,7 +111,8 @@ private:
     struct HookEntry {
         int id;
         Phase phase;
-        std::function<void()> fn;
+        // Shared: a hook runs from a copy of this pointer, since it may add or remove hooks.
+        std::shared_ptr<std::function<void()>> fn;
     };
     std::vector<HookEntry> hooks_;
     int nextHookId_ = 1;

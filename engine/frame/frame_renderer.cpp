@@ -36,23 +36,45 @@ struct DrawItem {
     Canvas* canvas = nullptr;
 };
 
+/// A stable sort that needs no buffer for the short lists a frame sorts (std::stable_sort
+/// takes a temporary one on every call).
+template <class It, class Less>
+void StableSort(It first, It last, Less less) {
+    if (last - first > 64) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (It i = first; i != last; ++i)
+        for (It j = i; j != first && less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+}
+
 struct Collector {
-    const Camera& camera;
+    const Camera* cameraPtr = nullptr;
     Matrix4x4 worldToCamera;
     Vector3 eye;
     std::vector<std::pair<float, Renderer*>> opaque;
     SortNode top;
 
+    const Camera& camera() const { return *cameraPtr; }
+    void Reset(const Camera& c) {
+        cameraPtr = &c;
+        const Transform* t = c.transform();
+        worldToCamera = c.worldToCameraMatrix();
+        eye = t ? t->position() : Vector3{};
+        opaque.clear();
+        top.members.clear();
+    }
+
     float DistanceTo(Vector3 p) const {
         // Orthographic views sort along the view axis, so that sprites side by side on one
         // plane keep their hierarchy order; perspective views by distance from the eye.
-        if (camera.orthographic) return -worldToCamera.MultiplyPoint3x4(p).z;
+        if (camera().orthographic) return -worldToCamera.MultiplyPoint3x4(p).z;
         return Vector3::Distance(p, eye);
     }
-    bool Culls(const SceneObject* o) const { return !camera.DrawsLayer(o->layer()); }
+    bool Culls(const SceneObject* o) const { return !camera().DrawsLayer(o->layer()); }
     bool DrawsHere(const Canvas& c) const {
         if (!c.isActiveAndEnabled() || !c.sortsAmongRenderers()) return false;
-        return c.effectiveRenderMode() == RenderMode::WorldSpace || c.eventCamera() == &camera;
+        return c.effectiveRenderMode() == RenderMode::WorldSpace || c.eventCamera() == cameraPtr;
     }
 
     void Walk(SceneObject* o, SortNode& group) {
@@ -100,12 +122,11 @@ struct Collector {
 };
 
 void SortAndFlatten(SortNode& node, std::vector<DrawItem>& out) {
-    std::stable_sort(node.members.begin(), node.members.end(),
-                     [](const SortNode& a, const SortNode& b) {
-                         if (a.layer != b.layer) return a.layer < b.layer;
-                         if (a.order != b.order) return a.order < b.order;
-                         return a.distance > b.distance;
-                     });
+    StableSort(node.members.begin(), node.members.end(), [](const SortNode& a, const SortNode& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.distance > b.distance;
+    });
     for (SortNode& m : node.members) {
         if (m.renderer || m.canvas)
             out.push_back({m.renderer, m.canvas});
@@ -115,20 +136,32 @@ void SortAndFlatten(SortNode& node, std::vector<DrawItem>& out) {
 }
 
 /// Opaque renderers nearest first, then the blended ones and the canvas groups that sort
-/// among them.
-std::vector<DrawItem> DrawItems(const Camera& camera) {
-    const Transform* t = camera.transform();
-    Collector c{camera, camera.worldToCameraMatrix(), t ? t->position() : Vector3{}, {}, {}};
+/// among them, into `out` (its storage and the collector's are kept for the next frame).
+void DrawItems(const Camera& camera, Collector& c, std::vector<DrawItem>& out) {
+    c.Reset(camera);
     if (World* w = World::Current())
-        for (Scene* scene : w->loadedScenes())
+        w->ForEachLoadedScene([&c](Scene* scene) {
             for (const auto& root : scene->roots()) c.Walk(root.get(), c.top);
-    std::vector<DrawItem> out;
+        });
+    out.clear();
     // Nearest first: opaque surfaces hide what is behind them early.
-    std::stable_sort(c.opaque.begin(), c.opaque.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    StableSort(c.opaque.begin(), c.opaque.end(),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [distance, m] : c.opaque) out.push_back({m, nullptr});
     SortAndFlatten(c.top, out);
-    return out;
+}
+
+// What a frame's drawing reuses from frame to frame: a steady frame allocates nothing.
+struct Scratch {
+    Collector collector;
+    std::vector<DrawItem> items;
+    std::vector<Camera*> cameras;
+    std::vector<Ref<Camera>> refs;
+    DrawCall call;
+};
+Scratch& FrameScratch() {
+    static Scratch scratch;
+    return scratch;
 }
 
 PixelRect ViewportOf(const Camera& camera, int targetWidth, int targetHeight) {
@@ -149,16 +182,26 @@ int FrameRenderer::Install(World& world) {
     return world.AddHook(World::Phase::Render, [] { RenderFrame(GraphicsDevice::Current()); });
 }
 
+namespace {
+void CamerasInOrder(std::vector<Camera*>& cameras) {
+    Camera::AllCameras(cameras);
+    StableSort(cameras.begin(), cameras.end(),
+               [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+}
+}  // namespace
+
 std::vector<Camera*> FrameRenderer::CamerasInOrder() {
-    std::vector<Camera*> cameras = Camera::allCameras();
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::vector<Camera*> cameras;
+    engine::CamerasInOrder(cameras);
     return cameras;
 }
 
 std::vector<Renderer*> FrameRenderer::DrawOrder(const Camera& camera) {
+    Collector c;
+    std::vector<DrawItem> items;
+    DrawItems(camera, c, items);
     std::vector<Renderer*> out;
-    for (const DrawItem& item : DrawItems(camera))
+    for (const DrawItem& item : items)
         if (item.renderer) out.push_back(item.renderer);
     return out;
 }
@@ -194,13 +237,16 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
     // hundreds of kilometres far apart, which the usual depth cannot).
     const Vector4 clipPlanes(camera.nearClipPlane, camera.farClipPlane,
                              camera.orthographic ? 0.0f : 1.0f, 0);
-    for (const DrawItem& item : DrawItems(camera)) {
+    Scratch& scratch = FrameScratch();
+    DrawItems(camera, scratch.collector, scratch.items);
+    for (const DrawItem& item : scratch.items) {
         if (item.canvas) {
             UiRenderer::Instance().DrawCanvasGroup(*item.canvas, camera, device);
             continue;
         }
         Renderer* renderer = item.renderer;
-        DrawCall call;
+        DrawCall& call = scratch.call;
+        call.Reset();
         if (!renderer->PrepareDraw(call)) continue;
         call.view = view;
         call.projection = projection;
@@ -211,7 +257,9 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
 }
 
 void FrameRenderer::RenderFrame(GraphicsDevice& device) {
-    const std::vector<Camera*> cameras = CamerasInOrder();
+    Scratch& scratch = FrameScratch();
+    std::vector<Camera*>& cameras = scratch.cameras;
+    engine::CamerasInOrder(cameras);
     const bool screenDrawn = std::any_of(cameras.begin(), cameras.end(),
                                          [](const Camera* c) { return !c->targetTexture; });
     if (!screenDrawn) {
@@ -219,9 +267,10 @@ void FrameRenderer::RenderFrame(GraphicsDevice& device) {
         device.Clear(true, Color::black(), true);
     }
     // Walk refs: a camera's canvases may run code that destroys objects, cameras included.
-    std::vector<Ref<Camera>> refs(cameras.begin(), cameras.end());
-    for (auto& camera : refs)
-        if (camera) RenderCamera(*camera.Get(), device);
+    std::vector<Ref<Camera>>& refs = scratch.refs;
+    refs.assign(cameras.begin(), cameras.end());
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (Camera* camera = refs[i].Get()) RenderCamera(*camera, device);
     device.BeginTarget({});
     UiRenderer::Instance().DrawOverlayCanvases(device);
     DrawBannerPlaceholders(device);

@@ -108,17 +108,29 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
-    World* w = World::Current();
-    if (!w) return out;
-    for (Behaviour* b : w->behaviours())
-        if (auto* c = dynamic_cast<Camera*>(b); c && c->isActiveAndEnabled()) out.push_back(c);
+    AllCameras(out);
     return out;
 }
 
+void Camera::AllCameras(std::vector<Camera*>& out) {
+    out.clear();
+    World* w = World::Current();
+    if (!w) return;
+    w->ForEachBehaviour([&out](Behaviour* b) {
+        if (auto* c = dynamic_cast<Camera*>(b); c && c->isActiveAndEnabled()) out.push_back(c);
+    });
+}
+
 Camera* Camera::main() {
-    for (Camera* c : allCameras())
-        if (c->sceneObject() && c->sceneObject()->CompareTag("MainCamera")) return c;
-    return nullptr;
+    Camera* found = nullptr;
+    if (World* w = World::Current())
+        w->ForEachBehaviour([&found](Behaviour* b) {
+            auto* c = dynamic_cast<Camera*>(b);
+            if (!found && c && c->isActiveAndEnabled() && c->sceneObject() &&
+                c->sceneObject()->CompareTag("MainCamera"))
+                found = c;
+        });
+    return found;
 }
 
 }  // namespace engine

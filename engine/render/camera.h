@@ -77,6 +77,8 @@ public:
     static Camera* main();
     /// Every enabled camera on an active object, in wake order.
     static std::vector<Camera*> allCameras();
+    /// allCameras into `out`, keeping its storage.
+    static void AllCameras(std::vector<Camera*>& out);
     static int allCamerasCount() { return static_cast<int>(allCameras().size()); }
 
 private:

@@ -44,6 +44,16 @@ void DrawCall::SetTexture(std::string name, TextureHandle texture) {
     Upsert(textures, std::move(name), texture);
 }
 
+void DrawCall::Reset() {
+    auto keptUniforms = std::move(uniforms);
+    auto keptTextures = std::move(textures);
+    *this = DrawCall{};
+    keptUniforms.clear();
+    keptTextures.clear();
+    uniforms = std::move(keptUniforms);
+    textures = std::move(keptTextures);
+}
+
 GraphicsDevice::GraphicsDevice() : life_(std::make_shared<int>(0)) {}
 
 GraphicsDevice::~GraphicsDevice() {

@@ -81,6 +81,9 @@ struct DrawCall {
     void SetUniform(std::string name, UniformValue value);
     /// Sets (or replaces) a named texture.
     void SetTexture(std::string name, TextureHandle texture);
+    /// Back to a default call, keeping the storage of its lists (a call reused frame after
+    /// frame allocates nothing).
+    void Reset();
 };
 
 class GraphicsDevice {

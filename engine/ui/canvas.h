@@ -58,6 +58,13 @@ public:
     static void ForceUpdateCanvases();
     /// Every enabled canvas on an active object, in the order they were enabled.
     static std::vector<Canvas*> activeCanvases();
+    /// Calls `f` with each canvas activeCanvases() lists, in that order, making no list.
+    template <class F>
+    static void ForEachActiveCanvas(F&& f) {
+        const auto& list = enabledCanvases();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (Canvas* c = list[i].Get(); c && c->isActiveAndEnabled()) f(c);
+    }
 
 protected:
     void Awake() override;
@@ -66,6 +73,8 @@ protected:
     void LateUpdate() override { UpdateRootRect(); }
 
 private:
+    /// The enabled canvases in enable order, with destroyed ones dropped.
+    static const std::vector<Ref<Canvas>>& enabledCanvases();
     friend void RegisterUiTypes();
     float scaleFactor_ = 1;
     PassCache<Canvas*> root_;

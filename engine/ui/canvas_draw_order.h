@@ -32,6 +32,9 @@ public:
     /// depth, then sorting layer and order), overlay canvases after them (by sorting layer
     /// and order), each later group drawn over the earlier ones.
     static std::vector<CanvasDrawGroup> Collect();
+    /// Collect into `groups`, reusing its elements' storage (nothing is allocated once the
+    /// vectors have grown to the scene's size).
+    static void Collect(std::vector<CanvasDrawGroup>& groups);
 };
 
 }  // namespace engine

@@ -41,7 +41,12 @@ void ApplyAnchor(TextAnchor anchor, TextLayoutSettings& s) {
 }
 
 std::shared_ptr<GlyphAtlas> Text::Atlas() const {
-    auto font = StyledFont(font_, fontStyle);
+    if (styledStyle_ != static_cast<int>(fontStyle) || styledFrom_ != font_ || !styled_) {
+        styled_ = StyledFont(font_, fontStyle);
+        styledFrom_ = font_;
+        styledStyle_ = static_cast<int>(fontStyle);
+    }
+    const std::shared_ptr<Font>& font = styled_;
     if (!font) return nullptr;
     const Canvas* c = canvas();
     // The atlas renders at the size the text covers on screen, so overlay text stays sharp.

@@ -68,6 +68,9 @@ private:
     std::shared_ptr<Font> font_;
     TextMeshCache cache_;
     mutable std::shared_ptr<GlyphAtlas> atlas_;
+    // The styled font of font_ and fontStyle, found once: looking it up builds names.
+    mutable std::shared_ptr<Font> styledFrom_, styled_;
+    mutable int styledStyle_ = -1;
 };
 
 /// Alignment settings of a layout for a text anchor.

@@ -40,6 +40,8 @@ int UiRenderer::InstallStandaloneHook(World& world, Color clearColour) {
 
 void UiRenderer::Reset() {
     batches_.clear();
+    batchCount_ = 0;
+    groups_.clear();
     meshes_.clear();
     colours_.clear();
     defaults_.clear();
@@ -47,7 +49,7 @@ void UiRenderer::Reset() {
 
 int UiRenderer::vertexCount() const {
     int n = 0;
-    for (const auto& b : batches_) n += static_cast<int>(b.positions.size());
+    for (size_t i = 0; i < batchCount_; ++i) n += static_cast<int>(batches_[i].positions.size());
     return n;
 }
 
@@ -63,19 +65,30 @@ std::shared_ptr<Material> UiRenderer::DefaultMaterial(const char* shaderName) {
     return m;
 }
 
+UiRenderer::Batch& UiRenderer::NewBatch() {
+    if (batchCount_ == batches_.size()) batches_.emplace_back();
+    Batch& b = batches_[batchCount_++];
+    b.positions.clear();
+    b.uvs.clear();
+    b.baseColors.clear();
+    b.indices.clear();
+    b.ranges.clear();
+    return b;
+}
+
 void UiRenderer::BuildDrawLists() {
     Canvas::ForceUpdateCanvases();
     // Reads the tree without changing it: rects, matrices and canvases are worked out once
     // per object, however deep the tree.
     HierarchyPass pass;
-    VertexHelper vh;
+    VertexHelper& vh = vh_;
     // Laying text out can grow an atlas page, which moves the uvs of text laid out earlier in
     // the same pass: build again when that happened (at most once more).
     for (int pass = 0; pass < 2; ++pass) {
-        batches_.clear();
+        batchCount_ = 0;
         const uint64_t generationsBefore = AtlasTextures::GenerationSum();
-        const auto groups = CanvasDrawOrder::Collect();
-        for (const auto& group : groups) {
+        CanvasDrawOrder::Collect(groups_);
+        for (const auto& group : groups_) {
             bool groupStarted = false;
             for (Graphic* g : group.graphics) {
                 const int subMeshes = g->subMeshCount();
@@ -88,20 +101,20 @@ void UiRenderer::BuildDrawLists() {
                     auto texture = g->mainTextureFor(i);
                     auto material = g->materialFor(i);
                     if (!material) material = DefaultMaterial(g->defaultShaderName());
-                    if (!groupStarted || batches_.back().material != material ||
-                        batches_.back().texture != texture || batches_.back().layer != layer) {
-                        Batch b;
+                    Batch* last = batchCount_ ? &batches_[batchCount_ - 1] : nullptr;
+                    if (!groupStarted || last->material != material || last->texture != texture ||
+                        last->layer != layer) {
+                        Batch& b = NewBatch();
                         b.mode = group.mode;
                         b.camera = group.camera;
                         b.canvas = group.canvas;
                         b.sortsAmongRenderers = group.sortsAmongRenderers;
                         b.layer = layer;
-                        b.material = material;
-                        b.texture = texture;
-                        batches_.push_back(std::move(b));
+                        b.material = std::move(material);
+                        b.texture = std::move(texture);
                         groupStarted = true;
                     }
-                    Batch& b = batches_.back();
+                    Batch& b = batches_[batchCount_ - 1];
                     const int base = static_cast<int>(b.positions.size());
                     for (const UIVertex& v : vh.vertices()) {
                         b.positions.push_back(toWorld.MultiplyPoint3x4(v.position));
@@ -138,18 +151,35 @@ void UiRenderer::DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const
     while (meshes_.size() <= index) meshes_.push_back(std::make_unique<DeviceMesh>());
     DeviceMesh& dm = *meshes_[index];
     MeshHandle handle = dm.mesh.Get(device);
+    bool fresh = false;
     if (!handle) {
         handle = device.CreateMesh(true);
         if (!handle) return;
         dm.mesh.Bind(device, handle);
+        fresh = true;
     }
-    MeshData data;
-    data.positions = b.positions;
-    data.uvs = b.uvs;
-    data.colors = colours_;
-    data.indices32 = b.indices;
-    if (!device.UpdateMesh(handle, data)) return;
-    DrawCall call;
+    // Sent again only when it changed: comparing costs far less than an upload, and an
+    // unchanged frame then records what the last one did (the device skips it).
+    if (fresh || dm.positions != b.positions || dm.uvs != b.uvs || dm.colours != colours_ ||
+        dm.indices != b.indices) {
+        MeshData data;
+        data.positions = b.positions;
+        data.uvs = b.uvs;
+        data.colors = colours_;
+        data.indices32 = b.indices;
+        ++meshUploads_;
+        if (!device.UpdateMesh(handle, data)) {
+            dm.positions.clear();
+            dm.indices.clear();
+            return;
+        }
+        dm.positions = b.positions;
+        dm.uvs = b.uvs;
+        dm.colours = colours_;
+        dm.indices = b.indices;
+    }
+    DrawCall& call = call_;
+    call.Reset();
     call.mesh = handle;
     b.material->ApplyTo(call);
     if (b.texture) call.SetTexture("_MainTex", b.texture->GetNativeTexture());
@@ -165,14 +195,14 @@ void UiRenderer::DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const
 void UiRenderer::DrawOverlayCanvases(GraphicsDevice& device) {
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     const Matrix4x4 proj = Matrix4x4::Ortho(0, w, 0, h, -kOverlayDepthRange, kOverlayDepthRange);
-    for (size_t i = 0; i < batches_.size(); ++i)
+    for (size_t i = 0; i < batchCount_; ++i)
         if (batches_[i].mode == RenderMode::ScreenSpaceOverlay)
             DrawBatch(batches_[i], i, device, Matrix4x4::identity(), proj, false);
 }
 
 void UiRenderer::DrawCameraCanvases(const Camera& camera, GraphicsDevice& device) {
     const Matrix4x4 view = camera.worldToCameraMatrix(), proj = camera.projectionMatrix();
-    for (size_t i = 0; i < batches_.size(); ++i) {
+    for (size_t i = 0; i < batchCount_; ++i) {
         Batch& b = batches_[i];
         // Camera canvases, like world ones, draw only on the layers their camera draws.
         const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
@@ -185,7 +215,7 @@ void UiRenderer::DrawCameraCanvases(const Camera& camera, GraphicsDevice& device
 void UiRenderer::DrawCanvasGroup(const Canvas& canvas, const Camera& camera,
                                  GraphicsDevice& device) {
     const Matrix4x4 view = camera.worldToCameraMatrix(), proj = camera.projectionMatrix();
-    for (size_t i = 0; i < batches_.size(); ++i) {
+    for (size_t i = 0; i < batchCount_; ++i) {
         Batch& b = batches_[i];
         if (!b.sortsAmongRenderers || b.canvas.Get() != &canvas) continue;
         const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;

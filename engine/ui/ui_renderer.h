@@ -12,6 +12,8 @@
 #include "engine/core/ref.h"
 #include "engine/render/graphics_device.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_draw_order.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 
@@ -47,8 +49,11 @@ public:
     void Reset();
 
     /// Batches and vertices of the last build (for tests and benchmarks).
-    int batchCount() const { return static_cast<int>(batches_.size()); }
+    int batchCount() const { return static_cast<int>(batchCount_); }
     int vertexCount() const;
+    /// Batch meshes sent to the device since the renderer started: a batch whose vertices,
+    /// colours and triangles are what its device mesh already holds is not sent again.
+    long long meshUploads() const { return meshUploads_; }
 
 private:
     UiRenderer() = default;
@@ -73,18 +78,31 @@ private:
         std::vector<uint32_t> indices;
         std::vector<Range> ranges;
     };
+    /// A batch's device mesh and what it was last sent, to send only what changed.
     struct DeviceMesh {
         DeviceBinding<MeshHandle> mesh;
+        std::vector<Vector3> positions;
+        std::vector<Vector2> uvs;
+        std::vector<Color32> colours;
+        std::vector<uint32_t> indices;
     };
+    Batch& NewBatch();
 
     void DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const Matrix4x4& view,
                    const Matrix4x4& proj, bool depthTest);
     std::shared_ptr<Material> DefaultMaterial(const char* shaderName);
 
+    // Batches are kept from frame to frame (only batchCount_ of them are in use) so that
+    // their vectors keep their storage: a steady frame allocates nothing.
     std::vector<Batch> batches_;
+    size_t batchCount_ = 0;
     std::vector<std::unique_ptr<DeviceMesh>> meshes_;
     std::vector<Color32> colours_;
     std::vector<std::pair<std::string, std::shared_ptr<Material>>> defaults_;
+    std::vector<CanvasDrawGroup> groups_;
+    VertexHelper vh_;
+    DrawCall call_;
+    long long meshUploads_ = 0;
 };
 
 }  // namespace engine

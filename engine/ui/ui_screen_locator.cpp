@@ -16,7 +16,9 @@ std::optional<Rect> UiScreenRectOf(SceneObject* object) {
     if (!rect || !canvas) return std::nullopt;
     Canvas* root = canvas->rootCanvas() ? canvas->rootCanvas() : canvas;
     root->UpdateRootRect();
-    const Camera* camera = root->effectiveRenderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : root->worldCamera.Get();
+    const Camera* camera = root->effectiveRenderMode() == RenderMode::ScreenSpaceOverlay
+                               ? nullptr
+                               : root->worldCamera.Get();
     Vector3 corners[4];
     rect->GetWorldCorners(corners);
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;

@@ -21,8 +21,19 @@ void DistanceLabel::LateUpdate() {
     // Every frame: the value, the mode and the language all change what is shown.
     engine::Text* text = label ? label.Get() : GetComponent<engine::Text>();
     if (!slider || !text) return;
-    const std::string shown = TextFor(slider->value(), slider->wholeNumbers());
-    if (text->text() != shown) text->SetText(shown);
+    GlobalScript* global = GlobalScript::Instance();
+    const int language = global ? static_cast<int>(global->GetLanguage()) : -2;
+    const float value = slider->value();
+    const bool whole = slider->wholeNumbers();
+    if (value == shownValue_ && whole == shownWhole_ && language == shownLanguage_ &&
+        text == shownOn_ && text->text() == shown_)
+        return;
+    shownValue_ = value;
+    shownWhole_ = whole;
+    shownLanguage_ = language;
+    shownOn_ = text;
+    shown_ = TextFor(value, whole);
+    if (text->text() != shown_) text->SetText(shown_);
 }
 
 void RegisterDistanceLabelTypes() {

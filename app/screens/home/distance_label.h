@@ -22,6 +22,14 @@ public:
 
 protected:
     void LateUpdate() override;
+
+private:
+    // What the label was last made from: it is made again only when one of them changes.
+    float shownValue_ = 0;
+    bool shownWhole_ = false;
+    int shownLanguage_ = -1;
+    const engine::Text* shownOn_ = nullptr;
+    std::string shown_;
 };
 
 /// Registers DistanceLabel.
