@@ -24,6 +24,13 @@ Canvas* EnabledCanvasOn(const SceneObject* o) {
 }
 }  // namespace
 
+const std::vector<Ref<Canvas>>& Canvas::enabledCanvases() {
+    auto& list = Enabled();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<Canvas>& r) { return !r; }),
+               list.end());
+    return list;
+}
+
 std::vector<Canvas*> Canvas::activeCanvases() {
     auto& list = Enabled();
     list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<Canvas>& r) { return !r; }),
@@ -168,7 +175,7 @@ void Canvas::UpdateRootRect() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (Canvas* c : activeCanvases()) c->UpdateRootRect();
+    ForEachActiveCanvas([](Canvas* c) { c->UpdateRootRect(); });
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/world.h"
 #include "engine/render/egl_offscreen_context.h"
 #include "engine/render/shader.h"
@@ -149,3 +151,105 @@ TEST_F(UiRendererGpuTest, MeshTextDrawsFromTheDistanceFieldAtlas) {
 }
 
 }  // namespace
+
+// Frames as the program draws them: each one presented, so that the device may skip a frame
+// that records what the last one did.
+class UiRendererFrameGpuTest : public UiRendererGpuTest {
+protected:
+    void SetUp() override {
+        UiRendererGpuTest::SetUp();
+        tile =
+            MakeRect("Tile", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {60, 40}});
+        image = tile->sceneObject()->AddComponent<Image>();
+        image->color = Color(1, 0, 0, 1);
+        RectTransform* box =
+            MakeRect("Label", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {80, 60}, {80, 40}});
+        label = box->sceneObject()->AddComponent<Text>();
+        label->fontSize = 24;
+        label->SetText("12 km");
+    }
+    void Present() {
+        host->Step();
+        context->device().Present();
+    }
+    /// The screen as it stands, read without starting a frame's drawing.
+    std::vector<uint8_t> Screen() { return context->device().ReadPixels({0, 0, kW, kH}); }
+    /// The same scene drawn from nothing: no kept batch, mesh or recorded frame.
+    std::vector<uint8_t> DrawnAfresh() {
+        UiRenderer::Instance().Reset();
+        context->device().InvalidateFrame();
+        Present();
+        return Screen();
+    }
+
+    RectTransform* tile = nullptr;
+    Image* image = nullptr;
+    Text* label = nullptr;
+};
+
+// A frame that draws what the last one drew runs no drawing, sends no mesh again, and the
+// screen keeps the last picture.
+TEST_F(UiRendererFrameGpuTest, AnUnchangedFrameIsSkippedAndTheScreenKeepsItsPicture) {
+    Present();
+    const auto drawn = Screen();
+    ASSERT_GT(At(drawn, 30, 30)[0], 250) << "the red tile";
+    ASSERT_GT(LitPixels(drawn, {80, 60, 80, 40}, true), 20) << "the label";
+    Present();  // runs, since reading the screen ran the start of it
+    const long long uploads = UiRenderer::Instance().meshUploads();
+    for (int i = 0; i < 3; ++i) {
+        Present();
+        EXPECT_TRUE(context->device().lastFrameSkipped()) << "frame " << i;
+    }
+    EXPECT_EQ(UiRenderer::Instance().meshUploads(), uploads);
+    EXPECT_EQ(Screen(), drawn);
+}
+
+// Whatever changes between two frames is drawn in the next one, exactly as the same scene
+// drawn from nothing, and the frame after that is skipped again.
+TEST_F(UiRendererFrameGpuTest, AChangeIsDrawnInTheNextFrameAsIfDrawnAfresh) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a label's text", [this] { label->SetText("88 km"); }},
+        {"a label's colour", [this] { label->color = Color(0, 1, 0, 1); }},
+        {"an image's colour", [this] { image->color = Color(0, 0, 1, 1); }},
+        {"an object switched off", [this] { tile->sceneObject()->SetActive(false); }},
+        {"an image disabled", [this] { image->SetEnabled(false); }},
+        {"an object moved",
+         [this] {
+             tile->SetAnchoredPosition3D({50, 5, 0});
+         }},
+        {"an object added",
+         [this] {
+             MakeRect("New", canvas->sceneObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 80}, {30, 30}})
+                 ->sceneObject()
+                 ->AddComponent<Image>()
+                 ->color = Color(1, 1, 0, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Present();
+        Present();
+        Present();
+        const auto before = Screen();
+        Present();
+        Present();
+        ASSERT_TRUE(context->device().lastFrameSkipped());
+
+        c.change();
+        Present();
+        EXPECT_FALSE(context->device().lastFrameSkipped());
+        const auto changed = Screen();
+        EXPECT_NE(changed, before);
+        Present();
+        Present();
+        EXPECT_TRUE(context->device().lastFrameSkipped()) << "steady again";
+        EXPECT_EQ(Screen(), changed);
+        EXPECT_EQ(DrawnAfresh(), changed);
+    }
+}
