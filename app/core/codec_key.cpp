@@ -271,15 +271,16 @@ FileRead ReadKeyFile(const std::filesystem::path& file) {
 
 // Writes a fresh pair to `file` unless something is there already. The file appears whole
 // or not at all, so a kill at any moment never leaves a part of a key behind.
-bool CreateKeyFile(const std::filesystem::path& file, std::string& error) {
+bool CreateKeyFile(const std::filesystem::path& file, std::string& error,
+                   const std::atomic<bool>* cancel) {
     const std::filesystem::path parent = file.parent_path();
     if (!parent.empty() && !engine::Application::CreatePrivateDirectory(parent, &error)) {
         error = "cannot create the directory " + error;
         return false;
     }
-    const auto generated = CodecKey::GeneratePrivateKeyText();
+    const auto generated = CodecKey::GeneratePrivateKeyText(cancel);
     if (!generated) {
-        error = "key generation failed";
+        error = cancel && cancel->load() ? "key generation stopped" : "key generation failed";
         return false;
     }
     const auto result =
@@ -367,7 +368,8 @@ std::map<std::string, CheckedPair>& Pairs() {
 // up: another process changing it in the same moment costs a round.
 constexpr int kLoadRounds = 4;
 
-CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const char* caller) {
+CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const char* caller,
+                      const std::atomic<bool>* cancel = nullptr) {
     if (file.empty()) {
         engine::LogError(std::string(caller) + ": no key file set");
         return nullptr;
@@ -387,7 +389,8 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
                     engine::LogInfo(std::string(caller) + ": removed " + stray.string() +
                                     " left by an interrupted write");
                 std::string error;
-                if (!CreateKeyFile(file, error)) {
+                if (!CreateKeyFile(file, error, cancel)) {
+                    if (cancel && cancel->load()) return nullptr;  // stopped: nothing to say
                     engine::LogError(prefix + error);
                     return nullptr;
                 }
@@ -468,6 +471,24 @@ void CodecKey::KeyDeleter::operator()(EVP_PKEY* key) const {
     EVP_PKEY_free(key);
 }
 
+CodecKey::Preparation::Preparation(std::filesystem::path file) {
+    worker_ = std::thread([this, file = std::move(file)] {
+        ready_ = Load(file, false, "CodecKey::Preparation", &cancel_) != nullptr;
+        ERR_clear_error();
+        done_ = true;
+    });
+}
+
+CodecKey::Preparation::~Preparation() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+bool CodecKey::Preparation::Wait() {
+    if (worker_.joinable()) worker_.join();
+    return ready_;
+}
+
 CodecKey::KeyPtr CodecKey::LoadPublicKey(const std::filesystem::path& file) {
     return Load(file, false, "CodecKey::LoadPublicKey()");
 }
@@ -486,7 +507,7 @@ std::optional<std::string> CodecKey::ReadOrCreateFile(const std::filesystem::pat
             return std::nullopt;
         }
         std::string reason;
-        if (!CreateKeyFile(file, reason)) {
+        if (!CreateKeyFile(file, reason, nullptr)) {
             if (error) *error = reason;
             return std::nullopt;
         }
@@ -500,8 +521,23 @@ void CodecKey::TightenFileMode(const std::filesystem::path& file) {
     if (in.status() == engine::RegularFile::Status::Open) Tighten(in, file);
 }
 
-std::optional<std::string> CodecKey::GeneratePrivateKeyText() {
-    KeyPtr key(EVP_RSA_gen(static_cast<unsigned int>(KeyBits)));
+std::optional<std::string> CodecKey::GeneratePrivateKeyText(const std::atomic<bool>* cancel) {
+    // EVP_RSA_gen with a progress callback, which stops the search for primes when asked.
+    std::unique_ptr<EVP_PKEY_CTX, CtxDeleter> ctx(
+        EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* made = nullptr;
+    if (ctx && EVP_PKEY_keygen_init(ctx.get()) > 0 &&
+        EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), KeyBits) > 0) {
+        if (cancel) {
+            EVP_PKEY_CTX_set_app_data(ctx.get(), const_cast<std::atomic<bool>*>(cancel));
+            EVP_PKEY_CTX_set_cb(ctx.get(), [](EVP_PKEY_CTX* c) -> int {
+                return static_cast<std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(c))->load() ? 0
+                                                                                             : 1;
+            });
+        }
+        if (EVP_PKEY_keygen(ctx.get(), &made) <= 0) made = nullptr;
+    }
+    KeyPtr key(made);
     if (!key) {
         ERR_clear_error();
         return std::nullopt;

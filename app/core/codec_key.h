@@ -1,5 +1,6 @@
 // The text codec's RSA key pair. It is a setting, not code: a key file in the XML
-// key-value form (codec-key.xml), generated on first use. Every use reads the file; a text
+// key-value form (codec-key.xml), generated on first use or, when the program prepares it,
+// on a worker thread at start. Every use reads the file; a text
 // is checked in full once and its keys are kept while the file holds that text. A file that
 // can never hold a key (damaged, tampered with, not a regular file) is kept aside and
 // replaced by a new pair, so that settings can be saved again.
@@ -7,16 +8,40 @@
 
 #include <openssl/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class CodecKey {
 public:
     /// Key size in bits of a generated pair, and the only size a key file may hold.
     static constexpr int KeyBits = 2048;
+
+    /// Makes the pair in a key file ready on a worker thread: generated and written when the
+    /// file is missing, checked in full when it is not, so that the first save does not wait
+    /// for either. A use of the same file meanwhile waits until the worker is done and then
+    /// takes its pair. Destroying it stops a generation in progress (nothing is written)
+    /// and waits for the worker.
+    class Preparation {
+    public:
+        explicit Preparation(std::filesystem::path file);
+        ~Preparation();
+        Preparation(const Preparation&) = delete;
+        Preparation& operator=(const Preparation&) = delete;
+
+        /// Whether the worker has finished (with a pair or without one).
+        bool done() const { return done_.load(); }
+        /// Waits for the worker; true when it left a checked pair.
+        bool Wait();
+
+    private:
+        std::atomic<bool> cancel_{false}, done_{false}, ready_{false};
+        std::thread worker_;
+    };
 
     struct KeyDeleter {
         void operator()(EVP_PKEY* key) const;
@@ -59,7 +84,9 @@ public:
 
     /// A fresh 2048-bit pair (exponent 65537) as private-key text: Modulus, Exponent, P, Q,
     /// DP, DQ, InverseQ, D, integers at fixed widths (1679 characters, no whitespace).
-    static std::optional<std::string> GeneratePrivateKeyText();
+    /// Stops early, giving none, once `cancel` is set.
+    static std::optional<std::string> GeneratePrivateKeyText(
+        const std::atomic<bool>* cancel = nullptr);
     /// The public-key text (Modulus and Exponent, 415 characters for 2048 bits and 65537)
     /// of a private-key text, or none when that text does not parse.
     static std::optional<std::string> PublicKeyText(std::string_view privateKeyText);

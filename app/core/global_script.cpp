@@ -211,6 +211,8 @@ engine::Routine GlobalScript::DelayInitializeCoroutin() {
 void GlobalScript::LoadingLocalData() {
     // Made private again at start when others could read it, whether or not it is used now.
     CodecKey::TightenFileMode(EncryptionTips::KeyFile());
+    if (!keyPreparation_)
+        keyPreparation_ = std::make_unique<CodecKey::Preparation>(EncryptionTips::KeyFile());
 
     engine::PersistentStore* store = engine::PersistentStore::Current();
     if (!store)

@@ -3,12 +3,14 @@
 // use of Instance() and kept across scene changes.
 #pragma once
 
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 
 #include "app/audio/music_control.h"
 #include "app/audio/voice_control.h"
+#include "app/core/codec_key.h"
 #include "app/core/local_save_data.h"
 #include "app/localisation/choose_langauge_font.h"
 #include "app/localisation/choose_langauge_mesh_font.h"
@@ -65,6 +67,8 @@ public:
     void SoundInitialize();
 
     /// Replaces the record by the stored one, or by a fresh one when nothing usable is stored.
+    /// The first call also starts making the codec's key pair ready on a worker thread, so
+    /// that the first save does not wait for a key to be generated or checked.
     void LoadingLocalData();
     /// Replaces the record by a fresh one that keeps the current language.
     void ResettingLocalData();
@@ -91,6 +95,8 @@ private:
     engine::Ref<ChooseLangaugeFont> chooseFonts_;
     engine::Ref<engine::SceneObject> areaCanvas_;
     pugi::xml_document MessageXml;
+    // Stopped and waited for when this object goes.
+    std::unique_ptr<CodecKey::Preparation> keyPreparation_;
 };
 
 /// Registers GlobalScript.

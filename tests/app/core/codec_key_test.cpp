@@ -293,3 +293,117 @@ TEST_F(CodecKeyTest, PublicTextHoldsOnlyModulusAndExponent) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> NamesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// What a preparation leaves at the key file's place, whatever it found there.
+TEST_F(CodecKeyTest, APreparationLeavesACheckedPairWhereverOneCanBeHad) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> plant;  // the key file in a fresh folder
+        bool ready;
+        std::vector<std::string> files;
+        bool keepsTheTestKey;
+    };
+    const Case cases[] = {
+        {"no file",
+         [](const fs::path& d) { return d / "codec-key.xml"; },
+         true,
+         {"codec-key.xml"},
+         false},
+        {"the test key",
+         [&](const fs::path& d) {
+             WriteText(d / "codec-key.xml", fixtureText_);
+             return d / "codec-key.xml";
+         },
+         true,
+         {"codec-key.xml"},
+         true},
+        {"a damaged file",
+         [](const fs::path& d) {
+             WriteText(d / "codec-key.xml", "<RSAKeyValue>");
+             return d / "codec-key.xml";
+         },
+         true,
+         {"codec-key.xml", "codec-key.xml.corrupt-1"},
+         false},
+        {"a folder that cannot be made",
+         [](const fs::path& d) {
+             WriteText(d / "blocker", "");
+             return d / "blocker" / "codec-key.xml";
+         },
+         false,
+         {"blocker"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir_ / c.name;
+        fs::create_directory(sub);
+        const fs::path file = c.plant(sub);
+        engine::LogCapture capture;
+        CodecKey::Preparation preparation(file);
+        EXPECT_EQ(preparation.Wait(), c.ready);
+        EXPECT_TRUE(preparation.done());
+        EXPECT_EQ(NamesIn(sub), c.files);
+        if (!c.ready) {
+            EXPECT_EQ(capture.Count("CodecKey::Preparation: " + file.string()), 1);
+            continue;
+        }
+        const std::string text = ReadText(file);
+        EXPECT_EQ(text == fixtureText_, c.keepsTheTestKey);
+        EXPECT_TRUE(CodecKey::ImportCheckedPrivateKeyText(text).key) << text;
+        EXPECT_EQ(ModeOf(file), 0600u);
+        // The prepared pair is the one the codec then uses, and the file stays as it is.
+        EncryptionTips::SetKeyFile(file);
+        const auto entry = EncryptionTips::EncryptBigData(std::string("after the preparation"));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "after the preparation");
+        EXPECT_EQ(ReadText(file), text);
+    }
+}
+
+// A save that comes while the pair is still being made waits for it and uses it: one pair,
+// one file, whichever thread gets there first.
+TEST_F(CodecKeyTest, ASaveDuringThePreparationWaitsAndUsesThePreparedPair) {
+    const fs::path file = dir_ / "codec-key.xml";
+    EncryptionTips::SetKeyFile(file);
+    engine::LogCapture capture;
+    CodecKey::Preparation preparation(file);
+    const auto entry = EncryptionTips::EncryptBigData(std::string("{\"Language\":10}"));
+    ASSERT_TRUE(entry);
+    const std::string text = ReadText(file);
+    EXPECT_TRUE(preparation.Wait());
+    EXPECT_EQ(ReadText(file), text) << "the pair was made once";
+    EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"codec-key.xml"});
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "{\"Language\":10}");
+    EXPECT_EQ(capture.Count("CodecKey"), 0);
+}
+
+// A preparation stopped at once (the program quits during start-up) leaves either nothing
+// or a whole pair, never a part of one, and says nothing; the next use makes a pair.
+TEST_F(CodecKeyTest, AStoppedPreparationLeavesNoPartOfAPair) {
+    const fs::path file = dir_ / "codec-key.xml";
+    engine::LogCapture capture;
+    { CodecKey::Preparation stopped(file); }
+    const auto left = NamesIn(dir_);
+    if (!left.empty()) {
+        EXPECT_EQ(left, std::vector<std::string>{"codec-key.xml"});
+        EXPECT_TRUE(CodecKey::ImportCheckedPrivateKeyText(ReadText(file)).key);
+    }
+    EXPECT_EQ(capture.Count("CodecKey"), 0);
+    EncryptionTips::SetKeyFile(file);
+    const auto entry = EncryptionTips::EncryptBigData(std::string("later"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "later");
+}
