@@ -1,0 +1,428 @@
+// The program against the bare program (bench/bare_gles.h: a surfaceless EGL context, a
+// clear, one quad at 720 x 1280 and its pixels read back), in one run, one row each:
+//   - exec to the first home frame (a first start: fresh settings, the consent popup);
+//   - a steady home frame's CPU time, the whole process's (Mesa rasterises on threads);
+//   - heap allocations of the main thread per steady frame (global operator new counted);
+//   - peak RSS over 600 home frames;
+//   - the worst frame of a first start, with the consent popup closed (the first save) once
+//     a second has passed, as a person would;
+//   - loading the settings record, against decrypting its blocks with a ready RSA context.
+// Each ratio is printed at the end against the bare figure measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/app_types.h"
+#include "app/core/codec_key.h"
+#include "app/core/encryption_tips.h"
+#include "app/core/local_save_data.h"
+#include "app/core/local_save_data_json.h"
+#include "bench/bare_gles.h"
+#include "engine/core/scene_object.h"
+#include "engine/host/host_options.h"
+#include "engine/host/runtime.h"
+#include "engine/host/screen_locator.h"
+#include "engine/input/input.h"
+#include "engine/render/egl_offscreen_context.h"
+#include "engine/render/gles_device.h"
+#include "engine/render/graphics_device.h"
+
+extern char** environ;
+
+// ---------------------------------------------------------------- allocation count
+namespace {
+thread_local bool tCounting = false;
+std::atomic<long long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/// A fresh folder, removed when it goes.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/ostrelle-versus-XXXXXX";
+        path = ::mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+struct ProcessResult {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+/// Starts `args` (output to /dev/null), waits for it; its wall time and peak RSS.
+ProcessResult Run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ProcessResult r;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            r.peakKiB = usage.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return r;
+}
+
+std::vector<std::string> ProgramArgs(const TempDir& dir, int frames) {
+    return {OSTRELLE_PROGRAM, "--headless",
+            "--lang",         "en",
+            "--frames",       std::to_string(frames),
+            "--data-dir",     (dir.path / "data").string(),
+            "--config-dir",   (dir.path / "config").string(),
+            "--out",          dir.path.string()};
+}
+
+// ---------------------------------------------------------------- start-up
+
+void BM_Start_Bare(benchmark::State& state) {
+    for (auto _ : state)
+        if (!Run({OSTRELLE_BARE_PROGRAM, "1"}).ok)
+            return state.SkipWithError("bare program failed");
+}
+BENCHMARK(BM_Start_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// From exec to the end of the first frame's drawing: the program draws one frame and quits
+// (the quit itself, a few milliseconds, is counted too). A first start every time.
+void BM_Start_FirstHomeFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TempDir dir;
+        const auto args = ProgramArgs(dir, 1);
+        state.ResumeTiming();
+        if (!Run(args).ok) return state.SkipWithError("the program failed");
+        state.PauseTiming();
+    }
+}
+BENCHMARK(BM_Start_FirstHomeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// ---------------------------------------------------------------- peak memory
+
+void BM_PeakRss_Bare600(benchmark::State& state) {
+    long peak = 0;
+    for (auto _ : state) {
+        const auto r = Run({OSTRELLE_BARE_PROGRAM, "600"});
+        if (!r.ok) return state.SkipWithError("bare program failed");
+        peak = std::max(peak, r.peakKiB);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+BENCHMARK(BM_PeakRss_Bare600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_PeakRss_Home600(benchmark::State& state) {
+    long peak = 0;
+    for (auto _ : state) {
+        const TempDir dir;
+        const auto r = Run(ProgramArgs(dir, 600));
+        if (!r.ok) return state.SkipWithError("the program failed");
+        peak = std::max(peak, r.peakKiB);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+BENCHMARK(BM_PeakRss_Home600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// ---------------------------------------------------------------- steady frames
+
+template <class F>
+void MeasureFrames(benchmark::State& state, F&& frame) {
+    long long allocations = 0, frames = 0;
+    for (auto _ : state) {
+        gAllocations = 0;
+        tCounting = true;
+        frame();
+        tCounting = false;
+        allocations += gAllocations.load();
+        ++frames;
+    }
+    state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / frames : 0;
+}
+
+void BM_Frame_Bare(benchmark::State& state) {
+    bare::Program program;
+    if (!program.Open()) return state.SkipWithError("no surfaceless EGL context");
+    for (int i = 0; i < 5; ++i) program.Frame();
+    MeasureFrames(state, [&] { program.Frame(); });
+}
+BENCHMARK(BM_Frame_Bare)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// Taps the centre of the active object of that name, as a script's click does.
+bool ClickObject(const char* name) {
+    engine::SceneObject* o = engine::SceneObject::Find(name);
+    if (!o) return false;
+    const auto r = engine::ScreenLocator::RectOf(o);
+    if (!r) return false;
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, r->center());
+    engine::Input::QueueTouch(0, engine::TouchPhase::Ended, r->center());
+    return true;
+}
+
+/// The home screen of a first start in this process, at 720 x 1280.
+struct Home {
+    TempDir dir;
+    std::unique_ptr<engine::EglOffscreenContext> context;
+    std::unique_ptr<engine::Runtime> runtime;
+    std::string error;
+
+    bool Open() {
+        engine::HostOptions o;
+        o.headless = true;
+        o.dataDir = dir.path / "data";
+        o.configDir = dir.path / "config";
+        context = engine::EglOffscreenContext::Create(o.width, o.height, &error);
+        if (!context) return false;
+        runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
+        if (!runtime) return false;
+        runtime->InstallDrawing();
+        if (runtime->LoadFirstScene()) return true;
+        error = "the home scene did not load";
+        return false;
+    }
+    void Frame() {
+        runtime->world().Step(1.0f / 60);
+        engine::GraphicsDevice::Current().Present();
+    }
+    ~Home() {
+        runtime.reset();
+        context.reset();
+    }
+};
+
+void HomeFrames(benchmark::State& state, bool closePopup) {
+    Home home;
+    if (!home.Open()) return state.SkipWithError(home.error.c_str());
+    for (int i = 0; i < 60; ++i) home.Frame();
+    if (closePopup) {
+        if (!ClickObject("OkButton")) return state.SkipWithError("no consent popup to close");
+        for (int i = 0; i < 60; ++i) home.Frame();
+    }
+    MeasureFrames(state, [&] { home.Frame(); });
+    auto& device = static_cast<engine::GlesDevice&>(engine::GraphicsDevice::Current());
+    state.counters["skipped"] =
+        device.framesPresented() ? double(device.framesSkipped()) / device.framesPresented() : 0;
+}
+
+void BM_Frame_Home(benchmark::State& state) {
+    HomeFrames(state, true);
+}
+void BM_Frame_HomeConsentPopup(benchmark::State& state) {
+    HomeFrames(state, false);
+}
+BENCHMARK(BM_Frame_Home)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Frame_HomeConsentPopup)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// ---------------------------------------------------------------- the first start
+
+// Frames of a first start for two seconds of wall time, the popup's OK tapped after the
+// first second (which saves the settings for the first time). The worst frame after the
+// first one (which loads the scene), and the first frame itself.
+void BM_FirstStart_WorstFrame(benchmark::State& state) {
+    double worst = 0, first = 0, saveFrame = 0;
+    for (auto _ : state) {
+        Home home;
+        const auto start = Clock::now();
+        if (!home.Open()) return state.SkipWithError(home.error.c_str());
+        home.Frame();
+        first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        bool clicked = false;
+        while (Clock::now() - start < std::chrono::seconds(2)) {
+            const bool clickNow = !clicked && Clock::now() - start > std::chrono::seconds(1);
+            if (clickNow && !ClickObject("OkButton"))
+                return state.SkipWithError("no consent popup to close");
+            clicked = clicked || clickNow;
+            const auto before = Clock::now();
+            home.Frame();
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+            worst = std::max(worst, ms);
+            if (clickNow) saveFrame = ms;
+        }
+        if (!fs::exists(home.dir.path / "config" / "codec-key.xml"))
+            return state.SkipWithError("the settings were not saved");
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["first_ms"] = first;
+    state.counters["save_frame_ms"] = saveFrame;
+}
+BENCHMARK(BM_FirstStart_WorstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---------------------------------------------------------------- the settings codec
+
+struct CodecKeyFile {
+    TempDir dir;
+    fs::path file;
+    CodecKeyFile() {
+        file = dir.path / "codec-key.xml";
+        fs::copy_file(
+            fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tests/fixtures/codec/codec-key.xml",
+            file);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EncryptionTips::SetKeyFile(file);
+    }
+    ~CodecKeyFile() { EncryptionTips::SetKeyFile({}); }
+};
+
+// A load's codec part: the stored text to the record's JSON, the key file checked already.
+void BM_SettingsLoad_Codec(benchmark::State& state) {
+    const CodecKeyFile key;
+    const auto stored = EncryptionTips::EncryptBigData(SerializeLocalSaveData(LocalSaveData()));
+    if (!stored) return state.SkipWithError("no record");
+    for (auto _ : state) benchmark::DoNotOptimize(EncryptionTips::DecryptBigData(*stored));
+}
+BENCHMARK(BM_SettingsLoad_Codec)->Unit(benchmark::kMicrosecond);
+
+// The same blocks through EVP_PKEY_decrypt with a key and context made beforehand.
+void BM_SettingsLoad_RawDecrypt(benchmark::State& state) {
+    const CodecKeyFile key;
+    const auto stored = EncryptionTips::EncryptBigData(SerializeLocalSaveData(LocalSaveData()));
+    const auto bytes = stored ? EncryptionTips::FromBase64(*stored) : std::nullopt;
+    const auto privateKey = CodecKey::LoadPrivateKey(key.file);
+    const auto ctx = privateKey ? CodecKey::CipherContext(privateKey.get(), false) : nullptr;
+    if (!bytes || !ctx) return state.SkipWithError("no key");
+    std::vector<unsigned char> out(256);
+    for (auto _ : state) {
+        for (size_t at = 0; at < bytes->size(); at += 256) {
+            size_t written = out.size();
+            EVP_PKEY_decrypt(ctx.get(), out.data(), &written, bytes->data() + at, 256);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+}
+BENCHMARK(BM_SettingsLoad_RawDecrypt)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- the table
+
+struct Figures {
+    double realMs = 0, cpuMs = 0;
+    std::map<std::string, double> counters;
+};
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, Figures> figures;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const double toMs = benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000;
+            Figures& f = figures[r.benchmark_name()];
+            f.realMs = r.GetAdjustedRealTime() / toMs;
+            f.cpuMs = r.GetAdjustedCPUTime() / toMs;
+            for (const auto& [name, c] : r.counters) f.counters[name] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+const Figures* Find(const Collector& c, const std::string& prefix) {
+    for (const auto& [name, f] : c.figures)
+        if (name.rfind(prefix, 0) == 0) return &f;
+    return nullptr;
+}
+
+void Row(const char* what, const char* unit, double program, double bare, const char* goal) {
+    if (bare > 0)
+        std::printf("%-40s %10.2f %10.2f %8.2fx   %s\n", what, program, bare, program / bare, goal);
+    else
+        std::printf("%-40s %10.2f %10s %9s   %s\n", what, program, "", "", goal);
+    (void)unit;
+}
+
+void PrintTable(const Collector& c) {
+    auto get = [&](const char* name, auto pick) -> double {
+        const Figures* f = Find(c, name);
+        return f ? pick(*f) : -1;
+    };
+    auto real = [](const Figures& f) { return f.realMs; };
+    auto cpu = [](const Figures& f) { return f.cpuMs; };
+    auto counter = [](const char* n) {
+        return [n](const Figures& f) { return f.counters.count(n) ? f.counters.at(n) : -1; };
+    };
+    std::printf("\n%-40s %10s %10s %9s   %s\n", "measure", "program", "bare", "ratio", "goal");
+    Row("exec to first home frame, ms", "ms", get("BM_Start_FirstHomeFrame", real),
+        get("BM_Start_Bare", real), "at most 2.5x");
+    Row("steady home frame, process CPU ms", "ms", get("BM_Frame_Home/", cpu),
+        get("BM_Frame_Bare", cpu), "idle frames cost no rasterising");
+    Row("  with the consent popup, CPU ms", "ms", get("BM_Frame_HomeConsentPopup", cpu),
+        get("BM_Frame_Bare", cpu), "");
+    Row("allocations per steady home frame", "", get("BM_Frame_Home/", counter("allocs/frame")),
+        get("BM_Frame_Bare", counter("allocs/frame")), "none by our code");
+    Row("peak RSS, 600 home frames, MiB", "MiB", get("BM_PeakRss_Home600", counter("peak_MiB")),
+        get("BM_PeakRss_Bare600", counter("peak_MiB")), "at most 1.5x");
+    Row("first start, worst frame after the first, ms", "ms",
+        get("BM_FirstStart_WorstFrame", counter("worst_ms")), 0, "no frame over 20 ms");
+    Row("  the frame of the first save, ms", "ms",
+        get("BM_FirstStart_WorstFrame", counter("save_frame_ms")), 0, "");
+    Row("settings load (codec part), us", "us", get("BM_SettingsLoad_Codec", real) * 1000,
+        get("BM_SettingsLoad_RawDecrypt", real) * 1000, "at most 1.2x");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintTable(collector);
+    benchmark::Shutdown();
+    return 0;
+}
