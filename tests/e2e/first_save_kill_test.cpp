@@ -74,6 +74,10 @@ protected:
 struct KillPoint {
     const char* name;
     const char* inject;  // strace's inject expression
+    // The key pair is made on a worker thread at start, and strace counts each thread's
+    // calls apart: a step of the store's write is reached as the main thread's first call of
+    // its kind when the pair is there already (made before, as a start finds it).
+    bool pairMadeBefore = false;
 };
 
 class FirstSaveKillAt : public FirstSaveKill, public ::testing::WithParamInterface<KillPoint> {};
@@ -83,6 +87,12 @@ TEST_P(FirstSaveKillAt, LeavesSettingsThatCanBeSavedAndReadBack) {
     const fs::path run = dir_ / "run";
     const std::string inject = point.inject;
     const std::string syscall = inject.substr(0, inject.find(':'));
+    if (point.pairMadeBefore) {
+        fs::create_directories(run / "config");
+        const fs::path made = run / "config" / "codec-key.xml";
+        fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec" / "codec-key.xml", made);
+        fs::permissions(made, fs::perms::owner_read | fs::perms::owner_write);
+    }
     const ShellRun killed = Shell("strace -f -qq -o /dev/null -e trace=" + syscall +
                                   " -e inject=" + inject + " " + ProgramArgs(run));
     ASSERT_FALSE(WIFEXITED(killed.status) && WEXITSTATUS(killed.status) == 0)
@@ -111,14 +121,15 @@ TEST_P(FirstSaveKillAt, LeavesSettingsThatCanBeSavedAndReadBack) {
 }
 
 // In order: the key file's temporary file made private, synced, renamed into place, its
-// folder synced; then the store's temporary file made private and renamed into place.
+// folder synced (on the worker thread that makes the pair); then the store's temporary file
+// made private and renamed into place (on the main thread, by the save).
 INSTANTIATE_TEST_SUITE_P(
     Steps, FirstSaveKillAt,
     ::testing::Values(KillPoint{"KeyFchmod", "fchmod:signal=SIGKILL:when=1"},
                       KillPoint{"KeyFsync", "fsync:signal=SIGKILL:when=1"},
                       KillPoint{"KeyRename", "renameat2:signal=SIGKILL:when=1"},
                       KillPoint{"KeyFolderSync", "fsync:signal=SIGKILL:when=2"},
-                      KillPoint{"StoreFchmod", "fchmod:signal=SIGKILL:when=2"},
+                      KillPoint{"StoreFchmod", "fchmod:signal=SIGKILL:when=1", true},
                       KillPoint{"StoreRename", "rename:signal=SIGKILL:when=1"}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return info.param.name; });
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,6 +184,39 @@ TEST_F(HomeTest, SwitchingModesClampsTheDistance) {
     EXPECT_FALSE(slider().wholeNumbers());
     // Nothing is saved until start.
     EXPECT_FLOAT_EQ(StoredRecord()->Options.MtDistance, 2.5f);
+}
+
+// The distance label is made again only when what it shows from changes: each change in
+// turn shows in the next frame, and so does text written over it by something else.
+TEST_F(HomeTest, TheDistanceLabelFollowsEachChangeInTheNextFrame) {
+    Launch(engine::SystemLanguage::English, Answered(true, 2.5f, TextLanguage::English));
+    ASSERT_EQ(LabelOf("DistanceValue"), "2.5 km");
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"the value", [&] { slider().SetValue(3.5f); }, "3.5 km"},
+        {"nothing", [] {}, "3.5 km"},
+        {"whole numbers", [&] { ASSERT_TRUE(host->Click("FarToggle")); }, "4 km"},
+        {"the language", [&] { ASSERT_TRUE(host->Click("JapaneseToggle")); }, "4km"},
+        {"text written over it",
+         [] {
+             SceneObject::Find("DistanceValue")
+                 ->GetComponentInChildren<engine::Text>()
+                 ->SetText("written over");
+         },
+         "4km"},
+        {"the value again", [&] { slider().SetValue(50); }, "50km"},
+        {"back to English", [&] { ASSERT_TRUE(host->Click("EnglishToggle")); }, "50 km"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        host->Step(2);
+        EXPECT_EQ(LabelOf("DistanceValue"), step.shown);
+    }
 }
 
 TEST_F(HomeTest, StoreLinksFollowTheLanguage) {
