@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
@@ -198,6 +199,8 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
     }
 
     if (current_.IsValid()) co_await SceneManager::UnloadSceneAsync(current_);
+    // What only the old scenes used (their textures, sprites, templates) goes with them.
+    engine::Resources::UnloadUnusedAssets();
 
     Release(firstEventSystem);
     if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);

@@ -16,10 +16,13 @@
 #include "app/ui/dialogs/popup_ui.h"
 #include "app/ui/dialogs/quit_popup_ui.h"
 #include "engine/ads/ad_network.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/platform/application.h"
 #include "engine/platform/persistent_store.h"
 #include "engine/render/render_types.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture2d.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -305,6 +308,24 @@ TEST_F(HomeTest, BackKeyOpensAndClosesTheQuitConfirmation) {
     host->Step(2);
     EXPECT_FALSE(quit->group->activeSelf());
     EXPECT_FALSE(engine::Application::quitRequested());
+}
+
+// Pictures only the home screen shows are released once the camera screen has replaced it.
+TEST_F(HomeTest, TheHomeScreensPicturesAreReleasedAfterTheSwap) {
+    Launch(engine::SystemLanguage::English, Answered(true, 3, TextLanguage::English));
+    auto held = [](const char* path) {
+        return std::weak_ptr<engine::Sprite>(engine::Resources::Load<engine::Sprite>(path));
+    };
+    const auto homeOnly = held("sprites/home/card_distance");
+    const auto homeTexture = std::weak_ptr<engine::Texture2D>(
+        engine::Resources::Load<engine::Texture2D>("sprites/home/card_distance"));
+    ASSERT_FALSE(homeOnly.expired()) << "the home screen uses it";
+    ASSERT_TRUE(host->Click("StartButton"));
+    ASSERT_TRUE(host->RunUntil(
+        [] { return engine::SceneManager::GetActiveScene().name() == "BrevanCamera"; }, 120));
+    host->Step(2);
+    EXPECT_TRUE(homeOnly.expired());
+    EXPECT_TRUE(homeTexture.expired());
 }
 
 TEST_F(HomeTest, StartSavesTheOptionsAndSwapsToTheCameraScene) {
