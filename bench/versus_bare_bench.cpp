@@ -143,15 +143,13 @@ BENCHMARK(BM_Start_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // (the quit itself, a few milliseconds, is counted too). A first start every time.
 void BM_Start_FirstHomeFrame(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
         const TempDir dir;
-        const auto args = ProgramArgs(dir, 1);
-        state.ResumeTiming();
-        if (!Run(args).ok) return state.SkipWithError("the program failed");
-        state.PauseTiming();
+        const auto r = Run(ProgramArgs(dir, 1));
+        if (!r.ok) return state.SkipWithError("the program failed");
+        state.SetIterationTime(r.seconds);
     }
 }
-BENCHMARK(BM_Start_FirstHomeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Start_FirstHomeFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // ---------------------------------------------------------------- peak memory
 
@@ -277,6 +275,7 @@ BENCHMARK(BM_Frame_HomeConsentPopup)
 // first one (which loads the scene), and the first frame itself.
 void BM_FirstStart_WorstFrame(benchmark::State& state) {
     double worst = 0, first = 0, saveFrame = 0;
+    long long worstAt = 0;
     for (auto _ : state) {
         Home home;
         const auto start = Clock::now();
@@ -284,7 +283,7 @@ void BM_FirstStart_WorstFrame(benchmark::State& state) {
         home.Frame();
         first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         bool clicked = false;
-        while (Clock::now() - start < std::chrono::seconds(2)) {
+        for (long long frame = 1; Clock::now() - start < std::chrono::seconds(2); ++frame) {
             const bool clickNow = !clicked && Clock::now() - start > std::chrono::seconds(1);
             if (clickNow && !ClickObject("OkButton"))
                 return state.SkipWithError("no consent popup to close");
@@ -293,13 +292,19 @@ void BM_FirstStart_WorstFrame(benchmark::State& state) {
             home.Frame();
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - before).count();
-            worst = std::max(worst, ms);
+            if (ms > worst) {
+                worst = ms;
+                worstAt = frame;
+            }
             if (clickNow) saveFrame = ms;
+            if (std::getenv("OSTRELLE_BENCH_FRAME_TIMES") && ms > 5)
+                std::fprintf(stderr, "frame %lld: %.1f ms\n", frame, ms);
         }
         if (!fs::exists(home.dir.path / "config" / "codec-key.xml"))
             return state.SkipWithError("the settings were not saved");
     }
     state.counters["worst_ms"] = worst;
+    state.counters["worst_at"] = static_cast<double>(worstAt);
     state.counters["first_ms"] = first;
     state.counters["save_frame_ms"] = saveFrame;
 }
@@ -362,10 +367,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const double toMs = benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000;
+            // The adjusted times are in the run's unit.
+            const double toMs = 1000 / benchmark::GetTimeUnitMultiplier(r.time_unit);
             Figures& f = figures[r.benchmark_name()];
-            f.realMs = r.GetAdjustedRealTime() / toMs;
-            f.cpuMs = r.GetAdjustedCPUTime() / toMs;
+            f.realMs = r.GetAdjustedRealTime() * toMs;
+            f.cpuMs = r.GetAdjustedCPUTime() * toMs;
             for (const auto& [name, c] : r.counters) f.counters[name] = c.value;
         }
         ConsoleReporter::ReportRuns(runs);

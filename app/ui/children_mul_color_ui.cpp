@@ -10,7 +10,9 @@ void ChildrenMulColorUI::LateUpdate() {
     if (updating_) return;
     updating_ = true;
     Apply(sceneObject(), false);
-    StartRoutine(RestoreRoutin());
+    // One routine puts the colours back at the end of every frame with a pass (one started
+    // per frame would allocate its frame every time).
+    if (restorer_.done()) restorer_ = StartRoutine(RestoreRoutin());
 }
 
 void ChildrenMulColorUI::OnDisable() {
@@ -21,9 +23,12 @@ void ChildrenMulColorUI::OnDisable() {
 }
 
 engine::Routine ChildrenMulColorUI::RestoreRoutin() {
-    co_await engine::EndOfFrame();
-    Restore();
-    updating_ = false;
+    for (;;) {
+        co_await engine::EndOfFrame();
+        if (!updating_) continue;
+        Restore();
+        updating_ = false;
+    }
 }
 
 void ChildrenMulColorUI::Record(engine::Graphic* graphic, const engine::Color& m, bool inChild) {

@@ -45,4 +45,5 @@ private:
     engine::Color targetColor_ = engine::Color::white();
     bool updating_ = false;
     std::vector<Item> itemList;
+    engine::RoutineHandle restorer_;
 };

@@ -132,6 +132,10 @@ std::vector<std::shared_ptr<BannerView>> AdNetwork::liveBanners() {
     return State().live;
 }
 
+void AdNetwork::LiveBanners(std::vector<std::shared_ptr<BannerView>>& out) {
+    out.assign(State().live.begin(), State().live.end());
+}
+
 const std::vector<AdRequestRecord>& AdNetwork::requests() {
     return State().requests;
 }

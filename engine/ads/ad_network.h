@@ -103,6 +103,8 @@ public:
 
     /// Banners made and not yet destroyed, oldest first.
     static std::vector<std::shared_ptr<BannerView>> liveBanners();
+    /// liveBanners() into `out`, keeping its storage.
+    static void LiveBanners(std::vector<std::shared_ptr<BannerView>>& out);
     /// Every request loaded into a banner since start (or the last ClearRecords).
     static const std::vector<AdRequestRecord>& requests();
 

@@ -116,6 +116,12 @@ public:
         CollectInChildren<T>(out, includeInactive);
         return out;
     }
+    /// GetComponentsInChildren into `out` (cleared first), keeping its storage.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+        out.clear();
+        CollectInChildren<T>(out, includeInactive);
+    }
     template <class T>
     T* GetComponentInParent() const {
         for (const SceneObject* o = this; o; o = o->parent_)
@@ -149,7 +155,8 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy() && !isPrototype()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         for (const auto& ch : children_) {
             if (!includeInactive && !ch->activeSelf()) continue;
             ch->CollectInChildren<T>(out, includeInactive);

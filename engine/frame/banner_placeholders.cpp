@@ -16,7 +16,9 @@ void Fill(GraphicsDevice& device, const PixelRect& r, const Color& colour) {
 }  // namespace
 
 void DrawBannerPlaceholders(GraphicsDevice& device) {
-    const auto live = AdNetwork::liveBanners();
+    // A copy (drawing must not see the list change), kept for its storage.
+    static std::vector<std::shared_ptr<BannerView>> live;
+    AdNetwork::LiveBanners(live);
     if (live.empty()) return;
     const PixelRect previousViewport = device.viewport();
     const RenderTargetHandle previousTarget = device.currentTarget();
@@ -43,6 +45,7 @@ void DrawBannerPlaceholders(GraphicsDevice& device) {
     }
     device.BeginTarget(previousTarget);
     device.SetViewport(previousViewport);
+    live.clear();  // the banners are not kept alive by this list
 }
 
 }  // namespace engine

@@ -26,7 +26,8 @@ void EarthCurvature::OnDisable() {
 void EarthCurvature::Apply(float curvature) {
     engine::SceneObject* o = sceneObject();
     if (!o) return;
-    for (engine::MeshRenderer* r : o->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    o->GetComponentsInChildren<engine::MeshRenderer>(renderers_, true);
+    for (engine::MeshRenderer* r : renderers_) {
         if (!r->sharedMaterial) continue;
         // The renderer's own material: the shared asset stays as loaded.
         const auto& material = r->material();

@@ -4,7 +4,13 @@
 // component, on the mountain's anchor, gives the renderers under it those figures.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/behaviour.h"
+
+namespace engine {
+class MeshRenderer;
+}
 
 class EarthCurvature : public engine::Behaviour {
 public:
@@ -29,6 +35,7 @@ protected:
 
 private:
     void Apply(float curvature);
+    std::vector<engine::MeshRenderer*> renderers_;  // kept from frame to frame
 };
 
 /// Registers EarthCurvature (fields earthRadius, refraction, eyeHeight).
