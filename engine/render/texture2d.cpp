@@ -89,7 +89,34 @@ size_t Texture2D::OffsetOf(int x, int y) const {
     return (size_t(y) * size_t(width_) + size_t(x)) * size_t(BytesOf(format_));
 }
 
+void Texture2D::PrepareForDrawing() {
+    if (!pixels_.empty() || !encoded_ || decoding_.done.valid()) return;
+    if (gpu_.Get(GraphicsDevice::Current())) return;  // on the GPU already
+    const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
+    Decoding& d = decoding_;
+    d.done =
+        std::async(std::launch::async, [&d, encoded = encoded_, bytes, w = width_, h = height_] {
+            ImageInfo info;
+            const bool ok = ImageCodec::DecodeInto(*encoded, d.pixels, info, &d.error) &&
+                            info.width == w && info.height == h && d.pixels.size() == bytes;
+            if (!ok) std::vector<uint8_t>().swap(d.pixels);
+            return ok;
+        });
+}
+
 bool Texture2D::EnsurePixels() const {
+    if (decoding_.done.valid()) {
+        const bool decoded = decoding_.done.get();
+        if (decoded && pixels_.empty()) pixels_.swap(decoding_.pixels);
+        std::vector<uint8_t>().swap(decoding_.pixels);
+        if (!decoded && encoded_ && pixels_.empty()) {
+            LogError("Texture2D: '" + name() + "' could not be decoded: " +
+                     (decoding_.error.empty() ? "its size changed" : decoding_.error));
+            decoding_.error.clear();
+            pixels_.assign(size_t(width_) * size_t(height_) * size_t(BytesOf(format_)), 0);
+            return false;
+        }
+    }
     if (!pixels_.empty()) return true;
     const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
     if (!encoded_) {

@@ -6,6 +6,7 @@
 // Row 0 of the CPU copy is the bottom row (GL order); PNG files are upright.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,6 +80,10 @@ public:
                                                   std::string* error = nullptr);
 
     TextureHandle GetNativeTexture() override;
+    /// About to be drawn: a texture whose file is still to be decoded for its first upload
+    /// starts decoding on a worker thread, so that the textures a frame shows for the first
+    /// time decode side by side; the upload waits for it.
+    void PrepareForDrawing();
 
 private:
     PixelFormat devicePixelFormat() const;
@@ -99,6 +104,26 @@ private:
     int uploadedWidth_ = 0, uploadedHeight_ = 0;
     TextureFormat uploadedFormat_ = TextureFormat::RGBA32;
     bool uploadPending_ = false;  // LoadImage replaced the pixels; the next use uploads them
+    // A decode of encoded_ on a worker (PrepareForDrawing). A copy of the texture starts
+    // without one (it decodes its own file when it needs to); an assignment waits for it and
+    // drops it.
+    struct Decoding {
+        std::vector<uint8_t> pixels;
+        std::string error;
+        std::future<bool> done;  // last: waited for before the buffers go
+        Decoding() = default;
+        Decoding(const Decoding&) {}
+        Decoding& operator=(const Decoding&) {
+            if (done.valid()) done.wait();
+            done = {};
+            std::vector<uint8_t>().swap(pixels);
+            return *this;
+        }
+        ~Decoding() {
+            if (done.valid()) done.wait();
+        }
+    };
+    mutable Decoding decoding_;
 };
 
 }  // namespace engine

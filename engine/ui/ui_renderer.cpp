@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture2d.h"
 #include "engine/ui/atlas_textures.h"
 #include "engine/ui/canvas_draw_order.h"
 #include "engine/ui/graphic.h"
@@ -99,6 +100,9 @@ void UiRenderer::BuildDrawLists() {
                     g->BuildMesh(vh, i);
                     if (vh.currentIndexCount() == 0) continue;
                     auto texture = g->mainTextureFor(i);
+                    // Pictures shown for the first time decode side by side until drawn.
+                    if (auto* file = dynamic_cast<Texture2D*>(texture.get()))
+                        file->PrepareForDrawing();
                     auto material = g->materialFor(i);
                     if (!material) material = DefaultMaterial(g->defaultShaderName());
                     Batch* last = batchCount_ ? &batches_[batchCount_ - 1] : nullptr;

@@ -2,8 +2,10 @@
 // GPU texture, sampling settings and alpha-only textures.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 
+#include "engine/core/log.h"
 #include "engine/render/texture2d.h"
 #include "tests/engine/render/gpu_test_context.h"
 
@@ -144,6 +146,73 @@ TEST_F(GpuTest, AlphaTextureSamplesAsWhiteWithAlpha) {
         EXPECT_NEAR(p.r, 128, 1);
         EXPECT_EQ(p.g, 0);
         EXPECT_NEAR(p.b, 128, 1);
+    }
+}
+
+// A texture of an image file draws its pixels however its decoding went: on the first draw,
+// on a worker started before the draw, or with a copy made meanwhile; a damaged file says so
+// once and draws transparent.
+TEST_F(GpuTest, AFileTextureDrawsItsPixelsWhereverItWasDecoded) {
+    engine::Texture2D source(2, 2);
+    source.SetPixel(0, 0, Color(Color32(255, 0, 0, 255)));
+    source.SetPixel(1, 0, Color(Color32(0, 255, 0, 255)));
+    source.SetPixel(0, 1, Color(Color32(0, 0, 255, 255)));
+    source.SetPixel(1, 1, Color(Color32(255, 255, 255, 255)));
+    const std::vector<uint8_t> png = source.EncodeToPNG();
+    std::vector<uint8_t> damaged = png;
+    for (size_t i = 43; i < damaged.size() - 16; ++i) damaged[i] ^= 0x5a;  // the IDAT data
+
+    using Prepare =
+        std::function<std::shared_ptr<engine::Texture2D>(std::shared_ptr<engine::Texture2D>)>;
+    const Prepare asLoaded = [](auto t) { return t; };
+    const Prepare prepared = [](auto t) {
+        t->PrepareForDrawing();
+        return t;
+    };
+    const Prepare copiedWhileDecoding = [](auto t) {
+        t->PrepareForDrawing();
+        return std::make_shared<engine::Texture2D>(*t);
+    };
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* file;
+        Prepare prepare;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"decoded when drawn", &png, asLoaded, true},
+        {"decoded on a worker first", &png, prepared, true},
+        {"a copy made while decoding", &png, copiedWhileDecoding, true},
+        {"damaged, decoded when drawn", &damaged, asLoaded, false},
+        {"damaged, decoded on a worker", &damaged, prepared, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto loaded = engine::Texture2D::FromEncoded(*c.file, &error);
+        ASSERT_TRUE(loaded) << error;
+        loaded->filterMode = engine::FilterMode::Point;
+        const auto texture = c.prepare(loaded);
+        engine::LogCapture capture;
+        device().Clear(true, Color(0.5f, 0.5f, 0.5f, 1), false);
+        engine::Material material("unlit_texture");
+        material.blend = engine::BlendMode::Alpha;
+        material.SetMainTexture(texture);
+        DrawRect(material, Rect(0, 0, kSize, kSize));
+        const Color32 grey(128, 128, 128, 255);
+        if (c.whole) {
+            EXPECT_EQ(PixelAt(8, 8), Color32(255, 0, 0, 255));
+            EXPECT_EQ(PixelAt(56, 8), Color32(0, 255, 0, 255));
+            EXPECT_EQ(PixelAt(8, 56), Color32(0, 0, 255, 255));
+            EXPECT_EQ(PixelAt(56, 56), Color32(255, 255, 255, 255));
+            EXPECT_EQ(capture.lines().size(), 0u);
+        } else {
+            EXPECT_EQ(PixelAt(8, 8), grey) << "transparent";
+            EXPECT_EQ(capture.Count("could not be decoded"), 1);
+        }
+        // Drawn again from the GPU copy: nothing is decoded or said again.
+        DrawRect(material, Rect(0, 0, kSize, kSize));
+        EXPECT_EQ(capture.Count("could not be decoded"), c.whole ? 0 : 1);
     }
 }
 
