@@ -2,6 +2,8 @@
 // targets kept across frames, blending, scissor, culling, mesh updates, broken shaders.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/log.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture2d.h"
@@ -254,6 +256,60 @@ TEST_F(GpuTest, EveryShippedShaderCompiles) {
         EXPECT_TRUE(shader->isSupported()) << name;
     }
     EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+}
+
+}  // namespace
+}  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// Presented frames: one that records what the last did is skipped, and the screen keeps the
+// last picture; one that draws anything else, or the same draws of a texture whose pixels
+// changed, runs; never more than two frames are in flight.
+TEST_F(GpuTest, APresentedFrameRunsOnlyWhenItDrawsSomethingNew) {
+    auto texture = std::make_shared<engine::Texture2D>(1, 1);
+    texture->SetPixel(0, 0, Color(1, 0, 0, 1));
+    texture->Apply();
+    engine::Material textured("unlit_texture");
+    textured.SetMainTexture(texture);
+    auto drawTexture = [&] { DrawRect(textured, Rect(0, 0, kSize, kSize)); };
+    auto fill = [](Color c) { return [c] { FillRect(Rect(0, 0, kSize, kSize), c); }; };
+    struct Frame {
+        const char* name;
+        std::function<void()> before;  // between the frames
+        std::function<void()> draw;
+        bool skipped;
+    };
+    const Frame frames[] = {
+        {"green", nullptr, fill(Color(0, 1, 0, 1)), false},
+        {"green again", nullptr, fill(Color(0, 1, 0, 1)), true},
+        {"blue", nullptr, fill(Color(0, 0, 1, 1)), false},
+        {"blue again", nullptr, fill(Color(0, 0, 1, 1)), true},
+        {"the texture", nullptr, drawTexture, false},
+        {"the texture again", nullptr, drawTexture, true},
+        {"the texture with new pixels",
+         [&] {
+             texture->SetPixel(0, 0, Color(1, 1, 0, 1));
+             texture->Apply();
+         },
+         drawTexture, false},
+        {"that again", nullptr, drawTexture, true},
+    };
+    device().Present();
+    device().Present();
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        if (f.before) f.before();
+        device().BeginTarget({});
+        device().SetViewport({0, 0, kSize, kSize});
+        device().Clear(true, Color::black(), true);
+        f.draw();
+        device().Present();
+        EXPECT_EQ(device().lastFrameSkipped(), f.skipped);
+        EXPECT_LE(device().framesInFlight(), 2);
+    }
+    EXPECT_EQ(PixelAt(32, 32), Color32(255, 255, 0, 255)) << "the last picture, kept";
 }
 
 }  // namespace
