@@ -357,7 +357,64 @@ void BM_CameraModeFrame_Synthetic(benchmark::State& state) {
 void BM_CameraModeFrame_StillPicture(benchmark::State& state) {
     CameraModeFrames(state, "still");
 }
+// Paint mode after a shot, a finger resting on the frozen picture after a stroke: nothing
+// drawn changes, so the frames skip the rasteriser ("skipped" near 1).
+void BM_PaintModeFrame_RestingFinger(benchmark::State& state) {
+    char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
+    const fs::path dir = pattern;
+    engine::HostOptions o;
+    o.headless = true;
+    o.width = kScreenW;
+    o.height = kScreenH;
+    o.dataDir = dir / "data";
+    o.configDir = dir / "config";
+    o.camera = "synthetic";
+    std::string error;
+    auto context = engine::EglOffscreenContext::Create(kScreenW, kScreenH, &error);
+    if (!context) return state.SkipWithError(error.c_str());
+    auto runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
+    if (!runtime) return state.SkipWithError(error.c_str());
+    runtime->InstallDrawing();
+    if (!engine::SceneManager::LoadScene("BrevanCamera"))
+        return state.SkipWithError("the camera scene did not load");
+    auto frame = [&] {
+        runtime->world().Step(1.0f / 60);
+        engine::GraphicsDevice::Current().Present();
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    engine::SceneObject* shot = engine::SceneObject::Find("ShotButton");
+    const auto r = shot ? engine::ScreenLocator::RectOf(shot) : std::nullopt;
+    if (!r) return state.SkipWithError("no shot button");
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, r->center());
+    engine::Input::QueueTouch(0, engine::TouchPhase::Ended, r->center());
+    for (int i = 0; i < 10; ++i) frame();
+    const engine::Vector2 at(kScreenW * 0.5f, kScreenH * 0.5f);
+    engine::Input::QueueTouch(1, engine::TouchPhase::Began, at);
+    frame();
+    for (int i = 1; i <= 10; ++i) {
+        engine::Input::QueueTouch(1, engine::TouchPhase::Moved, at + engine::Vector2(i * 8.f, 0));
+        frame();
+    }
+    const engine::Vector2 rest = at + engine::Vector2(80, 0);
+    auto resting = [&] {
+        engine::Input::QueueTouch(1, engine::TouchPhase::Stationary, rest);
+        frame();
+    };
+    for (int i = 0; i < 10; ++i) resting();
+    auto& device = static_cast<engine::GlesDevice&>(engine::GraphicsDevice::Current());
+    const long long presented = device.framesPresented(), skipped = device.framesSkipped();
+    MeasureFrames(state, resting);
+    state.counters["skipped"] =
+        double(device.framesSkipped() - skipped) / double(device.framesPresented() - presented);
+    runtime.reset();
+    context.reset();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 BENCHMARK(BM_CameraModeFrame_Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintModeFrame_RestingFinger)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CameraModeFrame_StillPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------- the home screen

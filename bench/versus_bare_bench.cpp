@@ -233,9 +233,14 @@ struct Home {
         return false;
     }
     void Frame() {
+        const auto t0 = Clock::now();
         runtime->world().Step(1.0f / 60);
+        const auto t1 = Clock::now();
         engine::GraphicsDevice::Current().Present();
+        stepMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        presentMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
     }
+    double stepMs = 0, presentMs = 0;
     ~Home() {
         runtime.reset();
         context.reset();
@@ -298,7 +303,8 @@ void BM_FirstStart_WorstFrame(benchmark::State& state) {
             }
             if (clickNow) saveFrame = ms;
             if (std::getenv("OSTRELLE_BENCH_FRAME_TIMES") && ms > 5)
-                std::fprintf(stderr, "frame %lld: %.1f ms\n", frame, ms);
+                std::fprintf(stderr, "frame %lld: %.1f ms (step %.1f, present %.1f)\n", frame, ms,
+                             home.stepMs, home.presentMs);
         }
         if (!fs::exists(home.dir.path / "config" / "codec-key.xml"))
             return state.SkipWithError("the settings were not saved");

@@ -22,6 +22,8 @@ struct KeyEvent {
 
 struct InputState {
     std::vector<TouchEvent> touchQueue;
+    std::vector<TouchEvent> laterTouches;  // ApplyTouches' lists, kept for their storage
+    std::vector<int> waitingFingers;
     std::vector<KeyEvent> keyQueue;
     std::vector<Touch> touches;
     std::unordered_set<int> held, down, up;
@@ -57,10 +59,12 @@ void ApplyTouches(InputState& s) {
     }
     // A finger that began or ended in this frame must show that phase for the whole frame,
     // so its later events (and every event after them, to keep their order) wait a frame.
-    std::vector<TouchEvent> later;
-    std::unordered_set<int> waiting;
+    std::vector<TouchEvent>& later = s.laterTouches;
+    std::vector<int>& waiting = s.waitingFingers;
+    later.clear();
+    waiting.clear();
     for (const TouchEvent& ev : s.touchQueue) {
-        if (waiting.count(ev.fingerId)) {
+        if (std::find(waiting.begin(), waiting.end(), ev.fingerId) != waiting.end()) {
             later.push_back(ev);
             continue;
         }
@@ -69,7 +73,7 @@ void ApplyTouches(InputState& s) {
             // An end for a finger never seen is dropped; a move of an unknown finger starts it.
             if (ev.phase == TouchPhase::Ended || ev.phase == TouchPhase::Canceled) continue;
             s.touches.push_back(Touch{ev.fingerId, ev.position, {}, TouchPhase::Began});
-            waiting.insert(ev.fingerId);
+            waiting.push_back(ev.fingerId);
             continue;
         }
         switch (ev.phase) {
@@ -83,11 +87,12 @@ void ApplyTouches(InputState& s) {
                 t->deltaPosition += ev.position - t->position;
                 t->position = ev.position;
                 t->phase = ev.phase;
-                waiting.insert(ev.fingerId);
+                waiting.push_back(ev.fingerId);
                 break;
         }
     }
-    s.touchQueue = std::move(later);
+    std::swap(s.touchQueue, later);
+    later.clear();
 }
 
 void ApplyKeys(InputState& s) {

@@ -149,11 +149,19 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
+    std::vector<RaycastResult> out;
+    RaycastAll(screen, out);
+    return out;
+}
+
+void EventSystem::RaycastAll(Vector2 screen, std::vector<RaycastResult>& out) {
     Canvas::ForceUpdateCanvases();
     // Reads the tree without changing it: rects and matrices are worked out once per object.
     HierarchyPass pass;
-    std::vector<RaycastResult> out;
-    const auto groups = CanvasDrawOrder::Collect();
+    out.clear();
+    // Kept for their storage: a finger held down raycasts every frame.
+    thread_local std::vector<CanvasDrawGroup> groups;
+    CanvasDrawOrder::Collect(groups);
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Camera* cam = g->mode == RenderMode::ScreenSpaceOverlay ? nullptr : g->camera;
         if (g->mode != RenderMode::ScreenSpaceOverlay &&
@@ -175,7 +183,6 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
             out.push_back(r);
         }
     }
-    return out;
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
@@ -207,8 +214,10 @@ void EventSystem::Process() {
         e.Reset();
         e.delta = t.position - e.position;
         e.position = t.position;
-        const auto hits = RaycastAll(t.position);
+        thread_local std::vector<RaycastResult> hits;  // kept for its storage
+        RaycastAll(t.position, hits);
         e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+        hits.clear();
         SceneObject* over = e.pointerCurrentRaycast.gameObject.Get();
         switch (t.phase) {
             case TouchPhase::Began:

@@ -27,6 +27,8 @@ public:
 
     /// Raycast targets under a screen point, topmost first.
     static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
+    /// RaycastAll into `out` (cleared first), keeping its storage.
+    static void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
     /// True if a finger is over a raycast target (any finger when id is -1).
     bool IsPointerOverGameObject(int pointerId = -1) const;
 
