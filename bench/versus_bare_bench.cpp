@@ -390,12 +390,14 @@ const Figures* Find(const Collector& c, const std::string& prefix) {
     return nullptr;
 }
 
-void Row(const char* what, const char* unit, double program, double bare, const char* goal) {
+void Row(const char* what, double program, double bare, const char* goal) {
+    // A bare figure below 0 means there is none for this row.
     if (bare > 0)
-        std::printf("%-40s %10.2f %10.2f %8.2fx   %s\n", what, program, bare, program / bare, goal);
+        std::printf("%-44s %10.2f %10.2f %8.2fx   %s\n", what, program, bare, program / bare, goal);
+    else if (bare == 0)
+        std::printf("%-44s %10.2f %10.2f %9s   %s\n", what, program, bare, "", goal);
     else
-        std::printf("%-40s %10.2f %10s %9s   %s\n", what, program, "", "", goal);
-    (void)unit;
+        std::printf("%-44s %10.2f %10s %9s   %s\n", what, program, "", "", goal);
 }
 
 void PrintTable(const Collector& c) {
@@ -408,22 +410,22 @@ void PrintTable(const Collector& c) {
     auto counter = [](const char* n) {
         return [n](const Figures& f) { return f.counters.count(n) ? f.counters.at(n) : -1; };
     };
-    std::printf("\n%-40s %10s %10s %9s   %s\n", "measure", "program", "bare", "ratio", "goal");
-    Row("exec to first home frame, ms", "ms", get("BM_Start_FirstHomeFrame", real),
+    std::printf("\n%-44s %10s %10s %9s   %s\n", "measure", "program", "bare", "ratio", "goal");
+    Row("exec to first home frame, ms", get("BM_Start_FirstHomeFrame", real),
         get("BM_Start_Bare", real), "at most 2.5x");
-    Row("steady home frame, process CPU ms", "ms", get("BM_Frame_Home/", cpu),
-        get("BM_Frame_Bare", cpu), "idle frames cost no rasterising");
-    Row("  with the consent popup, CPU ms", "ms", get("BM_Frame_HomeConsentPopup", cpu),
+    Row("steady home frame, process CPU ms", get("BM_Frame_Home/", cpu), get("BM_Frame_Bare", cpu),
+        "idle frames cost no rasterising");
+    Row("  with the consent popup, CPU ms", get("BM_Frame_HomeConsentPopup", cpu),
         get("BM_Frame_Bare", cpu), "");
-    Row("allocations per steady home frame", "", get("BM_Frame_Home/", counter("allocs/frame")),
+    Row("allocations per steady home frame", get("BM_Frame_Home/", counter("allocs/frame")),
         get("BM_Frame_Bare", counter("allocs/frame")), "none by our code");
-    Row("peak RSS, 600 home frames, MiB", "MiB", get("BM_PeakRss_Home600", counter("peak_MiB")),
+    Row("peak RSS, 600 home frames, MiB", get("BM_PeakRss_Home600", counter("peak_MiB")),
         get("BM_PeakRss_Bare600", counter("peak_MiB")), "at most 1.5x");
-    Row("first start, worst frame after the first, ms", "ms",
-        get("BM_FirstStart_WorstFrame", counter("worst_ms")), 0, "no frame over 20 ms");
-    Row("  the frame of the first save, ms", "ms",
-        get("BM_FirstStart_WorstFrame", counter("save_frame_ms")), 0, "");
-    Row("settings load (codec part), us", "us", get("BM_SettingsLoad_Codec", real) * 1000,
+    Row("first start, worst frame after the first, ms",
+        get("BM_FirstStart_WorstFrame", counter("worst_ms")), -1, "no frame over 20 ms");
+    Row("  the frame of the first save, ms",
+        get("BM_FirstStart_WorstFrame", counter("save_frame_ms")), -1, "");
+    Row("settings load (codec part), us", get("BM_SettingsLoad_Codec", real) * 1000,
         get("BM_SettingsLoad_RawDecrypt", real) * 1000, "at most 1.2x");
 }
 
