@@ -26,6 +26,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_types.h"
@@ -275,9 +276,9 @@ BENCHMARK(BM_Frame_HomeConsentPopup)
 
 // ---------------------------------------------------------------- the first start
 
-// Frames of a first start for two seconds of wall time, the popup's OK tapped after the
-// first second (which saves the settings for the first time). The worst frame after the
-// first one (which loads the scene), and the first frame itself.
+// Frames of a first start for two seconds of wall time at 60 Hz, the popup's OK tapped
+// after the first second (which saves the settings for the first time). The worst frame
+// after the first one (which loads the scene), and the first frame itself.
 void BM_FirstStart_WorstFrame(benchmark::State& state) {
     double worst = 0, first = 0, saveFrame = 0;
     long long worstAt = 0;
@@ -288,7 +289,10 @@ void BM_FirstStart_WorstFrame(benchmark::State& state) {
         home.Frame();
         first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         bool clicked = false;
+        const auto firstDone = Clock::now();
         for (long long frame = 1; Clock::now() - start < std::chrono::seconds(2); ++frame) {
+            // Paced at 60 Hz as a display paces it: work on other threads goes on meanwhile.
+            std::this_thread::sleep_until(firstDone + frame * std::chrono::microseconds(16667));
             const bool clickNow = !clicked && Clock::now() - start > std::chrono::seconds(1);
             if (clickNow && !ClickObject("OkButton"))
                 return state.SkipWithError("no consent popup to close");

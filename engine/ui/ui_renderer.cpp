@@ -77,6 +77,15 @@ UiRenderer::Batch& UiRenderer::NewBatch() {
     return b;
 }
 
+void UiRenderer::PrepareToShow(const SceneObject& root) {
+    for (const auto& component : root.components())
+        if (auto* g = dynamic_cast<Graphic*>(component.get()))
+            for (int i = 0; i < g->subMeshCount(); ++i)
+                if (auto* file = dynamic_cast<Texture2D*>(g->mainTextureFor(i).get()))
+                    file->PrepareForDrawing();
+    for (const auto& child : root.children()) PrepareToShow(*child);
+}
+
 void UiRenderer::BuildDrawLists() {
     Canvas::ForceUpdateCanvases();
     // Reads the tree without changing it: rects, matrices and canvases are worked out once

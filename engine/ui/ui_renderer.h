@@ -48,6 +48,11 @@ public:
     /// Forgets the draw lists, device meshes and default materials (a world has ended).
     void Reset();
 
+    /// Starts decoding, on worker threads, the pictures of every graphic below `root`
+    /// (inactive ones included) that are still to be decoded for their first draw: for what
+    /// is about to be shown, such as a dialog opening in the next frame.
+    static void PrepareToShow(const SceneObject& root);
+
     /// Batches and vertices of the last build (for tests and benchmarks).
     int batchCount() const { return static_cast<int>(batchCount_); }
     int vertexCount() const;

@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/mesh_text.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void PopupUI::Show(ButtonType buttonType, const std::string& captionText,
                    DetailDelegate detail) {
     MessageSets.push_back(MessageSet{buttonType, captionText, bodyText, std::move(decide),
                                      std::move(discard), std::move(detail)});
+    // It opens in the next update: its pictures decode meanwhile.
+    if (engine::SceneObject* o = sceneObject()) engine::UiRenderer::PrepareToShow(*o);
 }
 
 void PopupUI::Update() {
