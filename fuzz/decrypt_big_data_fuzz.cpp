@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/codec_key.h"
 #include "app/core/encryption_tips.h"
 #include "fuzz/fuzz_test_key.h"
 
@@ -40,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (EncryptionTips::FromBase64(again) != decoded) Fail("Base64 bytes changed");
     }
 
+    constexpr std::size_t kBlock = CodecKey::KeyBits / 8;
     const auto plain = EncryptionTips::DecryptBigData(text);
     if (plain) {
         if (!decoded) Fail("decrypted a text that is not Base64");
-        if (decoded->size() % 256 != 0) Fail("decrypted a partial block");
+        if (decoded->size() % kBlock != 0) Fail("decrypted a partial block");
         // The result is valid UTF-8: repairing it again changes nothing.
         const std::vector<std::uint8_t> bytes(plain->begin(), plain->end());
         if (EncryptionTips::DecodeUtf8(bytes) != *plain) Fail("output is not valid UTF-8");
@@ -51,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The byte form on the raw input as well (mostly lengths that are no block multiple).
     const auto raw = EncryptionTips::DecryptBigData(std::vector<std::uint8_t>(data, data + size));
-    if (raw && size % 256 != 0) Fail("byte form decrypted a partial block");
+    if (raw && size % kBlock != 0) Fail("byte form decrypted a partial block");
     return 0;
 }

@@ -21,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Plaintexts longer than one block (a record is about 200 bytes) skip the RSA round, about
-// 1 ms a block, and go to the reader directly.
-constexpr std::size_t kMaxEncryptedBytes = 245;
+// Plaintexts up to a few records long (a record is about 200 bytes) go through the RSA round,
+// a few microseconds a block with the fuzz build's key; longer ones go to the reader directly.
+constexpr std::size_t kMaxEncryptedBytes = 1024;
 
 [[noreturn]] void Fail(const char* what) {
     fuzz_support::Fail("settings_load_fuzz", what);
@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto json = EncryptionTips::DecryptBigData(*stored);
     const std::vector<std::uint8_t> bytes(data, data + size);
     if (!json || *json != EncryptionTips::DecodeUtf8(bytes)) Fail("save and load differ");
-    if (const auto record = Load(*stored)) CheckStable(*record);
+    // What Load() does after decrypting, without paying for the decryption a second time.
+    if (json->empty()) return 0;
+    if (const auto record = DeserializeLocalSaveData(*json)) CheckStable(*record);
     return 0;
 }

@@ -16,10 +16,15 @@
 #include <string_view>
 #include <thread>
 
+#ifndef OSTRELLE_CODEC_KEY_BITS
+#define OSTRELLE_CODEC_KEY_BITS 2048
+#endif
+
 class CodecKey {
 public:
-    /// Key size in bits of a generated pair, and the only size a key file may hold.
-    static constexpr int KeyBits = 2048;
+    /// Key size in bits of a generated pair, and the only size a key file may hold. The fuzz
+    /// build makes it 512 (OSTRELLE_CODEC_KEY_BITS), so that its RSA steps cost a fraction.
+    static constexpr int KeyBits = OSTRELLE_CODEC_KEY_BITS;
 
     /// Makes the pair in a key file ready on a worker thread: generated and written when the
     /// file is missing, checked in full when it is not, so that the first save does not wait
