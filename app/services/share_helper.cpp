@@ -1,8 +1,12 @@
 #include "app/services/share_helper.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -50,10 +54,40 @@ std::vector<uint8_t> LoadImage(const std::string& name) {
     return png;
 }
 
+// ".yyyy-MM-dd-HHmmss.png.tmp-<suffix>": the temporary file of a share's write.
+bool IsShareTemporary(const std::string& name) {
+    static constexpr std::string_view kShape = ".dddd-dd-dd-dddddd.png.tmp-";
+    if (name.size() <= kShape.size()) return false;
+    for (size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+        if (kShape[i] == 'd' ? !digit : name[i] != kShape[i]) return false;
+    }
+    return true;
+}
+
+// A share killed while it wrote leaves its temporary file behind, a hidden picture nobody
+// would ever remove; the next share removes those of earlier shares. One less than a minute
+// old may be another instance's write in progress and stays.
+void RemoveKilledWrites(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::time_t now = std::time(nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::filesystem::path file = entry.path();
+        struct stat st {};
+        if (!IsShareTemporary(file.filename().string()) || ::lstat(file.c_str(), &st) != 0 ||
+            S_ISDIR(st.st_mode) || now - st.st_mtime < 60)
+            continue;
+        if (std::filesystem::remove(file, ec))
+            engine::LogInfo("ShareHelper::Post(): removed " + file.string() +
+                            " left by an interrupted share");
+    }
+}
+
 void WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& png) {
     std::string error;
     if (!engine::Application::CreatePrivateDirectory(path.parent_path(), &error))
         Fail("cannot create the data folder " + path.parent_path().string() + " (" + error + ")");
+    RemoveKilledWrites(path.parent_path());
     // A picture the user may open elsewhere: readable like any saved image.
     if (!engine::WriteFileAtomically(path, png, 0644, &error))
         Fail("cannot write " + path.string() + " (" + error + ")");

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "tests/support/kill_rounds.h"
 
 namespace engine {
 namespace {
@@ -415,7 +416,8 @@ TEST_F(PersistentStoreTest, CurrentStoreIsTheOneTheHostSet) {
     PersistentStore::SetCurrent(previous);
 }
 
-// A process killed at any moment of a save leaves either the old or the new file, whole.
+// A process killed at any moment of a save leaves either the old or the new file, whole
+// (200 kills; OSTRELLE_KILL_ROUNDS=1000 for the long run).
 TEST_F(PersistentStoreTest, SaveKilledAtRandomMomentsNeverLeavesAPartialFile) {
     const std::string a(40000, 'a'), b(70000, 'b');
     {
@@ -425,7 +427,8 @@ TEST_F(PersistentStoreTest, SaveKilledAtRandomMomentsNeverLeavesAPartialFile) {
     }
     std::mt19937 gen(42);
     int sawA = 0, sawB = 0;
-    for (int i = 0; i < 200; ++i) {
+    const int rounds = testing_support::KillRounds(200);
+    for (int i = 0; i < rounds; ++i) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
@@ -456,6 +459,11 @@ TEST_F(PersistentStoreTest, SaveKilledAtRandomMomentsNeverLeavesAPartialFile) {
         auto store = PersistentStore::Open(file_);
         const std::string v = store->GetString("v");
         ASSERT_TRUE(v == a || v == b) << "iteration " << i << ": value of " << v.size() << " bytes";
+        // Both entries come from the same save: save k wrote b when k was even.
+        if (store->HasKey("n")) {
+            const int k = std::stoi(store->GetString("n"));
+            ASSERT_EQ(v, k % 2 == 0 ? b : a) << "iteration " << i << ": entries of two saves";
+        }
         ASSERT_FALSE(cap.Contains("corrupt")) << "iteration " << i;
         ASSERT_TRUE(TempFiles(dir_).empty());
         (v == a ? sawA : sawB)++;
