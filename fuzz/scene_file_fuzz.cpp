@@ -1,5 +1,5 @@
 // Fuzzes scene and template files the way the program meets them: the input is written into
-// an assets folder (the shipped assets, linked) as a scene file when it is an object with
+// an assets folder (the shipped assets, linked) as a scene file when it has the key
 // "objects", else as a template, and loaded through the scene manager or Resources. A scene
 // that loads is made live and stepped for a few frames with the frame's layout and drawing
 // (no GL: the null device); a template that loads is instantiated into a live scene and
@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <string>
 #include <string_view>
@@ -140,9 +139,10 @@ void WriteFile(const fs::path& file, std::string_view text) {
     if (!out) Fail("cannot write " + file.string());
 }
 
+// Where the input goes. Either place reads any text; a look for the scene's key, not a parse,
+// keeps the program's own parse of the file the only one (a parse is most of an input's cost).
 bool IsSceneFile(std::string_view text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    return json.is_object() && json.contains("objects");
+    return text.find("\"objects\"") != std::string_view::npos;
 }
 
 void Step(engine::World& world) {

@@ -158,6 +158,7 @@ TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteTheSharedPictureIsAlwaysWhole
         for (const fs::path& stray : Temporaries(DataDir())) MakeOld(stray);
     }
     ::close(watch);
+    RecordProperty("kills_leaving_a_temporary_file", leftBehind);
     EXPECT_GT(sawSmall, 0);
     EXPECT_GT(sawScreen, 0);
     // Kills during the write left temporary files; each later share cleared them.
