@@ -434,6 +434,9 @@ int main(int argc, char** argv) {
     }
 
     engine::Application::SetUrlOpenMode(engine::UrlOpenMode::LogOnly);
+    // One thread for OpenCV's image work: the monkey tests the app's logic and memory, and
+    // long runs share the machine with others.
+    cv::setNumThreads(1);
     std::unique_ptr<engine::EglOffscreenContext> context;
     if (options->gl) {
         std::string error;
