@@ -458,6 +458,10 @@ int main(int argc, char** argv) {
         for (long long i = 0; ok && i < options->events; ++i) {
             ok = monkey.Event(i);
             done = i + 1;
+            // The failing event's lines say what went wrong.
+            if (quiet && !ok)
+                for (const std::string& line : quiet->lines())
+                    std::fprintf(stderr, "ostrelle_monkey: log: %s\n", line.c_str());
             if (quiet) quiet->Clear();
             if (done == warmUp) warmKiB = ResidentKiB();
         }
