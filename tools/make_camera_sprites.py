@@ -4,7 +4,8 @@
 Run once; the output is committed:
     tools/make_camera_sprites.py assets/sprites/camera
 
-Plates (round and pill shapes) are white and tinted by the images that use them; icons are
+Plates (round and pill shapes) are white and tinted by the images that use them; the pills,
+the tray and the notice are nine-slice sprites drawn Sliced (as the home screen's); icons are
 white, except the two brush faces, which carry their own colours and an outline so that
 either shows over a light or a dark picture. Drawn at the size they are shown (canvas units)
 at 200 pixels per unit, like the home screen's sprites.
@@ -13,7 +14,7 @@ import math
 import os
 import sys
 
-from make_home_sprites import circle, rounded, save
+from make_home_sprites import circle, save, save_rounded
 
 WHITE = (255, 255, 255, 255)
 
@@ -116,7 +117,7 @@ def main():
     for name, w, h in (("pill_km", 236, 84), ("pill_action", 260, 96), ("pill_hint", 400, 64),
                        ("tray", 296, 168), ("notice", 600, 120)):
         radius = min(h / 2, 40)
-        save(out_dir, name, w * px, h * px, [(rounded(w * px, h * px, radius * px), WHITE)])
+        save_rounded(out_dir, name, w * px, h * px, radius * px, WHITE)
 
     # The shutter: a ring with a disc inside, drawn in white with a faint dark edge so it
     # also shows against snow and sky.

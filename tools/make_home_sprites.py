@@ -4,15 +4,17 @@
 Run once; the output is committed:
     tools/make_home_sprites.py assets/sprites/home
 
-White rounded shapes are tinted by the images that use them and drawn at the size they are
-shown (in canvas units), so they look right drawn Simple; the switch faces and the slider
-knob carry their own colours. Drawn at pixelsPerUnit 200 against the canvas scaler's 100,
-so edges stay smooth on dense screens.
+White rounded shapes are tinted by the images that use them. Their middle rows and columns
+are uniform, so each is a small nine-slice sprite (its corners plus a few pixels of middle)
+that the images draw Sliced at the size they are shown; the dot, the switch faces and the
+slider knob are drawn whole at their shown size, and the last two carry their own colours.
+Drawn at pixelsPerUnit 200 against the canvas scaler's 100, so edges stay smooth on dense
+screens (and a border of n pixels is shown n / 2 canvas units wide).
 """
 import os
 import sys
 
-from sprite_files import save_sprite
+from sprite_files import nine_slice, save_sprite
 
 SUPERSAMPLE = 4
 PIXELS_PER_UNIT = 200
@@ -76,11 +78,21 @@ def save(out_dir, name, width, height, layers, border=None):
     save_sprite(out_dir, name, width, height, paint(width, height, layers), PIXELS_PER_UNIT, border)
 
 
+def save_rounded(out_dir, name, width, height, radius, colour):
+    """A rounded rectangle shown `width` x `height` pixels: a nine-slice sprite of its
+    corners and a few pixels of middle, or the whole shape when it cannot get smaller."""
+    sliced = nine_slice(width, height, radius)
+    if sliced is None:
+        return save(out_dir, name, width, height, [(rounded(width, height, radius), colour)])
+    w, h, border = sliced
+    save(out_dir, name, w, h, [(rounded(w, h, radius), colour)], border)
+
+
 # name, width, height, corner radius: canvas units of the element that shows the shape.
 SHAPES = [
     ("card_distance", 656, 256, 24),
     ("card_settings", 656, 288, 24),
-    ("card_app", 316, 84, 20),
+    ("card_app", 320, 84, 20),
     ("card_licence", 640, 780, 28),
     ("pill_track_distance", 600, 72, 36),
     ("pill_segment_distance", 291, 60, 30),
@@ -90,7 +102,6 @@ SHAPES = [
     ("pill_licence", 176, 60, 30),
     ("pill_close", 560, 88, 44),
     ("pill_slider", 600, 12, 6),
-    ("dot", 52, 52, 26),
 ]
 
 
@@ -112,7 +123,8 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     white = (255, 255, 255, 255)
     for name, w, h, r in SHAPES:
-        save(out_dir, name, w * 2, h * 2, [(rounded(w * 2, h * 2, r * 2), white)])
+        save_rounded(out_dir, name, w * 2, h * 2, r * 2, white)
+    save(out_dir, "dot", 104, 104, [(rounded(104, 104, 52), white)])
     save(out_dir, "knob", 112, 112, [
         (circle(56, 58, 52), (20, 30, 50, 45)),
         (circle(56, 56, 50), ACCENT + (255,)),

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the dialogs' UI sprites (white shapes, tinted by the images that use them) as
 antialiased RGBA PNGs with .sprite.json side files (pixels per unit, nine-slice borders).
+The cards and buttons are small nine-slice sprites (corners and a few pixels of uniform
+middle) that the images draw Sliced at the size they are shown.
 
 Run once; the output is committed:
     tools/make_ui_sprites.py assets/sprites/ui
@@ -12,7 +14,7 @@ import math
 import os
 import sys
 
-from sprite_files import save_sprite
+from sprite_files import nine_slice, save_sprite
 
 SUPERSAMPLE = 4  # samples per pixel along each axis
 PIXELS_PER_UNIT = 200
@@ -58,13 +60,12 @@ def rounded_rect(width, height, radius):
 
 
 def save_rounded(out_dir, name, width_units, height_units, radius_units):
-    """A rounded rectangle drawn at its use size (so it looks right drawn Simple) whose side
-    file also carries nine-slice borders for drawing Sliced at other sizes."""
-    w, h = width_units * 2, height_units * 2
+    """A rounded rectangle shown `width_units` x `height_units`: a nine-slice sprite of its
+    corners and a few pixels of uniform middle, which the images draw Sliced at that size."""
     r = radius_units * 2
+    w, h, border = nine_slice(width_units * 2, height_units * 2, r)
     inside, solid = rounded_rect(w, h, r)
-    b = r + 4
-    save(out_dir, name, w, h, render(w, h, inside, solid_at=solid), [b, b, b, b])
+    save(out_dir, name, w, h, render(w, h, inside, solid_at=solid), border)
 
 
 def spinner(size, thickness):
