@@ -49,11 +49,11 @@ void MakeOld(const fs::path& file) {
     ASSERT_EQ(::utimes(file.c_str(), old), 0) << file;
 }
 
-// Waits up to a second for a hidden file (a write's temporary file) to be created in the
+// Waits up to five seconds for a hidden file (a write's temporary file) to be created in the
 // folder `watch` watches; true when one was.
 bool TemporaryCreated(int watch) {
     alignas(inotify_event) char buffer[4096];
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
         pollfd p{watch, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
@@ -137,8 +137,15 @@ TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteTheSharedPictureIsAlwaysWhole
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
         ::close(ready[0]);
         if (i % 2 == 0) {
-            // Anywhere in the share: mostly the capture and the encoding.
-            std::this_thread::sleep_for(std::chrono::microseconds(gen() % window));
+            // Anywhere in what follows the child's first, second or third write (the picture
+            // on disk is then either one), mostly the capture and the encoding; counted in
+            // writes, not time, so a slow machine still sees both pictures.
+            const int writes = 1 + (i / 2) % 3;
+            for (int w = 0; w < writes; ++w)
+                ASSERT_TRUE(TemporaryCreated(watch)) << "round " << i << ": no write began";
+            // The screen picture stays on disk only while the small one is written, which is
+            // quick: after the second write began, the kill comes at once.
+            if (writes != 2) std::this_thread::sleep_for(std::chrono::microseconds(gen() % window));
         } else {
             // Inside the write: soon after its temporary file appears.
             ASSERT_TRUE(TemporaryCreated(watch)) << "round " << i << ": no write began";
@@ -159,6 +166,7 @@ TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteTheSharedPictureIsAlwaysWhole
     }
     ::close(watch);
     RecordProperty("kills_leaving_a_temporary_file", leftBehind);
+    RecordProperty("kills_leaving_the_screen_picture", sawScreen);
     EXPECT_GT(sawSmall, 0);
     EXPECT_GT(sawScreen, 0);
     // Kills during the write left temporary files; each later share cleared them.
