@@ -9,16 +9,11 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
-#include <execinfo.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
@@ -26,6 +21,7 @@
 #include <vector>
 
 #include "app/app_types.h"
+#include "bench/allocation_count.h"
 #include "engine/capture/camera_capture.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_manager.h"
@@ -38,52 +34,6 @@
 #include "engine/render/gles_device.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/stratovolcano.h"
-
-// ---------------------------------------------------------------- allocation count
-namespace {
-thread_local bool tCounting = false;
-thread_local bool tTracing = false;
-std::atomic<long long> gAllocations{0};
-
-// The calling frames of one allocation, as offsets into their objects.
-void TraceAllocation(std::size_t size) {
-    tTracing = false;  // backtrace may allocate once
-    void* frames[10];
-    const int n = backtrace(frames, 10);
-    std::fprintf(stderr, "alloc %zu:", size);
-    for (int i = 2; i < n; ++i) {
-        Dl_info info;
-        if (dladdr(frames[i], &info) && info.dli_fbase)
-            std::fprintf(stderr, " %s+%#lx", std::strrchr(info.dli_fname, '/') + 1,
-                         static_cast<unsigned long>(static_cast<char*>(frames[i]) -
-                                                    static_cast<char*>(info.dli_fbase)));
-    }
-    std::fputc('\n', stderr);
-    tTracing = true;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (tTracing) TraceAllocation(size);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -294,18 +244,10 @@ template <class F>
 void MeasureFrames(benchmark::State& state, F&& frame) {
     long long allocations = 0, frames = 0;
     for (auto _ : state) {
-        gAllocations = 0;
-        tCounting = true;
-        frame();
-        tCounting = false;
-        allocations += gAllocations.load();
+        allocations += bench::CountAllocations(frame);
         ++frames;
     }
-    if (std::getenv("OSTRELLE_BENCH_TRACE_ALLOCS")) {
-        tTracing = true;
-        frame();
-        tTracing = false;
-    }
+    bench::TraceAllocations(frame);
     state.counters["allocs/frame"] =
         benchmark::Counter(frames ? static_cast<double>(allocations) / frames : 0);
     auto& device = static_cast<engine::GlesDevice&>(engine::GraphicsDevice::Current());

@@ -17,14 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +32,7 @@
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data.h"
 #include "app/core/local_save_data_json.h"
+#include "bench/allocation_count.h"
 #include "bench/bare_gles.h"
 #include "engine/core/scene_object.h"
 #include "engine/host/host_options.h"
@@ -47,31 +46,6 @@
 extern char** environ;
 
 // ---------------------------------------------------------------- allocation count
-namespace {
-thread_local bool tCounting = false;
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -183,11 +157,7 @@ template <class F>
 void MeasureFrames(benchmark::State& state, F&& frame) {
     long long allocations = 0, frames = 0;
     for (auto _ : state) {
-        gAllocations = 0;
-        tCounting = true;
-        frame();
-        tCounting = false;
-        allocations += gAllocations.load();
+        allocations += bench::CountAllocations(frame);
         ++frames;
     }
     state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / frames : 0;
