@@ -103,6 +103,18 @@ bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     return Activate(*w, name, parsed, mode, s);
 }
 
+namespace {
+bool gRepeatableLoads = false;
+}  // namespace
+
+void SceneManager::SetRepeatableLoads(bool on) {
+    gRepeatableLoads = on;
+}
+
+bool SceneManager::repeatableLoads() {
+    return gRepeatableLoads;
+}
+
 AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
     auto state = std::make_shared<AsyncOperationState>();
     World* w = World::Current();
@@ -116,7 +128,8 @@ AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMo
     auto parsed = std::make_shared<std::optional<Parsed>>();
     w->AddOperation([w, name, mode, state, future, parsed]() -> bool {
         if (!*parsed) {
-            if (future->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (!SceneManager::repeatableLoads() &&
+                future->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
                 state->progress = std::min(state->progress + 0.1f, 0.8f);
                 return false;
             }

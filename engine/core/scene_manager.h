@@ -74,6 +74,12 @@ public:
 
     /// Scene files that could not be loaded since the process started.
     static int loadFailures();
+
+    /// When on, an asynchronous load waits for its file at its first step instead of looking
+    /// again each frame, so a run at a fixed step takes the same frames however fast the
+    /// machine reads (the headless host: its runs repeat frame for frame). Off by default.
+    static void SetRepeatableLoads(bool on);
+    static bool repeatableLoads();
 };
 
 }  // namespace engine

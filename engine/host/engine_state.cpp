@@ -2,6 +2,7 @@
 
 #include "engine/ads/ad_network.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
@@ -18,6 +19,7 @@ void ResetEngineState() {
     Input::Reset();
     Application::ResetQuit();
     AudioSystem::SetMasterVolume(1.0f);
+    SceneManager::SetRepeatableLoads(false);
 }
 
 }  // namespace engine

@@ -50,8 +50,10 @@ std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration regi
     // from the first frame (lying flat, the camera would look at the ground).
     Input::SetAttitude(DeviceAttitude::kUpright);
     Input::SetGravity(DeviceAttitude::GravityOf(DeviceAttitude::kUpright));
-    // The headless host plays silently on a clock that follows the fixed step.
+    // The headless host plays silently on a clock that follows the fixed step, and its
+    // scene loads take the same frames in every run.
     AudioSystem::Start(!o.headless);
+    SceneManager::SetRepeatableLoads(o.headless);
     AudioSystem::Install(*rt->world_);
     return rt;
 }

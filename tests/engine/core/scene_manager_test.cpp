@@ -25,6 +25,38 @@ protected:
     std::unique_ptr<testing_support::TestHost> host;
 };
 
+// A scene that takes a while to read, so that a load looking once at its file finds it unread.
+std::filesystem::path WriteSlowSceneAssets(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "scenes");
+    std::ofstream out(root / "scenes" / "Slow.json");
+    out << "{\"objects\": [";
+    for (int i = 0; i < 20000; ++i)
+        out << (i ? "," : "") << "{\"name\": \"O" << i << "\", \"components\": []}";
+    out << "]}";
+    return root;
+}
+
+TEST(SceneManagerRepeatableLoads, AnAsynchronousLoadTakesTheSameFramesHoweverLongTheFileTakes) {
+    char pattern[] = "/tmp/ostrelle-slow-scene-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = WriteSlowSceneAssets(pattern);
+    for (const bool repeatable : {false, true}) {
+        testing_support::TestHost host(testing_support::TestHostOptions::WithAssets(root));
+        SceneManager::SetRepeatableLoads(repeatable);
+        AsyncOperation op = SceneManager::LoadSceneAsync("Slow", LoadSceneMode::Additive);
+        host.Step();
+        if (repeatable) {
+            EXPECT_TRUE(op.isDone()) << "waited for its file in its first step";
+            EXPECT_TRUE(SceneManager::GetSceneByName("Slow").IsValid());
+        } else {
+            EXPECT_FALSE(op.isDone()) << "the file is still being read: the frame goes on";
+            ASSERT_TRUE(host.RunUntil([&] { return op.isDone(); }, 600));
+        }
+        SceneManager::SetRepeatableLoads(false);
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(SceneManagerTest, AdditiveLoadWithActivationWithheldStopsAtNinetyPercentUntilGranted) {
     AsyncOperation op = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
     op.SetAllowSceneActivation(false);
