@@ -7,7 +7,7 @@
 #include "engine/render/shader.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_renderer.h"
-#include "tests/engine/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_gpu_test_support.h"
 
 using namespace engine;
 
@@ -15,25 +15,11 @@ namespace {
 
 constexpr int kW = 120, kH = 40;
 
-class GradationDrawTest : public ui_test::UiTest {
+class GradationDrawTest : public ui_test::UiGpuTest<kW, kH> {
 protected:
-    testing_support::TestHostOptions options() override {
-        testing_support::TestHostOptions o;
-        o.width = kW;
-        o.height = kH;
-        return o;
-    }
     void SetUp() override {
-        context = EglOffscreenContext::Create(kW, kH);
-        ASSERT_TRUE(context) << "no offscreen GLES 3 context";
-        Shader::SetDirectory(OSTRELLE_SOURCE_ASSETS "/shaders");
-        UiTest::SetUp();
-        UiRenderer::InstallStandaloneHook(host->world());
+        UiGpuTest::SetUp();
         canvas = MakeOverlayCanvas();
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        context.reset();
     }
     /// A 40 x 40 white image in column `column` (0..2), drawn over black.
     Image* Column(int column, const Color& colour) {
@@ -50,7 +36,6 @@ protected:
         return {px[0], px[1], px[2], px[3]};
     }
 
-    std::unique_ptr<EglOffscreenContext> context;
     Canvas* canvas = nullptr;
 };
 

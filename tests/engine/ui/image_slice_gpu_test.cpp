@@ -15,7 +15,7 @@
 #include "engine/render/texture2d.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_renderer.h"
-#include "tests/engine/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_gpu_test_support.h"
 
 using namespace engine;
 using ui_test::MakeRect;
@@ -67,25 +67,8 @@ std::shared_ptr<Sprite> WholePicture(const Sprite& sliced, int width, int height
     return Sprite::Create(texture, std::nullopt, {0.5f, 0.5f}, sliced.pixelsPerUnit);
 }
 
-class ImageSliceGpuTest : public ui_test::UiTest {
+class ImageSliceGpuTest : public ui_test::UiGpuTest<kW, kH> {
 protected:
-    testing_support::TestHostOptions options() override {
-        testing_support::TestHostOptions o;
-        o.width = kW;
-        o.height = kH;
-        return o;
-    }
-    void SetUp() override {
-        context = EglOffscreenContext::Create(kW, kH);
-        ASSERT_TRUE(context) << "no offscreen GLES 3 context";
-        Shader::SetDirectory(OSTRELLE_SOURCE_ASSETS "/shaders");
-        UiTest::SetUp();
-        UiRenderer::InstallStandaloneHook(host->world());
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        context.reset();
-    }
     /// The screen with `image` drawn `type` at (x, y) units, `w` x `h` units, on a canvas of
     /// scale factor `scale`.
     std::vector<uint8_t> Draw(std::shared_ptr<Sprite> sprite, Image::Type type, float scale,
@@ -107,7 +90,6 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<EglOffscreenContext> context;
     int canvases = 0;
 };
 

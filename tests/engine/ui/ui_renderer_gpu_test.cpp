@@ -11,7 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/mesh_text.h"
 #include "engine/ui/text.h"
-#include "tests/engine/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_gpu_test_support.h"
 
 using namespace engine;
 using ui_test::MakeRect;
@@ -20,25 +20,11 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 
-class UiRendererGpuTest : public ui_test::UiTest {
+class UiRendererGpuTest : public ui_test::UiGpuTest<kW, kH> {
 protected:
-    testing_support::TestHostOptions options() override {
-        testing_support::TestHostOptions o;
-        o.width = kW;
-        o.height = kH;
-        return o;
-    }
     void SetUp() override {
-        context = EglOffscreenContext::Create(kW, kH);
-        ASSERT_TRUE(context) << "no offscreen GLES 3 context";
-        Shader::SetDirectory(OSTRELLE_SOURCE_ASSETS "/shaders");
-        UiTest::SetUp();
-        UiRenderer::InstallStandaloneHook(host->world());
+        UiGpuTest::SetUp();
         canvas = MakeOverlayCanvas();
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        context.reset();
     }
     /// RGBA of the whole screen, bottom row first.
     std::vector<uint8_t> Frame() {
@@ -60,7 +46,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<EglOffscreenContext> context;
     Canvas* canvas = nullptr;
 };
 
