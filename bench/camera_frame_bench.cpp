@@ -255,42 +255,70 @@ void MeasureFrames(benchmark::State& state, F&& frame) {
         device.framesPresented() ? double(device.framesSkipped()) / device.framesPresented() : 0);
 }
 
-/// The camera scene live on the offscreen context, in camera mode, with `camera` as source.
-void CameraModeFrames(benchmark::State& state, const std::string& camera) {
-    char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
-    const fs::path dir = pattern;
-    engine::HostOptions o;
-    o.headless = true;
-    o.width = kScreenW;
-    o.height = kScreenH;
-    o.dataDir = dir / "data";
-    o.configDir = dir / "config";
-    o.camera = camera;
-    if (camera == "still") {
-        cv::Mat still(kFrameW, kFrameH, CV_8UC3, cv::Scalar(90, 140, 200));  // a landscape frame
-        cv::imwrite((dir / "still.png").string(), still);
-        o.camera = "file:" + (dir / "still.png").string();
+/// The program live on an offscreen context of its screen's size, on folders of its own that go
+/// with it; `error` says why when it did not start.
+struct LiveProgram {
+    /// `camera` "still" is a landscape still picture written into the program's folder.
+    LiveProgram(int width, int height, const std::string& camera, const char* scene) {
+        char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            error = "no temporary folder";
+            return;
+        }
+        dir = pattern;
+        engine::HostOptions o;
+        o.headless = true;
+        o.width = width;
+        o.height = height;
+        o.dataDir = dir / "data";
+        o.configDir = dir / "config";
+        o.camera = camera;
+        if (camera == "still") {
+            cv::Mat still(kFrameW, kFrameH, CV_8UC3, cv::Scalar(90, 140, 200));
+            cv::imwrite((dir / "still.png").string(), still);
+            o.camera = "file:" + (dir / "still.png").string();
+        }
+        context = engine::EglOffscreenContext::Create(width, height, &error);
+        if (!context) return;
+        runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
+        if (!runtime) return;
+        runtime->InstallDrawing();
+        const bool loaded =
+            scene ? engine::SceneManager::LoadScene(scene) : runtime->LoadFirstScene();
+        if (!loaded) {
+            error = std::string("the scene ") + (scene ? scene : "Home") + " did not load";
+            runtime.reset();
+        }
     }
-    std::string error;
-    auto context = engine::EglOffscreenContext::Create(kScreenW, kScreenH, &error);
-    if (!context) return state.SkipWithError(error.c_str());
-    auto runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
-    if (!runtime) return state.SkipWithError(error.c_str());
-    runtime->InstallDrawing();
-    if (!engine::SceneManager::LoadScene("BrevanCamera"))
-        return state.SkipWithError("the camera scene did not load");
-    auto frame = [&] {
+    ~LiveProgram() {
+        runtime.reset();
+        context.reset();
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    bool ok() const { return runtime != nullptr; }
+    /// One frame at 60 Hz, presented.
+    void Frame() {
         runtime->world().Step(1.0f / 60);
         engine::GraphicsDevice::Current().Present();
+    }
+
+    fs::path dir;
+    std::string error;
+    std::unique_ptr<engine::EglOffscreenContext> context;
+    std::unique_ptr<engine::Runtime> runtime;
+};
+
+/// The camera scene live on the offscreen context, in camera mode, with `camera` as source.
+void CameraModeFrames(benchmark::State& state, const std::string& camera) {
+    LiveProgram program(kScreenW, kScreenH, camera, "BrevanCamera");
+    if (!program.ok()) return state.SkipWithError(program.error.c_str());
+    auto frame = [&] {
+        program.Frame();
         glFinish();
     };
     for (int i = 0; i < 30; ++i) frame();  // the feed starts, caches fill
     MeasureFrames(state, frame);
-    runtime.reset();
-    context.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 void BM_CameraModeFrame_Synthetic(benchmark::State& state) {
@@ -302,28 +330,9 @@ void BM_CameraModeFrame_StillPicture(benchmark::State& state) {
 // Paint mode after a shot, a finger resting on the frozen picture after a stroke: nothing
 // drawn changes, so the frames skip the rasteriser ("skipped" near 1).
 void BM_PaintModeFrame_RestingFinger(benchmark::State& state) {
-    char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
-    const fs::path dir = pattern;
-    engine::HostOptions o;
-    o.headless = true;
-    o.width = kScreenW;
-    o.height = kScreenH;
-    o.dataDir = dir / "data";
-    o.configDir = dir / "config";
-    o.camera = "synthetic";
-    std::string error;
-    auto context = engine::EglOffscreenContext::Create(kScreenW, kScreenH, &error);
-    if (!context) return state.SkipWithError(error.c_str());
-    auto runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
-    if (!runtime) return state.SkipWithError(error.c_str());
-    runtime->InstallDrawing();
-    if (!engine::SceneManager::LoadScene("BrevanCamera"))
-        return state.SkipWithError("the camera scene did not load");
-    auto frame = [&] {
-        runtime->world().Step(1.0f / 60);
-        engine::GraphicsDevice::Current().Present();
-    };
+    LiveProgram program(kScreenW, kScreenH, "synthetic", "BrevanCamera");
+    if (!program.ok()) return state.SkipWithError(program.error.c_str());
+    auto frame = [&] { program.Frame(); };
     for (int i = 0; i < 30; ++i) frame();
     engine::SceneObject* shot = engine::SceneObject::Find("ShotButton");
     const auto r = shot ? engine::ScreenLocator::RectOf(shot) : std::nullopt;
@@ -349,10 +358,6 @@ void BM_PaintModeFrame_RestingFinger(benchmark::State& state) {
     MeasureFrames(state, resting);
     state.counters["skipped"] =
         double(device.framesSkipped() - skipped) / double(device.framesPresented() - presented);
-    runtime.reset();
-    context.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 BENCHMARK(BM_CameraModeFrame_Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -375,34 +380,16 @@ bool ClickObject(const char* name) {
 /// Steady frames of the home screen at 720 x 1280, as the headless program draws them (the
 /// first start: the consent popup open), or with the popup closed by its OK button.
 void HomeFrames(benchmark::State& state, bool closePopup) {
-    char pattern[] = "/tmp/ostrelle-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
-    const fs::path dir = pattern;
-    engine::HostOptions o;
-    o.headless = true;
-    o.dataDir = dir / "data";
-    o.configDir = dir / "config";
-    std::string error;
-    auto context = engine::EglOffscreenContext::Create(o.width, o.height, &error);
-    if (!context) return state.SkipWithError(error.c_str());
-    auto runtime = engine::Runtime::Create(o, RegisterAppTypes, error);
-    if (!runtime) return state.SkipWithError(error.c_str());
-    runtime->InstallDrawing();
-    if (!runtime->LoadFirstScene()) return state.SkipWithError("the home scene did not load");
-    auto frame = [&] {
-        runtime->world().Step(1.0f / 60);
-        engine::GraphicsDevice::Current().Present();
-    };
+    const engine::HostOptions defaults;
+    LiveProgram program(defaults.width, defaults.height, defaults.camera, nullptr);
+    if (!program.ok()) return state.SkipWithError(program.error.c_str());
+    auto frame = [&] { program.Frame(); };
     for (int i = 0; i < 60; ++i) frame();
     if (closePopup) {
         if (!ClickObject("OkButton")) return state.SkipWithError("no consent popup to close");
         for (int i = 0; i < 60; ++i) frame();
     }
     MeasureFrames(state, frame);
-    runtime.reset();
-    context.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 void BM_HomeFrame_ConsentPopup(benchmark::State& state) {
