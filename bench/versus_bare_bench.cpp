@@ -6,7 +6,11 @@
 //   - peak RSS over 600 home frames;
 //   - the worst frame of a first start, with the consent popup closed (the first save) once
 //     a second has passed, as a person would;
-//   - loading the settings record, against decrypting its blocks with a ready RSA context.
+//   - loading the settings record, against decrypting its blocks with a ready RSA context;
+//   - the camera screen (reached by the Start tap, with the synthetic camera or a still
+//     picture): a steady frame's CPU time at 720 x 1280 and 1080 x 2400 and peak RSS over
+//     600 frames, against the bare program uploading a 720 x 1280 picture each frame and
+//     drawing it; the worst frame from the Start tap to the first frames of the mountain.
 // Each ratio is printed at the end against the bare figure measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +20,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +40,8 @@
 #include "app/core/local_save_data_json.h"
 #include "bench/allocation_count.h"
 #include "bench/bare_gles.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/host/host_options.h"
 #include "engine/host/runtime.h"
@@ -105,6 +113,24 @@ std::vector<std::string> ProgramArgs(const TempDir& dir, int frames) {
             "--out",          dir.path.string()};
 }
 
+/// The camera kinds the camera screen's rows measure.
+enum class CameraKind { Synthetic, Still };
+
+/// The `--camera` value for `kind`; a still picture (a 1280 x 720 landscape, as a phone's
+/// photo) is written into `dir` first.
+std::string CameraOption(CameraKind kind, const fs::path& dir) {
+    if (kind == CameraKind::Synthetic) return "synthetic";
+    cv::Mat still(720, 1280, CV_8UC3);
+    for (int y = 0; y < still.rows; ++y)
+        still.row(y).setTo(cv::Scalar(200 - y / 8, 150, 90 + y / 8));
+    const fs::path file = dir / "still.png";
+    cv::imwrite(file.string(), still);
+    return "file:" + file.string();
+}
+
+// The frame of the consent popup's OK and of the Start tap in a scripted first start.
+constexpr int kOkFrame = 30, kStartFrame = 60;
+
 // ---------------------------------------------------------------- start-up
 
 void BM_Start_Bare(benchmark::State& state) {
@@ -151,6 +177,46 @@ void BM_PeakRss_Home600(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakRss_Home600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+void BM_PeakRss_BarePicture600(benchmark::State& state) {
+    long peak = 0;
+    for (auto _ : state) {
+        const auto r = Run({OSTRELLE_BARE_PROGRAM, "600", "picture"});
+        if (!r.ok) return state.SkipWithError("bare program failed");
+        peak = std::max(peak, r.peakKiB);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+BENCHMARK(BM_PeakRss_BarePicture600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A first start: the popup's OK, the Start tap, then 600 frames of the camera screen.
+void PeakRssCamera(benchmark::State& state, CameraKind kind) {
+    long peak = 0;
+    for (auto _ : state) {
+        const TempDir dir;
+        const fs::path script = dir.path / "camera.jsonl";
+        std::ofstream(script) << "{\"frame\": " << kOkFrame << ", \"click\": \"OkButton\"}\n"
+                              << "{\"frame\": " << kStartFrame << ", \"click\": \"StartButton\"}\n";
+        auto args = ProgramArgs(dir, kStartFrame + 600);
+        args.insert(args.end(),
+                    {"--script", script.string(), "--camera", CameraOption(kind, dir.path)});
+        const auto r = Run(args);
+        if (!r.ok) return state.SkipWithError("the program failed");
+        peak = std::max(peak, r.peakKiB);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+void BM_PeakRss_CameraSynthetic600(benchmark::State& state) {
+    PeakRssCamera(state, CameraKind::Synthetic);
+}
+void BM_PeakRss_CameraStill600(benchmark::State& state) {
+    PeakRssCamera(state, CameraKind::Still);
+}
+BENCHMARK(BM_PeakRss_CameraSynthetic600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_PeakRss_CameraStill600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // ---------------------------------------------------------------- steady frames
 
 template <class F>
@@ -171,6 +237,21 @@ void BM_Frame_Bare(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame_Bare)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// The bare program with a 720 x 1280 picture uploaded and drawn each frame, on a screen of
+// state.range(0) x state.range(1).
+void BM_Frame_BarePicture(benchmark::State& state) {
+    bare::Program program(int(state.range(0)), int(state.range(1)), true);
+    if (!program.Open()) return state.SkipWithError("no surfaceless EGL context");
+    for (int i = 0; i < 5; ++i) program.Frame();
+    MeasureFrames(state, [&] { program.Frame(); });
+}
+BENCHMARK(BM_Frame_BarePicture)
+    ->Args({720, 1280})
+    ->Args({1080, 2400})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 /// Taps the centre of the active object of that name, as a script's click does.
 bool ClickObject(const char* name) {
     engine::SceneObject* o = engine::SceneObject::Find(name);
@@ -182,16 +263,19 @@ bool ClickObject(const char* name) {
     return true;
 }
 
-/// The home screen of a first start in this process, at 720 x 1280.
+/// The home screen of a first start in this process, at 720 x 1280 unless asked otherwise.
 struct Home {
     TempDir dir;
     std::unique_ptr<engine::EglOffscreenContext> context;
     std::unique_ptr<engine::Runtime> runtime;
     std::string error;
 
-    bool Open() {
+    bool Open(int width = 720, int height = 1280, CameraKind camera = CameraKind::Synthetic) {
         engine::HostOptions o;
         o.headless = true;
+        o.width = width;
+        o.height = height;
+        o.camera = CameraOption(camera, dir.path);
         o.dataDir = dir.path / "data";
         o.configDir = dir.path / "config";
         context = engine::EglOffscreenContext::Create(o.width, o.height, &error);
@@ -243,6 +327,91 @@ BENCHMARK(BM_Frame_HomeConsentPopup)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+/// Runs frames until the camera screen is the active scene (false after `limit` frames).
+template <class F>
+bool FramesUntilCameraScreen(F&& frame, int limit = 600) {
+    for (int i = 0; i < limit; ++i) {
+        if (engine::SceneManager::GetActiveScene().name() == "BrevanCamera") return true;
+        frame();
+    }
+    return false;
+}
+
+// Steady camera screen frames on a screen of state.range(0) x state.range(1), reached as a
+// person reaches it: the consent popup's OK, then the Start tap. The frame waits for its
+// drawing, as the bare program's read-back does.
+void CameraFrames(benchmark::State& state, CameraKind kind) {
+    Home home;
+    if (!home.Open(int(state.range(0)), int(state.range(1)), kind))
+        return state.SkipWithError(home.error.c_str());
+    auto frame = [&] {
+        home.Frame();
+        glFinish();
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    if (!ClickObject("OkButton")) return state.SkipWithError("no consent popup to close");
+    for (int i = 0; i < 30; ++i) frame();
+    if (!ClickObject("StartButton")) return state.SkipWithError("no start button");
+    if (!FramesUntilCameraScreen(frame)) return state.SkipWithError("no camera screen");
+    for (int i = 0; i < 60; ++i) frame();  // the feed runs, caches fill
+    MeasureFrames(state, frame);
+}
+void BM_Frame_CameraSynthetic(benchmark::State& state) {
+    CameraFrames(state, CameraKind::Synthetic);
+}
+void BM_Frame_CameraStill(benchmark::State& state) {
+    CameraFrames(state, CameraKind::Still);
+}
+BENCHMARK(BM_Frame_CameraSynthetic)
+    ->Args({720, 1280})
+    ->Args({1080, 2400})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Frame_CameraStill)
+    ->Args({720, 1280})
+    ->Args({1080, 2400})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// From the Start tap to a second of camera screen frames, paced at 60 Hz: the worst frame
+// (the swap of scenes, the first frame of the mountain) and the frame that first drew the
+// camera screen.
+void BM_CameraStart_WorstFrame(benchmark::State& state) {
+    double worst = 0, firstCamera = 0;
+    for (auto _ : state) {
+        Home home;
+        if (!home.Open()) return state.SkipWithError(home.error.c_str());
+        for (int i = 0; i < 30; ++i) home.Frame();
+        if (!ClickObject("OkButton")) return state.SkipWithError("no consent popup to close");
+        for (int i = 0; i < 60; ++i) home.Frame();
+        glFinish();
+        if (!ClickObject("StartButton")) return state.SkipWithError("no start button");
+        const auto start = Clock::now();
+        bool onCamera = false;
+        for (long long frame = 0; frame < 120 || !onCamera; ++frame) {
+            if (frame > 600) return state.SkipWithError("no camera screen");
+            std::this_thread::sleep_until(start + frame * std::chrono::microseconds(16667));
+            const auto before = Clock::now();
+            const bool wasOnCamera = onCamera;
+            home.Frame();
+            glFinish();
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+            onCamera = engine::SceneManager::GetActiveScene().name() == "BrevanCamera";
+            worst = std::max(worst, ms);
+            if (onCamera && !wasOnCamera) firstCamera = std::max(firstCamera, ms);
+            if (std::getenv("OSTRELLE_BENCH_FRAME_TIMES") && ms > 5)
+                std::fprintf(stderr, "frame %lld: %.1f ms (step %.1f, present %.1f)%s\n", frame, ms,
+                             home.stepMs, home.presentMs, onCamera ? " camera" : "");
+        }
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["first_camera_ms"] = firstCamera;
+}
+BENCHMARK(BM_CameraStart_WorstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // ---------------------------------------------------------------- the first start
 
@@ -387,12 +556,12 @@ void PrintTable(const Collector& c) {
     std::printf("\n%-44s %10s %10s %9s   %s\n", "measure", "program", "bare", "ratio", "goal");
     Row("exec to first home frame, ms", get("BM_Start_FirstHomeFrame", real),
         get("BM_Start_Bare", real), "at most 2.5x");
-    Row("steady home frame, process CPU ms", get("BM_Frame_Home/", cpu), get("BM_Frame_Bare", cpu),
+    Row("steady home frame, process CPU ms", get("BM_Frame_Home/", cpu), get("BM_Frame_Bare/", cpu),
         "idle frames cost no rasterising");
     Row("  with the consent popup, CPU ms", get("BM_Frame_HomeConsentPopup", cpu),
-        get("BM_Frame_Bare", cpu), "");
+        get("BM_Frame_Bare/", cpu), "");
     Row("allocations per steady home frame", get("BM_Frame_Home/", counter("allocs/frame")),
-        get("BM_Frame_Bare", counter("allocs/frame")), "none by our code");
+        get("BM_Frame_Bare/", counter("allocs/frame")), "none by our code");
     Row("peak RSS, 600 home frames, MiB", get("BM_PeakRss_Home600", counter("peak_MiB")),
         get("BM_PeakRss_Bare600", counter("peak_MiB")), "at most 1.5x");
     Row("first start, worst frame after the first, ms",
@@ -401,6 +570,27 @@ void PrintTable(const Collector& c) {
         get("BM_FirstStart_WorstFrame", counter("save_frame_ms")), -1, "");
     Row("settings load (codec part), us", get("BM_SettingsLoad_Codec", real) * 1000,
         get("BM_SettingsLoad_RawDecrypt", real) * 1000, "at most 1.2x");
+    std::printf("camera screen (bare: a 720x1280 picture uploaded and drawn each frame)\n");
+    Row("camera frame, synthetic, 720x1280, CPU ms", get("BM_Frame_CameraSynthetic/720/1280", cpu),
+        get("BM_Frame_BarePicture/720/1280", cpu), "at most 2x");
+    Row("  a still picture, 720x1280, CPU ms", get("BM_Frame_CameraStill/720/1280", cpu),
+        get("BM_Frame_BarePicture/720/1280", cpu), "at most 1.25x");
+    Row("  synthetic, 1080x2400, CPU ms", get("BM_Frame_CameraSynthetic/1080/2400", cpu),
+        get("BM_Frame_BarePicture/1080/2400", cpu), "at most 2x");
+    Row("  a still picture, 1080x2400, CPU ms", get("BM_Frame_CameraStill/1080/2400", cpu),
+        get("BM_Frame_BarePicture/1080/2400", cpu), "at most 1.25x");
+    Row("allocations per camera frame (synthetic)",
+        get("BM_Frame_CameraSynthetic/720/1280", counter("allocs/frame")),
+        get("BM_Frame_BarePicture/720/1280", counter("allocs/frame")), "");
+    Row("peak RSS, 600 camera frames, synthetic, MiB",
+        get("BM_PeakRss_CameraSynthetic600", counter("peak_MiB")),
+        get("BM_PeakRss_BarePicture600", counter("peak_MiB")), "at most 1.5x");
+    Row("  a still picture, MiB", get("BM_PeakRss_CameraStill600", counter("peak_MiB")),
+        get("BM_PeakRss_BarePicture600", counter("peak_MiB")), "at most 1.5x");
+    Row("Start tap to the mountain, worst frame, ms",
+        get("BM_CameraStart_WorstFrame", counter("worst_ms")), -1, "no frame over 33 ms");
+    Row("  the first camera screen frame, ms",
+        get("BM_CameraStart_WorstFrame", counter("first_camera_ms")), -1, "");
 }
 
 }  // namespace
