@@ -1,6 +1,7 @@
 // The program against the bare program (bench/bare_gles.h: a surfaceless EGL context, a
 // clear, one quad at 720 x 1280 and its pixels read back), in one run, one row each:
-//   - exec to the first home frame (a first start: fresh settings, the consent popup);
+//   - exec to the first home frame (a first start: fresh settings, the consent popup), and
+//     on a normal start (the key file and the stored settings there);
 //   - a steady home frame's CPU time, the whole process's (Mesa rasterises on threads);
 //   - heap allocations of the main thread per steady frame (global operator new counted);
 //   - peak RSS over 600 home frames;
@@ -151,6 +152,29 @@ void BM_Start_FirstHomeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Start_FirstHomeFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The same on a normal start: the key file and stored settings of an earlier run are there,
+// so the settings are decrypted before the first frame.
+void BM_Start_NormalHomeFrame(benchmark::State& state) {
+    const TempDir dir;
+    {
+        // A first run closes the consent popup, which saves the settings and the key.
+        const fs::path script = dir.path / "first.jsonl";
+        std::ofstream(script) << "{\"frame\": 10, \"click\": \"OkButton\"}\n"
+                              << "{\"frame\": 40, \"quit\": true}\n";
+        std::vector<std::string> args = ProgramArgs(dir, 60);
+        args.insert(args.end(), {"--script", script.string()});
+        if (!Run(args).ok || !fs::exists(dir.path / "config" / "codec-key.xml") ||
+            !fs::exists(dir.path / "data" / "prefs.json"))
+            return state.SkipWithError("the first run saved no settings");
+    }
+    for (auto _ : state) {
+        const auto r = Run(ProgramArgs(dir, 1));
+        if (!r.ok) return state.SkipWithError("the program failed");
+        state.SetIterationTime(r.seconds);
+    }
+}
+BENCHMARK(BM_Start_NormalHomeFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // ---------------------------------------------------------------- peak memory
 
@@ -556,6 +580,8 @@ void PrintTable(const Collector& c) {
     std::printf("\n%-44s %10s %10s %9s   %s\n", "measure", "program", "bare", "ratio", "goal");
     Row("exec to first home frame, ms", get("BM_Start_FirstHomeFrame", real),
         get("BM_Start_Bare", real), "at most 2.5x");
+    Row("  a normal start (key and settings there), ms", get("BM_Start_NormalHomeFrame", real),
+        get("BM_Start_Bare", real), "at most 1.5x");
     Row("steady home frame, process CPU ms", get("BM_Frame_Home/", cpu), get("BM_Frame_Bare/", cpu),
         "idle frames cost no rasterising");
     Row("  with the consent popup, CPU ms", get("BM_Frame_HomeConsentPopup", cpu),

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <pugixml.hpp>
@@ -355,13 +356,23 @@ CodecKey::KeyPtr Share(const CodecKey::KeyPtr& key) {
     return CodecKey::KeyPtr(key.get());
 }
 
+// One Load at a time, for the whole of its work on the file (a full check, a generation).
+std::mutex g_loadMutex;
+
 // Checked pairs by key file. Each call still reads the file; while its text is the one
 // checked, the keys built from it are used again. Never destroyed: OpenSSL cleans up at
 // exit before static destructors would run, and freeing keys after that is undefined.
+// Only Load changes it (under g_loadMutex); g_pairsMutex guards it for readers outside Load.
 std::mutex g_pairsMutex;
 std::map<std::string, CheckedPair>& Pairs() {
     static auto* pairs = new std::map<std::string, CheckedPair>;
     return *pairs;
+}
+
+// Key files a preparation is working on, with how many preparations; under g_pairsMutex.
+std::map<std::string, int>& Preparing() {
+    static auto* files = new std::map<std::string, int>;
+    return *files;
 }
 
 // How often a call replaces an unusable key file, or creates a missing one, before giving
@@ -369,13 +380,15 @@ std::map<std::string, CheckedPair>& Pairs() {
 constexpr int kLoadRounds = 4;
 
 CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const char* caller,
-                      const std::atomic<bool>* cancel = nullptr) {
+                      const std::atomic<bool>* cancel = nullptr,
+                      const std::function<void()>& whileLocked = {}) {
     if (file.empty()) {
         engine::LogError(std::string(caller) + ": no key file set");
         return nullptr;
     }
     const std::string prefix = std::string(caller) + ": " + file.string() + ": ";
-    const std::lock_guard lock(g_pairsMutex);
+    const std::lock_guard lock(g_loadMutex);
+    if (whileLocked) whileLocked();
     auto& pairs = Pairs();
     for (int round = 0; round < kLoadRounds; ++round) {
         FileRead read = ReadKeyFile(file);
@@ -404,6 +417,7 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
                 auto pair = CheckPair(read.text, reason);
                 if (!pair) break;  // unusable: kept aside below
                 engine::AtomicFile::RemoveStrayTemporaries(file);
+                const std::lock_guard writing(g_pairsMutex);
                 CheckedPair& stored = pairs[file.string()];
                 stored = std::move(*pair);
                 return Share(withPrivate ? stored.privateKey : stored.publicKey);
@@ -440,6 +454,30 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
     return nullptr;
 }
 
+// While a preparation checks an existing key file in full, reading stored settings does not
+// wait for it: the private key is built from the text with the cheap checks (the integers
+// parse, fit and P times Q is the Modulus). A key that fails the full check decrypts
+// nothing sound anyway; the preparation keeps it aside, and a save waits for the check.
+// Null when no preparation runs, or the text does not pass: then Load decides.
+CodecKey::KeyPtr KeyDuringPreparation(const std::filesystem::path& file) {
+    {
+        const std::lock_guard lock(g_pairsMutex);
+        if (!Preparing().contains(file.string())) return nullptr;
+    }
+    const FileRead read = ReadKeyFile(file);
+    if (read.state != FileState::Ok) return nullptr;
+    {
+        const std::lock_guard lock(g_pairsMutex);
+        const auto cached = Pairs().find(file.string());
+        if (cached != Pairs().end() && cached->second.text == read.text)
+            return Share(cached->second.privateKey);
+    }
+    std::string error;
+    const auto values = ParseKeyText(read.text, true, error);
+    if (!values) return nullptr;
+    return BuildKey(*values, true).key;
+}
+
 }  // namespace
 
 void CodecKey::CipherContextDeleter::operator()(EVP_PKEY_CTX* ctx) const {
@@ -471,10 +509,21 @@ void CodecKey::KeyDeleter::operator()(EVP_PKEY* key) const {
     EVP_PKEY_free(key);
 }
 
-CodecKey::Preparation::Preparation(std::filesystem::path file) {
-    worker_ = std::thread([this, file = std::move(file)] {
-        ready_ = Load(file, false, "CodecKey::Preparation", &cancel_) != nullptr;
+CodecKey::Preparation::Preparation(std::filesystem::path file,
+                                   std::function<void()> whileHoldingTheFile) {
+    {
+        // Before the worker starts, so that a read right after this call sees it.
+        const std::lock_guard lock(g_pairsMutex);
+        ++Preparing()[file.string()];
+    }
+    worker_ = std::thread([this, file = std::move(file), hold = std::move(whileHoldingTheFile)] {
+        ready_ = Load(file, false, "CodecKey::Preparation", &cancel_, hold) != nullptr;
         ERR_clear_error();
+        {
+            const std::lock_guard lock(g_pairsMutex);
+            auto& preparing = Preparing();
+            if (--preparing[file.string()] <= 0) preparing.erase(file.string());
+        }
         done_ = true;
     });
 }
@@ -494,6 +543,7 @@ CodecKey::KeyPtr CodecKey::LoadPublicKey(const std::filesystem::path& file) {
 }
 
 CodecKey::KeyPtr CodecKey::LoadPrivateKey(const std::filesystem::path& file) {
+    if (KeyPtr key = KeyDuringPreparation(file)) return key;
     return Load(file, true, "CodecKey::LoadPrivateKey()");
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,13 +28,18 @@ public:
     static constexpr int KeyBits = OSTRELLE_CODEC_KEY_BITS;
 
     /// Makes the pair in a key file ready on a worker thread: generated and written when the
-    /// file is missing, checked in full when it is not, so that the first save does not wait
-    /// for either. A use of the same file meanwhile waits until the worker is done and then
-    /// takes its pair. Destroying it stops a generation in progress (nothing is written)
+    /// file is missing, checked in full when it is not, so that neither the start nor the
+    /// first save waits for either. Meanwhile LoadPrivateKey of the same file takes the
+    /// private key of an existing file at once (built with the cheap checks only: reading
+    /// stored settings needs no more); every other use waits until the worker is done and
+    /// then takes its pair. Destroying it stops a generation in progress (nothing is written)
     /// and waits for the worker.
     class Preparation {
     public:
-        explicit Preparation(std::filesystem::path file);
+        /// `whileHoldingTheFile` (tests) runs on the worker once it has the key file to
+        /// itself, before its work.
+        explicit Preparation(std::filesystem::path file,
+                             std::function<void()> whileHoldingTheFile = {});
         ~Preparation();
         Preparation(const Preparation&) = delete;
         Preparation& operator=(const Preparation&) = delete;
@@ -73,7 +79,8 @@ public:
     /// halves) is moved to "<file>.corrupt-N", with one log line, and a new pair is made.
     /// Null, with one log line naming the file, when no key can be had.
     static KeyPtr LoadPublicKey(const std::filesystem::path& file);
-    /// The private key of the pair in `file`; as LoadPublicKey otherwise.
+    /// The private key of the pair in `file`; as LoadPublicKey otherwise, but while a
+    /// Preparation of the file runs, see there.
     static KeyPtr LoadPrivateKey(const std::filesystem::path& file);
 
     /// The text of `file` (a regular file only: a FIFO never blocks the call); when the

@@ -337,6 +337,15 @@ TEST_F(CodecKeyTest, APreparationLeavesACheckedPairWhereverOneCanBeHad) {
          true,
          {"codec-key.xml", "codec-key.xml.corrupt-1"},
          false},
+        {"a key that fails only the full check",
+         [&](const fs::path& d) {
+             WriteText(d / "codec-key.xml", Replace(fixtureText_, "<Exponent>AQAB</Exponent>",
+                                                    "<Exponent>AQ==</Exponent>"));
+             return d / "codec-key.xml";
+         },
+         true,
+         {"codec-key.xml", "codec-key.xml.corrupt-1"},
+         false},
         {"a folder that cannot be made",
          [](const fs::path& d) {
              WriteText(d / "blocker", "");
@@ -387,6 +396,36 @@ TEST_F(CodecKeyTest, ASaveDuringThePreparationWaitsAndUsesThePreparedPair) {
     EXPECT_EQ(ReadText(file), text) << "the pair was made once";
     EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"codec-key.xml"});
     EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "{\"Language\":10}");
+    EXPECT_EQ(capture.Count("CodecKey"), 0);
+}
+
+// At start the stored settings are read while the preparation still checks the existing key
+// in full: the read does not wait for that check, a save does.
+TEST_F(CodecKeyTest, AReadDuringThePreparationOfAnExistingKeyDoesNotWaitForItsCheck) {
+    using namespace std::chrono_literals;
+    const fs::path file = CopyOfFixture("codec-key.xml");
+    EncryptionTips::SetKeyFile(file);
+    std::string stored = ReadText(kFixtures / "default-record.txt");
+    while (!stored.empty() && stored.back() == '\n') stored.pop_back();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    engine::LogCapture capture;
+    CodecKey::Preparation preparation(file, [released] { released.wait_for(30s); });
+    auto read =
+        std::async(std::launch::async, [&] { return EncryptionTips::DecryptBigData(stored); });
+    const bool readWaited = read.wait_for(5s) != std::future_status::ready;
+    auto save = std::async(std::launch::async,
+                           [] { return EncryptionTips::EncryptBigData(std::string("saved")); });
+    const bool saveWaited = save.wait_for(200ms) != std::future_status::ready;
+    release.set_value();
+    EXPECT_FALSE(readWaited) << "the read waited for the full check";
+    EXPECT_TRUE(saveWaited) << "the save did not wait for the full check";
+    EXPECT_EQ(read.get(), SerializeLocalSaveData(LocalSaveData()));
+    EXPECT_TRUE(preparation.Wait());
+    const auto saved = save.get();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(EncryptionTips::DecryptBigData(*saved), "saved");
+    EXPECT_EQ(ReadText(file), fixtureText_);
     EXPECT_EQ(capture.Count("CodecKey"), 0);
 }
 
