@@ -19,6 +19,7 @@ struct Settings {
     std::string source = "auto";
     double timeout = kDefaultTimeout;
     FrameSourceFactory factory;
+    bool repeatable = true;
 };
 
 Settings& CurrentSettings() {
@@ -71,8 +72,14 @@ void CameraCapture::SetSourceFactory(FrameSourceFactory factory) {
     CurrentSettings().factory = std::move(factory);
 }
 
+void CameraCapture::SetRepeatable(bool repeatable) {
+    CurrentSettings().repeatable = repeatable;
+}
+
 void CameraCapture::ResetSettings() {
     CurrentSettings() = Settings{};
+    // The end of a run: capture threads still ending are given a moment, not a whole run.
+    CaptureSession::EndRetiredThreads(2);
 }
 
 CaptureRequest CameraCapture::MakeRequest() const {
@@ -94,6 +101,8 @@ CaptureRequest CameraCapture::MakeRequest() const {
                    " is not a frame rate; 30 is used");
     }
     r.portraitScreen = Screen::height() >= Screen::width();
+    r.screenWidth = Screen::width();
+    r.screenHeight = Screen::height();
     return r;
 }
 
@@ -115,7 +124,7 @@ void CameraCapture::Initialize() {
     }
     const Settings& settings = CurrentSettings();
     session_ = std::make_unique<CaptureSession>(settings.source, MakeRequest(), settings.timeout,
-                                                settings.factory);
+                                                settings.factory, settings.repeatable);
     session_->Start();
     playing_ = true;
 }

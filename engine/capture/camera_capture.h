@@ -66,9 +66,13 @@ public:
     static const std::string& source();
     /// Seconds a camera may take to give its first frame (default 5).
     static void SetTimeout(double seconds);
+    /// True (the default) on a fixed clock: a file's frames are waited for as they fall due,
+    /// so that runs repeat exactly. False in a window: the frame loop never waits for one.
+    static void SetRepeatable(bool repeatable);
     /// Tests: makes the sources in place of devices and files (null: the real ones).
     static void SetSourceFactory(FrameSourceFactory factory);
-    /// Back to "auto", the default time-out and the real sources.
+    /// Back to "auto", the default time-out, repeatable frames and the real sources; capture
+    /// threads still ending get two seconds to do so.
     static void ResetSettings();
 
 protected:

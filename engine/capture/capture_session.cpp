@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
+#include <vector>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -24,7 +27,9 @@ struct CaptureSession::Shared {
     bool busy = false;     // the thread is writing `back`
     bool wantNext = true;  // paced: the thread may read the next picture
     bool stop = false;
+    std::atomic<bool> cancel{false};  // `stop` for the source's long calls, read without the lock
     bool opened = false;
+    bool still = false;  // the source gives one picture: the first frame is the last
     bool exited = false;
     double rate = 0;
     std::string description;
@@ -44,67 +49,170 @@ std::chrono::duration<double> Seconds(double s) {
 
 }  // namespace
 
-void CaptureSession::RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameSource> source,
-                               CaptureRequest request) {
-    auto finish = [&](std::optional<CaptureError> failure) {
-        source.reset();  // the device is closed before anyone hears of the end
-        std::lock_guard lock(s->mutex);
-        if (failure && !s->stop) s->failure = std::move(failure);
-        s->busy = false;
-        s->exited = true;
-        s->changed.notify_all();
-    };
-    if (auto e = source->Open()) return finish(std::move(e));
-    const bool paced = source->paced();
+namespace {
+
+// Threads told to stop that may not have ended yet. Nobody waits for them on the main thread;
+// a new capture thread waits for them before it opens its source, so that no two decoders of
+// one picture (or two readers of one device) run at once.
+struct Retired {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread, std::shared_ptr<CaptureSession::Shared>>> threads;
+};
+
+Retired& RetiredThreads() {
+    static Retired* retired = new Retired;  // never destroyed: threads may outlive statics
+    return *retired;
+}
+
+}  // namespace
+
+bool CaptureSession::Exited(Shared& s) {
+    std::lock_guard lock(s.mutex);
+    return s.exited;
+}
+
+void CaptureSession::ReapRetired(std::vector<std::pair<std::thread, std::shared_ptr<Shared>>>& list) {
+    for (auto it = list.begin(); it != list.end();) {
+        if (Exited(*it->second)) {
+            it->first.join();  // it has left its loop: the join returns at once
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool CaptureSession::WaitForRetired(const Shared& self, double seconds) {
+    const double until = WallSeconds() + seconds;
+    for (;;) {
+        bool running = false;
+        {
+            Retired& r = RetiredThreads();
+            std::lock_guard lock(r.mutex);
+            for (auto& [thread, shared] : r.threads)
+                if (shared.get() != &self && !Exited(*shared)) running = true;
+        }
+        if (!running) return true;
+        if (self.cancel.load() || WallSeconds() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void CaptureSession::EndRetiredThreads(double seconds) {
+    Retired& r = RetiredThreads();
+    const double until = WallSeconds() + seconds;
+    std::lock_guard lock(r.mutex);
+    for (;;) {
+        ReapRetired(r.threads);
+        if (r.threads.empty() || WallSeconds() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& [thread, shared] : r.threads) thread.detach();
+    if (!r.threads.empty())
+        LogWarning("CameraCapture: " + std::to_string(r.threads.size()) +
+                   " capture thread(s) did not stop in time; they end on their own");
+    r.threads.clear();
+}
+
+std::optional<CaptureError> CaptureSession::Capture(Shared& s, FrameSource& source,
+                                                    const CaptureRequest& request) {
+    if (auto e = source.Open()) return e;
+    const bool paced = source.paced();
     {
-        std::lock_guard lock(s->mutex);
-        s->opened = true;
-        s->rate = source->pacedRate();
-        s->description = source->description();
-        s->changed.notify_all();
+        std::lock_guard lock(s.mutex);
+        s.opened = true;
+        s.still = source.still();
+        s.rate = source.pacedRate();
+        s.description = source.description();
+        s.changed.notify_all();
     }
     cv::Mat picture, scratch;
+    cv::Size last;
     for (;;) {
         {
-            std::unique_lock lock(s->mutex);
-            if (paced) s->changed.wait(lock, [&] { return s->stop || s->wantNext; });
-            if (s->stop) break;
+            std::unique_lock lock(s.mutex);
+            if (paced) s.changed.wait(lock, [&] { return s.stop || s.wantNext; });
+            if (s.stop) return std::nullopt;
         }
         std::string why;
-        const ReadStatus status = source->Read(picture, why);
+        const ReadStatus status = source.Read(picture, why);
         if (status == ReadStatus::NotYet) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        if (status == ReadStatus::Broken)
-            return finish(CaptureError{CaptureErrorCode::Unspecified, why});
-        {
-            std::lock_guard lock(s->mutex);
-            if (s->stop) break;
-            if (s->size.empty()) s->size = FittedFrameSize(picture.size(), request);
-            s->back.create(s->size, CV_8UC4);  // allocates only for the first two frames
-            s->busy = true;
+        if (status == ReadStatus::Broken) return CaptureError{CaptureErrorCode::Unspecified, why};
+        if (picture.size() != last) {
+            // The first picture fixes the frame's size; later ones of another size are fitted
+            // to it, as a camera that changes its mode would be.
+            if (last.empty()) {
+                if (auto bad = UnshowablePictureSize(picture.size()))
+                    return CaptureError{CaptureErrorCode::Unspecified,
+                                        s.description + ": " + *bad};
+            } else {
+                LogInfo("CameraCapture: " + s.description + " changed its pictures from " +
+                        std::to_string(last.width) + "x" + std::to_string(last.height) + " to " +
+                        std::to_string(picture.cols) + "x" + std::to_string(picture.rows) +
+                        "; they are fitted to the frame");
+            }
+            last = picture.size();
         }
-        const bool fitted = FitPicture(picture, s->back, scratch);
-        if (!fitted)
-            return finish(
-                CaptureError{CaptureErrorCode::Unspecified,
-                             s->description + " gave a picture of a kind that cannot be shown"});
-        std::lock_guard lock(s->mutex);
-        s->busy = false;
-        s->ready = true;
-        s->wantNext = false;
-        s->changed.notify_all();
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.stop) return std::nullopt;
+            if (s.size.empty()) s.size = FittedFrameSize(picture.size(), request);
+            s.back.create(s.size, CV_8UC4);  // allocates only for the first two frames
+            s.busy = true;
+        }
+        if (!FitPicture(picture, s.back, scratch))
+            return CaptureError{CaptureErrorCode::Unspecified,
+                                s.description + " gave a picture of a kind that cannot be shown"};
+        std::lock_guard lock(s.mutex);
+        s.busy = false;
+        s.ready = true;
+        s.wantNext = false;
+        s.changed.notify_all();
+        if (s.still) return std::nullopt;  // shown once, converted once
     }
-    finish(std::nullopt);
+}
+
+void CaptureSession::RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameSource> source,
+                               CaptureRequest request) {
+    std::optional<CaptureError> failure;
+    // Nothing may leave this thread: a decoder's exception is the source's error.
+    try {
+        source->WatchStop(s->cancel);
+        // A slow stopped thread may hold the previous visit's decoder; it ends soon, as a
+        // cancelled decode does (a hung device is given up on after two seconds).
+        WaitForRetired(*s, 2);
+        if (!s->cancel.load()) failure = Capture(*s, *source, request);
+    } catch (const std::exception& e) {
+        std::string what = e.what();
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        failure = CaptureError{CaptureErrorCode::Unspecified,
+                               source->description() + " is not a readable picture (" + what + ")"};
+    } catch (...) {
+        failure = CaptureError{CaptureErrorCode::Unspecified,
+                               source->description() + " is not a readable picture"};
+    }
+    try {
+        source.reset();  // the device is closed before anyone hears of the end
+    } catch (...) {
+        source.release();  // a source that throws while closing is left as it is
+    }
+    std::lock_guard lock(s->mutex);
+    if (failure && !s->stop) s->failure = std::move(failure);
+    s->busy = false;
+    s->exited = true;
+    s->changed.notify_all();
 }
 
 CaptureSession::CaptureSession(std::string sourceName, CaptureRequest request,
-                               double timeoutSeconds, FrameSourceFactory factory)
+                               double timeoutSeconds, FrameSourceFactory factory, bool repeatable)
     : sourceName_(std::move(sourceName)),
       request_(request),
       timeout_(timeoutSeconds),
-      factory_(std::move(factory)) {}
+      factory_(std::move(factory)),
+      repeatable_(repeatable) {}
 
 CaptureSession::~CaptureSession() {
     EndWorker();
@@ -180,6 +288,8 @@ void CaptureSession::StartWorker(std::unique_ptr<FrameSource> source) {
     if (initialised_) shared->size = front_.size();
     shared_ = std::move(shared);
     waitForFrames_ = source->paced();
+    stillShown_ = false;
+    dueSince_ = 0;
     worker_ = std::thread(RunWorker, shared_, std::move(source), request_);
 }
 
@@ -188,21 +298,15 @@ void CaptureSession::EndWorker() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stop = true;
+        shared_->cancel = true;
         shared_->changed.notify_all();
     }
     if (!worker_.joinable()) return;
-    bool exited = false;
-    {
-        std::unique_lock lock(shared_->mutex);
-        exited = shared_->changed.wait_for(lock, Seconds(2), [&] { return shared_->exited; });
-    }
-    if (exited) {
-        worker_.join();
-    } else {
-        // A device call that does not return: the thread keeps its own share of the state.
-        worker_.detach();
-        LogWarning("CameraCapture: the capture thread did not stop in time; it ends on its own");
-    }
+    // Never waited for here: the thread ends on its own, holding its own share of the state.
+    Retired& r = RetiredThreads();
+    std::lock_guard lock(r.mutex);
+    ReapRetired(r.threads);
+    r.threads.emplace_back(std::move(worker_), shared_);
 }
 
 void CaptureSession::Stop() {
@@ -261,13 +365,17 @@ CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playin
         s.wantNext = true;
         s.changed.notify_all();
         p.newFrame = true;
+        stillShown_ = s.still;
+        dueSince_ = 0;
     };
 
+    if (stillShown_) return p;  // a still picture is converted and uploaded once
     const bool due =
         !initialised_ || (playing && (!waitForFrames_ || engineTime + 1e-6 >= nextDue_));
     if (!due) return s.failure ? fail(*s.failure) : p;
-    // A paced source is waited for (up to the time-out), so a file plays the same every run.
-    if (waitForFrames_) {
+    // In repeatable runs a paced source is waited for (up to the time-out), so a file plays
+    // the same every run; otherwise a frame that is not ready yet is taken when it is.
+    if (waitForFrames_ && repeatable_) {
         const double left = initialised_ ? timeout_ : timeout_ - (WallSeconds() - startedAt_);
         s.changed.wait_for(lock, Seconds(left), frameReady);
     }
@@ -291,7 +399,10 @@ CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playin
     }
     if (s.exited)
         return fail({CaptureErrorCode::Unspecified, s.description + " ended without a picture"});
-    const bool late = initialised_ ? waitForFrames_ : WallSeconds() - startedAt_ > timeout_;
+    if (dueSince_ == 0) dueSince_ = WallSeconds();
+    const bool late = initialised_ && repeatable_ ? waitForFrames_
+                      : initialised_              ? WallSeconds() - dueSince_ > timeout_
+                                                  : WallSeconds() - startedAt_ > timeout_;
     if (late) {
         const std::string what = s.description.empty() ? sourceName_ : s.description;
         char seconds[32];

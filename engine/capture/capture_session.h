@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/capture/frame_source.h"
 #include "engine/capture/synthetic_camera.h"
@@ -24,15 +26,18 @@ class CaptureSession {
 public:
     /// A session for `sourceName` ("auto", "synthetic", "device:N" or "file:PATH"); a first-frame
     /// time-out of `timeoutSeconds`. `factory`, when set, makes the device and file sources.
+    /// `repeatable`: a file's frames are waited for as they fall due, so that a run on a fixed
+    /// clock shows the same frames every time (otherwise the caller never waits).
     CaptureSession(std::string sourceName, CaptureRequest request, double timeoutSeconds,
-                   FrameSourceFactory factory);
+                   FrameSourceFactory factory, bool repeatable = true);
     ~CaptureSession();
     CaptureSession(const CaptureSession&) = delete;
     CaptureSession& operator=(const CaptureSession&) = delete;
 
     /// Opens the source in the background (again after Stop or a failure).
     void Start();
-    /// Closes the source and ends the capture thread; the last frame stays.
+    /// Closes the source and tells the capture thread to end, without waiting for it; the
+    /// last frame stays.
     void Stop();
     /// True from Start until Stop or a failure.
     bool running() const { return running_; }
@@ -52,10 +57,20 @@ public:
     std::string description() const;
     bool initialised() const { return initialised_; }
 
-private:
+    /// Waits up to `seconds` for the capture threads told to stop, then leaves the rest to
+    /// end on their own (the end of a run).
+    static void EndRetiredThreads(double seconds);
+
     struct Shared;
+
+private:
     static void RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameSource> source,
                           CaptureRequest request);
+    static std::optional<CaptureError> Capture(Shared& s, FrameSource& source,
+                                               const CaptureRequest& request);
+    static bool Exited(Shared& s);
+    static void ReapRetired(std::vector<std::pair<std::thread, std::shared_ptr<Shared>>>& list);
+    static bool WaitForRetired(const Shared& self, double seconds);
     void StartWorker(std::unique_ptr<FrameSource> source);
     void EndWorker();
     Poll UpdateSynthetic(bool playing, const Quaternion& attitude);
@@ -77,7 +92,10 @@ private:
 
     bool running_ = false;
     bool initialised_ = false;
+    bool repeatable_ = true;
     bool waitForFrames_ = false;  // paced source: the frame loop waits for each due frame
+    bool stillShown_ = false;     // the one picture of a still source is current
+    double dueSince_ = 0;         // wall-clock seconds since a due frame has been missing
     double paced_ = 0;            // pictures per second by the engine's clock, 0 when free-running
     double nextDue_ = 0;          // engine time of the next paced frame
     double startedAt_ = 0;        // wall-clock seconds at Start

@@ -17,11 +17,30 @@ int CaptureRequest::orientedHeight() const {
 cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request) {
     const double aspect =
         double(request.orientedWidth()) / double(std::max(request.orientedHeight(), 1));
+    cv::Size size = picture;
     if (request.portraitScreen && picture.width > picture.height)
-        return {std::max(1, int(std::lround(picture.height * aspect))), picture.height};
+        size = {std::max(1, int(std::lround(picture.height * aspect))), picture.height};
     if (!request.portraitScreen && picture.height > picture.width)
-        return {picture.width, std::max(1, int(std::lround(picture.width / aspect)))};
-    return picture;
+        size = {picture.width, std::max(1, int(std::lround(picture.width / aspect)))};
+    if (size.width < 1 || size.height < 1) return {1, 1};
+    // The feed covers the screen: pixels beyond what the screen shows are decoded, converted
+    // and uploaded for nothing.
+    double scale = 1;
+    if (request.screenWidth > 0 && request.screenHeight > 0)
+        scale = std::max(double(request.screenWidth) / size.width,
+                         double(request.screenHeight) / size.height);
+    scale = std::min(scale, double(kMaxFrameSide) / std::max(size.width, size.height));
+    if (scale >= 1) return size;
+    return {std::clamp(int(std::lround(size.width * scale)), 1, kMaxFrameSide),
+            std::clamp(int(std::lround(size.height * scale)), 1, kMaxFrameSide)};
+}
+
+std::optional<std::string> UnshowablePictureSize(cv::Size picture) {
+    const long long longer = std::max(picture.width, picture.height);
+    const long long shorter = std::min(picture.width, picture.height);
+    if (shorter >= 1 && longer <= shorter * kMaxPictureAspect) return std::nullopt;
+    return std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+           " is an aspect no camera gives (beyond 1:" + std::to_string(kMaxPictureAspect) + ")";
 }
 
 bool FitPicture(const cv::Mat& picture, cv::Mat& frame, cv::Mat& scratch) {

@@ -4,14 +4,28 @@
 #pragma once
 
 #include <opencv2/core/mat.hpp>
+#include <optional>
+#include <string>
 
 #include "engine/capture/frame_source.h"
 
 namespace engine {
 
+/// The largest frame side: textures of phone GPUs go at least this far.
+inline constexpr int kMaxFrameSide = 4096;
+/// Pictures longer than this many times their width (or the other way round) are refused:
+/// no camera gives them, and shown they would narrow the field of view to nothing.
+inline constexpr int kMaxPictureAspect = 8;
+
 /// The frame size for pictures of `picture` size: the picture as it is when its orientation
-/// matches the screen's, else its centre cropped to the request's aspect turned to the screen.
+/// matches the screen's, else its centre cropped to the request's aspect turned to the screen;
+/// then scaled down to the smallest size that still covers the request's screen, and to at
+/// most kMaxFrameSide a side.
 cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request);
+
+/// Why a picture of `picture` size cannot be shown (an aspect beyond 1:kMaxPictureAspect),
+/// or nothing.
+std::optional<std::string> UnshowablePictureSize(cv::Size picture);
 
 /// Crops the centre of `picture` to the aspect of `frame`, scales it to `frame`'s size and
 /// converts it to RGBA into `frame` (already of its final size and CV_8UC4). `scratch` holds

@@ -2,6 +2,7 @@
 // it fails, and how it reads. Device and file sources run on the capture thread.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,9 @@ struct CaptureRequest {
     float fps = 30;
     /// The screen is at least as tall as it is wide: frames are to be portrait.
     bool portraitScreen = true;
+    /// The screen's size in pixels (0: not known): frames are never larger than it shows.
+    int screenWidth = 0;
+    int screenHeight = 0;
 
     /// The requested size turned to the screen's orientation.
     int orientedWidth() const;
@@ -56,6 +60,11 @@ public:
     virtual bool paced() const { return false; }
     /// Pictures per second of a paced source, known once it is open.
     virtual double pacedRate() const { return 0; }
+    /// True for a source of one unchanging picture: its first picture is its last.
+    virtual bool still() const { return false; }
+    /// Called before Open, on the capture thread: a long Open or Read may look at `stop` and
+    /// end early (with an error) once another thread raises it.
+    virtual void WatchStop(const std::atomic<bool>& stop) { (void)stop; }
     /// What it reads from, for the log ("/dev/video0", a file name).
     virtual std::string description() const = 0;
 };

@@ -1,14 +1,23 @@
 #include "engine/capture/video_sources.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
 #include <string>
 
+#include "engine/capture/still_picture_source.h"
+
 namespace engine {
 namespace {
+
+// The video library opens nothing but local files: a playlist or a concatenation list inside
+// a camera file would otherwise make it fetch the addresses it names. Set before main, while
+// the program has one thread (a variable the user set is kept).
+[[maybe_unused]] const bool kLocalFilesOnly =
+    ::setenv("OPENCV_FFMPEG_CAPTURE_OPTIONS", "protocol_whitelist;file", 0) == 0;
 
 using DeviceFactory = FrameSource* (*)(int, const CaptureRequest*);
 using FileFactory = FrameSource* (*)(const char*, const CaptureRequest*);
@@ -54,23 +63,31 @@ const Module& LoadModule() {
     return module;
 }
 
-/// Stands for a source of the module until it opens, on the capture thread.
+/// Stands for a device or file source until it opens, on the capture thread: a PNG or JPEG
+/// file is read by our own decoder; anything else by the video module, loaded then.
 class ModuleSource : public FrameSource {
 public:
     ModuleSource(int index, std::filesystem::path file, CaptureRequest request)
         : index_(index), file_(std::move(file)), request_(request) {}
 
     std::optional<CaptureError> Open() override {
+        if (!file_.empty() && StillPictureSource::Reads(file_)) {
+            real_ = std::make_unique<StillPictureSource>(file_, request_);
+            if (stop_) real_->WatchStop(*stop_);
+            return real_->Open();
+        }
         const Module& m = LoadModule();
         if (!m.device || !m.file) return CaptureError{CaptureErrorCode::Unspecified, m.error};
         if (!file_.empty()) {
             real_.reset(m.file(file_.c_str(), &request_));
+            if (stop_) real_->WatchStop(*stop_);
             return real_->Open();
         }
         std::vector<int> indices{index_};
         if (index_ < 0) indices = PresentCaptureDevices();
         for (int i : indices) {
             real_.reset(m.device(i, &request_));
+            if (stop_) real_->WatchStop(*stop_);
             auto error = real_->Open();
             if (!error) return std::nullopt;
             if (index_ >= 0) return error;
@@ -87,6 +104,8 @@ public:
     }
     bool paced() const override { return !file_.empty(); }
     double pacedRate() const override { return real_ ? real_->pacedRate() : 0; }
+    bool still() const override { return real_ && real_->still(); }
+    void WatchStop(const std::atomic<bool>& stop) override { stop_ = &stop; }
     std::string description() const override {
         if (real_) return real_->description();
         if (!file_.empty()) return file_.string();
@@ -97,6 +116,7 @@ private:
     int index_;
     std::filesystem::path file_;
     CaptureRequest request_;
+    const std::atomic<bool>* stop_ = nullptr;
     std::unique_ptr<FrameSource> real_;
 };
 
@@ -124,6 +144,10 @@ std::unique_ptr<FrameSource> MakeDeviceSource(int index, CaptureRequest request)
 
 std::unique_ptr<FrameSource> MakeFileSource(std::filesystem::path file, CaptureRequest request) {
     if (file.empty()) file = ".";
+    // An absolute path: the video library reads "tcp:host:port" or "http://..." as an address
+    // to connect to, but never a name that starts with a slash.
+    std::error_code ec;
+    if (auto absolute = std::filesystem::absolute(file, ec); !ec) file = absolute;
     return std::make_unique<ModuleSource>(-1, std::move(file), request);
 }
 

@@ -12,13 +12,14 @@
 namespace engine {
 
 /// Changes whenever the module's entry points or FrameSource change.
-inline constexpr int kVideoModuleAbi = 1;
+inline constexpr int kVideoModuleAbi = 2;
 
 /// The indices of the capture device nodes present (/dev/video<N>), lowest first.
 std::vector<int> PresentCaptureDevices();
 /// Device `index`; a negative index takes the first present device that opens.
 std::unique_ptr<FrameSource> MakeDeviceSource(int index, CaptureRequest request);
-/// A video (looping) or a still image.
+/// A video (looping) or a still image: a PNG or JPEG is read by our own decoder, anything
+/// else by the video module. The file is the one the path names, never a URL.
 std::unique_ptr<FrameSource> MakeFileSource(std::filesystem::path file, CaptureRequest request);
 
 /// Where the video module is looked for, first to last.

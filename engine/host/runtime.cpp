@@ -40,6 +40,9 @@ std::unique_ptr<Runtime> Runtime::Create(const HostOptions& o, Registration regi
     }
     Resources::SetRoot(assets);
     CameraCapture::SetSource(o.camera);
+    // The window's frame loop never waits for a camera file; the headless one, on its fixed
+    // step, does, so that its runs repeat.
+    CameraCapture::SetRepeatable(o.headless);
     RegisterEngineTypes();
     if (registerApp) registerApp();
     rt->store_ = PersistentStore::Open(Application::dataDir() / "prefs.json");

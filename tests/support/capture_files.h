@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,9 +53,39 @@ public:
 
     std::filesystem::path Text(const std::string& name, const std::string& text) const {
         const auto file = Path(name);
-        std::ofstream(file) << text;
+        std::ofstream(file, std::ios::binary) << text;
         return file;
     }
+
+    /// A PNG whose header claims `width` x `height` grey pixels, with no pixel data: a few
+    /// dozen bytes that stand for a huge picture.
+    std::filesystem::path PngClaiming(const std::string& name, uint32_t width,
+                                      uint32_t height) const {
+        std::string ihdr = "IHDR";
+        for (uint32_t v : {width, height})
+            for (int shift = 24; shift >= 0; shift -= 8) ihdr += char((v >> shift) & 0xFF);
+        ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += std::string("\0\0\0\x0d", 4) + ihdr + BigEndian(Crc32(ihdr));
+        for (const char* chunk : {"IDAT", "IEND"})  // no pixel data at all
+            png += std::string("\0\0\0\0", 4) + chunk + BigEndian(Crc32(chunk));
+        return Text(name, png);
+    }
+
+private:
+    static uint32_t Crc32(const std::string& bytes) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+    static std::string BigEndian(uint32_t v) {
+        return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    }
+
+public:
 
 private:
     std::filesystem::path dir_;

@@ -15,17 +15,34 @@ std::optional<CaptureError> FileSource::Open() {
     const std::string path = file_.string();
     const double requested = request_.fps > 0 ? request_.fps : 30;
     if (cv::haveImageReader(path)) {
-        still_ = cv::imread(path, cv::IMREAD_COLOR);
+        // OpenCV throws for a header that claims more pixels than it decodes.
+        try {
+            still_ = cv::imread(path, cv::IMREAD_COLOR);
+        } catch (const cv::Exception&) {
+            still_.release();
+        }
         if (still_.empty())
-            return CaptureError{CaptureErrorCode::Unspecified, path + " is not a readable image"};
+            return CaptureError{CaptureErrorCode::Unspecified, path + " is not a readable picture"};
         rate_ = requested;
         return std::nullopt;
     }
-    if (!video_.open(path, cv::CAP_FFMPEG))
-        return CaptureError{CaptureErrorCode::Unspecified,
-                            path + " is neither a video nor an image"};
+    if (auto error = OpenVideo()) return error;
     const double fps = video_.get(cv::CAP_PROP_FPS);
     rate_ = std::isfinite(fps) && fps > 0 && fps <= 240 ? fps : requested;
+    return std::nullopt;
+}
+
+std::optional<CaptureError> FileSource::OpenVideo() {
+    const std::string path = file_.string();
+    bool opened = false;
+    try {
+        opened = video_.open(path, cv::CAP_FFMPEG);
+    } catch (const cv::Exception&) {
+        opened = false;
+    }
+    if (!opened)
+        return CaptureError{CaptureErrorCode::Unspecified,
+                            path + " is neither a video nor an image"};
     return std::nullopt;
 }
 
@@ -35,9 +52,12 @@ ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
         return ReadStatus::Frame;
     }
     if (video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
-    // The end of the file: start again from the first frame.
-    video_.set(cv::CAP_PROP_POS_FRAMES, 0);
-    if (video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
+    // The end of the file: start again from the first frame. Streams without an index (raw
+    // H.264, MPEG-TS) cannot seek back, so the file is opened again.
+    if (video_.set(cv::CAP_PROP_POS_FRAMES, 0) && video_.read(picture) && !picture.empty())
+        return ReadStatus::Frame;
+    video_.release();
+    if (!OpenVideo() && video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
     why = file_.string() + " gave no picture";
     return ReadStatus::Broken;
 }

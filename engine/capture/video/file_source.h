@@ -18,9 +18,12 @@ public:
     ReadStatus Read(cv::Mat& picture, std::string& why) override;
     bool paced() const override { return true; }
     double pacedRate() const override { return rate_; }
+    bool still() const override { return !still_.empty(); }
     std::string description() const override { return file_.string(); }
 
 private:
+    std::optional<CaptureError> OpenVideo();
+
     std::filesystem::path file_;
     CaptureRequest request_;
     cv::VideoCapture video_;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -27,6 +32,8 @@ using testing_support::Near;
 const cv::Scalar kRed(0, 0, 255), kGreen(0, 255, 0), kBlue(255, 0, 0), kWhite(255, 255, 255);
 
 /// A host with one object carrying a capture whose events are counted.
+std::string Sequence(testing_support::TestHost& host, CameraCapture& capture, int frames);
+
 class CaptureTest : public ::testing::Test {
 protected:
     void MakeHost(int width, int height) {
@@ -78,6 +85,21 @@ TEST_F(CaptureTest, AStillImageGivesUprightRgbaFramesOfItsSize) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(CaptureTest, AStillPictureIsConvertedOnceAndShownAtTheScreensSize) {
+    MakeHost(720, 1280);
+    cv::Mat picture(2560, 1440, CV_8UC3, kBlue);
+    picture.rowRange(0, 640).setTo(kRed);  // the top quarter
+    Open("file:" + files.Image("big.png", picture).string());
+    ASSERT_EQ(initialized, 1);
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(720, 1280));
+    EXPECT_TRUE(Near(At(360, 100), 255, 0, 0));
+    EXPECT_TRUE(Near(At(360, 1200), 0, 0, 255));
+    // No frame after the first: nothing to convert or upload again.
+    EXPECT_EQ(Sequence(*host, *capture, 10), "----------");
+    EXPECT_TRUE(capture->IsPlaying());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CaptureTest, ItsEventsAndFlagAreSettledBeforeAnyUpdate) {
     // A behaviour that woke before the capture still sees this frame's state in its Update.
     struct Watcher : engine::Behaviour {
@@ -105,6 +127,7 @@ struct FitCase {
     cv::Size picture;
     bool portraitScreen;
     cv::Size frame;
+    cv::Size screen = {};  // none: no limit but the largest texture
 };
 
 class FrameFitTest : public ::testing::TestWithParam<FitCase> {};
@@ -113,6 +136,8 @@ TEST_P(FrameFitTest, FramesTakeTheScreensOrientationAndKeepTheirTop) {
     const FitCase& c = GetParam();
     engine::CaptureRequest request;  // 1280 x 720 asked
     request.portraitScreen = c.portraitScreen;
+    request.screenWidth = c.screen.width;
+    request.screenHeight = c.screen.height;
     const cv::Size size = engine::FittedFrameSize(c.picture, request);
     EXPECT_EQ(size, c.frame);
 
@@ -131,7 +156,11 @@ TEST_P(FrameFitTest, FramesTakeTheScreensOrientationAndKeepTheirTop) {
     EXPECT_GE(band, 0);
     EXPECT_LT(band, cy);
     EXPECT_TRUE(Near(frame.at<cv::Vec4b>(frame.rows * 3 / 4, cx), 0, 255, 0));
-    const bool sidesCut = size.width < c.picture.width, topCut = size.height < c.picture.height;
+    // Cut where the frame's aspect is narrower (or flatter) than the picture's.
+    const double frameAspect = double(size.width) / size.height;
+    const double pictureAspect = double(c.picture.width) / c.picture.height;
+    const bool sidesCut = frameAspect < pictureAspect * 0.99;
+    const bool topCut = frameAspect > pictureAspect * 1.01;
     EXPECT_EQ(Near(frame.at<cv::Vec4b>(frame.rows * 3 / 4, 0), 0, 255, 0), sidesCut);
     EXPECT_EQ(Near(frame.at<cv::Vec4b>(frame.rows - 1, cx), 0, 255, 0), topCut);
 }
@@ -143,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"PortraitOnPortraitStays", {480, 640}, true, {480, 640}},
         FitCase{"LandscapeOnLandscapeStays", {640, 480}, false, {640, 480}},
         FitCase{"PortraitOnLandscapeIsCroppedToLandscape", {480, 640}, false, {480, 270}},
-        FitCase{"SquareStays", {300, 300}, true, {300, 300}}),
+        FitCase{"SquareStays", {300, 300}, true, {300, 300}},
+        FitCase{"ALargePictureShrinksToCoverTheScreen", {3000, 4000}, true, {960, 1280}, {720, 1280}},
+        FitCase{"ACroppedOneToo", {4000, 3000}, true, {720, 1280}, {720, 1280}},
+        FitCase{"ASmallerOneIsNotEnlarged", {480, 640}, true, {480, 640}, {720, 1280}},
+        FitCase{"NothingBeyondTheLargestTexture", {5000, 2500}, false, {4096, 2048}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, ALandscapeFileOnAPortraitScreenIsShownUprightAndCropped) {
@@ -245,6 +278,9 @@ class CaptureErrorTest : public CaptureTest, public ::testing::WithParamInterfac
 TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
     files.Text("notes.txt", "not a video\n");
     files.Text("fake.avi", "RIFF? no\n");
+    files.PngClaiming("huge.png", 40000, 40000);
+    files.Text("huge.pgm", std::string("P5\n40000 40000\n255\n\0\0\0\0", 23));
+    files.Image("narrow.png", cv::Mat(200, 16, CV_8UC3, kGreen));
     std::string sourceName = GetParam().sourceName;
     if (auto at = sourceName.find('$'); at != std::string::npos)
         sourceName.replace(at, 1, files.Path("").string());
@@ -271,6 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"MissingFile", "file:$/missing.avi", ErrorCode::NoCameraDevice},
                       ErrorCase{"TextFile", "file:$/notes.txt", ErrorCode::Unspecified},
                       ErrorCase{"TextNamedAsVideo", "file:$/fake.avi", ErrorCode::Unspecified},
+                      ErrorCase{"PngClaimingTooManyPixels", "file:$/huge.png",
+                                ErrorCode::Unspecified},
+                      ErrorCase{"PgmClaimingTooManyPixels", "file:$/huge.pgm",
+                                ErrorCode::Unspecified},
+                      ErrorCase{"NarrowerThanAnyCamera", "file:$/narrow.png",
+                                ErrorCode::Unspecified},
                       ErrorCase{"UnknownSource", "webcam", ErrorCode::Unspecified}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -325,6 +367,134 @@ TEST_F(CaptureTest, ABrokenStreamIsUnspecifiedAndKeepsTheLastFrame) {
     EXPECT_FALSE(capture->DidUpdateThisFrame());
     capture->Dispose();
     EXPECT_EQ(disposed, 1);
+}
+
+/// A source that throws where real decoders have thrown: in Open or in Read.
+class ThrowingSource : public engine::FrameSource {
+public:
+    explicit ThrowingSource(bool inOpen) : inOpen_(inOpen) {}
+    std::optional<engine::CaptureError> Open() override {
+        if (inOpen_) throw cv::Exception(-215, "pixels <= limit", "imread", "loadsave.cpp", 77);
+        return std::nullopt;
+    }
+    engine::ReadStatus Read(cv::Mat&, std::string&) override {
+        throw std::length_error("vector");
+    }
+    std::string description() const override { return "the thrower"; }
+
+private:
+    bool inOpen_;
+};
+
+class ThrowingSourceTest : public CaptureTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ThrowingSourceTest, AnExceptionOnTheCaptureThreadIsTheSourcesError) {
+    const bool inOpen = GetParam();
+    CameraCapture::SetSourceFactory([inOpen](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<ThrowingSource>(inOpen);
+    });
+    engine::LogCapture log;
+    Open("device:0");
+    ASSERT_TRUE(host->RunUntil([&] { return !errors.empty(); }, 1000));
+    EXPECT_EQ(errors, std::vector<ErrorCode>{ErrorCode::Unspecified});
+    EXPECT_EQ(log.Count("the thrower is not a readable picture"), 1);
+    EXPECT_FALSE(capture->IsInitialized());
+    CameraCapture::SetSourceFactory(nullptr);
+    Open("synthetic");  // and the app goes on
+    EXPECT_EQ(initialized, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, ThrowingSourceTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "InOpen" : "InRead"; });
+
+/// A source whose Open blocks until the test lets it go, counting how many are open at once.
+class GatedSource : public engine::FrameSource {
+public:
+    static inline std::atomic<bool> gate{false};
+    static inline std::atomic<int> open{0}, most{0};
+
+    ~GatedSource() override {
+        if (counted_) --open;
+    }
+    std::optional<engine::CaptureError> Open() override {
+        counted_ = true;
+        most = std::max(most.load(), ++open);
+        while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::nullopt;
+    }
+    engine::ReadStatus Read(cv::Mat& picture, std::string&) override {
+        picture = cv::Mat(48, 64, CV_8UC3, kGreen);
+        return engine::ReadStatus::Frame;
+    }
+    bool paced() const override { return true; }
+    double pacedRate() const override { return 30; }
+    std::string description() const override { return "the gated source"; }
+
+private:
+    bool counted_ = false;
+};
+
+TEST_F(CaptureTest, OutsideRepeatableRunsTheFrameLoopNeverWaitsForAFile) {
+    GatedSource::gate = false;
+    CameraCapture::SetRepeatable(false);
+    CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<GatedSource>();
+    });
+    engine::LogCapture log;
+    Open("file:gated");
+    // Had a frame waited for the source, it would have timed out (5 s) with an error here.
+    host->Step(3);
+    EXPECT_EQ(initialized, 0);
+    EXPECT_TRUE(errors.empty());
+    GatedSource::gate = true;
+    ASSERT_TRUE(host->RunUntil([&] { return initialized == 1; }, 5000));
+    // Stopping a source that is busy does not wait for it either.
+    GatedSource::gate = false;
+    capture->Stop();
+    capture->Play();
+    host->Step(2);
+    EXPECT_EQ(log.Count("did not stop in time"), 0);
+    GatedSource::gate = true;
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CaptureTest, AStoppedSourceEndsBeforeTheNextOneOpens) {
+    GatedSource::gate = false;
+    GatedSource::most = 0;
+    CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<GatedSource>();
+    });
+    CameraCapture::SetSource("file:gated");
+    capture->Initialize();  // its Open blocks
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int visit = 0; visit < 3; ++visit) capture->Initialize();  // each disposes the last
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    GatedSource::gate = true;
+    ASSERT_TRUE(host->RunUntil([&] { return initialized == 1; }, 5000));
+    EXPECT_EQ(GatedSource::most, 1);
+}
+
+TEST_F(CaptureTest, AFileNamedLikeAnAddressIsOpenedAsAFile) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string name = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    files.Text(name, "not a video\n");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(files.Path(""));
+    CameraCapture::SetTimeout(1);
+    Open("file:" + name);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(host->RunUntil([&] { return !errors.empty(); }, 1000));
+    EXPECT_EQ(errors, std::vector<ErrorCode>{ErrorCode::Unspecified});
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the file name was dialled";
+    ::close(listener);
 }
 
 TEST_F(CaptureTest, DisposeRaisesTheDisposedEventOnceAfterAnInitialisation) {
