@@ -1,5 +1,6 @@
 // ostrelle: the desktop window, or with --headless the offscreen scripted run.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
         std::printf("ostrelle %s\n", engine::Application::version().c_str());
         return 0;
     }
-    return options->headless ? engine::RunHeadless(*options, RegisterAppTypes)
-                             : engine::RunDesktop(*options, RegisterAppTypes);
+    std::unique_ptr<engine::Host> host;
+    if (options->headless)
+        host = std::make_unique<engine::HeadlessHost>();
+    else
+        host = std::make_unique<engine::DesktopHost>();
+    return host->Run(*options, RegisterAppTypes);
 }

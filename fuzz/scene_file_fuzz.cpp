@@ -30,8 +30,8 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/frame/frame_renderer.h"
-#include "engine/host/engine_state.h"
 #include "engine/host/engine_types.h"
+#include "engine/host/runtime.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/persistent_store.h"
@@ -52,8 +52,8 @@ constexpr int kFrames = 3;
 constexpr const char* kSceneName = "FuzzScene";
 constexpr const char* kTemplatePath = "FuzzTemplates/Fuzz";
 
-fs::path g_root;  // the fuzzing assets folder
-std::unique_ptr<engine::PersistentStore> g_store;
+fs::path g_root;                // the fuzzing assets folder
+engine::HostOptions g_options;  // every input's run
 // The shipped assets that are the same for every input (images, sounds, fonts, meshes, the
 // catalogue, templates; not materials, which screens change), loaded once and held, so that
 // releasing unused assets after an input keeps them and the fuzzer spends its time on the input
@@ -196,22 +196,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!::mkdtemp(pattern)) Fail("cannot make a work folder");
     static fs::path work = pattern;
     std::atexit([] {
-        g_store.reset();
         std::error_code ignored;
         fs::remove_all(work, ignored);
     });
     MakeAssetsFolder(work);
     fuzz_support::UseTestKey("scene_file_fuzz");
+    g_options.headless = true;
+    g_options.width = 720;
+    g_options.height = 1280;
+    g_options.assets = g_root;
+    g_options.dataDir = work / "data";
+    g_options.configDir = work / "config";
+    g_options.camera = "device:0";
+    // The shipped assets are pinned under the fuzzing root, outside any run, before the first.
+    engine::Resources::SetRoot(g_root);
     engine::RegisterEngineTypes();
     RegisterAppTypes();
-    engine::Application::SetDataDir(work / "data");
-    engine::Application::SetConfigDir(work / "config");
-    engine::Application::EnsureDirectories();
-    // The link buttons only log what they would open.
-    engine::Application::SetUrlOpenMode(engine::UrlOpenMode::LogOnly);
-    g_store = engine::PersistentStore::Open(work / "data" / "prefs.json");
-    engine::PersistentStore::SetCurrent(g_store.get());
-    engine::Resources::SetRoot(g_root);
     PinShippedAssets();
     return 0;
 }
@@ -224,24 +224,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               text);
 
     engine::LogCapture log;
-    // Every input starts from a first run: no settings saved by an earlier input.
-    g_store->DeleteAll();
-    engine::ResetEngineState();
-    engine::CameraCapture::SetSource("device:0");
-    engine::CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
-        return std::make_unique<SmallCamera>();
-    });
-    engine::Screen::SetSize(720, 1280);
-    engine::Screen::SetSafeArea(engine::Rect(0, 0, 720, 1280));
     {
-        engine::World world;
-        world.AddHook(engine::World::Phase::Input, [] { engine::Input::BeginFrame(); });
-        engine::UiRenderer::Install(world);
-        engine::FrameRenderer::Install(world);
+        // Every input is a run of its own, started as the program starts one.
+        std::string error;
+        auto run = engine::Runtime::Create(g_options, RegisterAppTypes, error);
+        if (!run) Fail("the run did not start: " + error);
+        // Every input starts from a first run: no settings saved by an earlier input.
+        engine::PersistentStore::Current()->DeleteAll();
+        engine::CameraCapture::SetSourceFactory(
+            [](const std::string&, const engine::CaptureRequest&) {
+                return std::make_unique<SmallCamera>();
+            });
+        run->InstallDrawing();
         if (scene)
-            RunScene(world, log);
+            RunScene(run->world(), log);
         else
-            RunTemplate(world);
+            RunTemplate(run->world());
     }
     // Everything the input loaded goes (its template, materials, other templates); what is
     // pinned stays.

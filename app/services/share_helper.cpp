@@ -14,8 +14,8 @@
 #include "engine/platform/application.h"
 #include "engine/platform/atomic_write.h"
 #include "engine/platform/java_bridge.h"
-#include "engine/platform/screen.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/image_codec.h"
 #include "engine/render/texture2d.h"
 
 namespace {
@@ -28,19 +28,11 @@ std::function<std::chrono::system_clock::time_point()> g_clock;
 
 // The frame just drawn, as PNG bytes of the screen's size.
 std::vector<uint8_t> CaptureScreen() {
-    const int width = engine::Screen::width(), height = engine::Screen::height();
-    engine::Texture2D texture(width, height, engine::TextureFormat::RGB24, false);
-    engine::GraphicsDevice& device = engine::GraphicsDevice::Current();
-    // Read the screen whatever target the last drawing (or an earlier routine) left bound.
-    const engine::RenderTargetHandle previousTarget = device.currentTarget();
-    const engine::PixelRect previousViewport = device.viewport();
-    device.BeginTarget({});
-    texture.ReadPixels(engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 0,
-                       0);
-    device.BeginTarget(previousTarget);
-    device.SetViewport(previousViewport);
-    texture.Apply();
-    std::vector<uint8_t> png = texture.EncodeToPNG();
+    engine::ScreenPixels screen = engine::GraphicsDevice::Current().ReadScreen();
+    // The picture is opaque whatever alpha the drawing left in the screen.
+    for (size_t i = 3; i < screen.rgba.size(); i += 4) screen.rgba[i] = 255;
+    std::vector<uint8_t> png =
+        engine::ImageCodec::EncodePng(screen.rgba, screen.width, screen.height);
     if (png.empty()) Fail("the screen could not be encoded as PNG");
     return png;
 }

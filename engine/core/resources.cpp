@@ -80,6 +80,8 @@ Template::~Template() = default;
 
 void Resources::SetRoot(std::filesystem::path root) {
     std::lock_guard lock(S().mutex);
+    // Cached assets are keyed by their path under the root: another root's are other files.
+    if (root != S().root) S().cache.clear();
     S().root = std::move(root);
 }
 
@@ -190,6 +192,14 @@ std::vector<SceneObject*> Resources::Prototypes() {
         if (auto* t = dynamic_cast<Template*>(asset.get()); t && t->root())
             out.push_back(t->root());
     return out;
+}
+
+void Resources::ReleaseRun() {
+    // A released template may have held the last reference to another asset: go again.
+    while (UnloadUnusedAssets() > 0) {
+    }
+    std::lock_guard lock(S().mutex);
+    S().requiredFailures = 0;
 }
 
 void Resources::Clear() {

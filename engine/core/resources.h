@@ -82,6 +82,10 @@ public:
     static std::vector<SceneObject*> Prototypes();
     /// Forgets every cached asset and every reported failure (a world's end).
     static void Clear();
+    /// The start and end of a run: every cached asset that nothing outside the cache holds is
+    /// released (one held by the process, such as a preloaded picture, stays cached), and
+    /// required-asset failures count from nothing again.
+    static void ReleaseRun();
 
     /// The file for a resource path with one of the extensions, if it exists.
     static std::optional<std::filesystem::path> Locate(const std::string& path,

@@ -220,4 +220,8 @@ int SceneManager::loadFailures() {
     return g_failures;
 }
 
+void SceneManager::ResetCounts() {
+    g_failures = 0;
+}
+
 }  // namespace engine

@@ -72,8 +72,10 @@ public:
     static int sceneCount();
     static SceneHandle GetSceneAt(int index);
 
-    /// Scene files that could not be loaded since the process started.
+    /// Scene files that could not be loaded since the run started.
     static int loadFailures();
+    /// The run: counts from nothing again.
+    static void ResetCounts();
 
     /// When on, an asynchronous load waits for its file at its first step instead of looking
     /// again each frame, so a run at a fixed step takes the same frames however fast the

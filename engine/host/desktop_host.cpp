@@ -9,10 +9,7 @@
 #include <optional>
 
 #include "engine/core/log.h"
-#include "engine/host/banner_follower.h"
-#include "engine/host/desktop_input.h"
 #include "engine/host/headless_host.h"
-#include "engine/host/window_fit.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
@@ -67,107 +64,111 @@ WindowFit FitToDisplay(int width, int height) {
 
 }  // namespace
 
-int RunDesktop(const HostOptions& options, Runtime::Registration registerApp) {
+DesktopHost::DesktopHost() = default;
+DesktopHost::~DesktopHost() = default;
+
+bool DesktopHost::CreateSurface(HostOptions& options) {
     if (auto why = StartVideo()) {
         std::fprintf(
             stderr,
             "ostrelle: no display to open a window on (%s); use --headless to run without one\n",
             why->c_str());
-        return 2;
+        Fail(2);
+        return false;
     }
-    const WindowFit fit = FitToDisplay(options.width, options.height);
+    fit_ = FitToDisplay(options.width, options.height);
     std::string error;
-    auto window = SdlGlWindow::Create("Ostrelle", fit.windowWidth, fit.windowHeight, true, &error);
-    if (!window) {
+    window_ = SdlGlWindow::Create("Ostrelle", fit_.windowWidth, fit_.windowHeight, true, &error);
+    if (!window_) {
         std::fprintf(stderr, "ostrelle: cannot open a window: %s\n", error.c_str());
-        return 1;
+        Fail(1);
+        return false;
     }
-    if (fit.scale < 1)
+    if (fit_.scale < 1)
         LogInfo("desktop: the " + std::to_string(options.width) + "x" +
                 std::to_string(options.height) + " screen is shown in a " +
-                std::to_string(fit.windowWidth) + "x" + std::to_string(fit.windowHeight) +
+                std::to_string(fit_.windowWidth) + "x" + std::to_string(fit_.windowHeight) +
                 " window");
-
     // The screen: as asked when the window had to shrink; otherwise the window's pixels.
-    HostOptions o = options;
-    int dw = 0, dh = 0;
-    window->GetDrawableSize(&dw, &dh);
-    if (fit.scale >= 1) {
-        o.width = dw;
-        o.height = dh;
-    }
-    window->device().ResizeScreen(o.width, o.height);
-    auto runtime = Runtime::Create(o, registerApp, error);
-    if (!runtime) {
-        std::fprintf(stderr, "ostrelle: %s\n", error.c_str());
-        return 1;
-    }
-    runtime->InstallDrawing();
-    if (!runtime->LoadFirstScene()) return 1;
+    if (fit_.scale >= 1) window_->GetDrawableSize(&options.width, &options.height);
+    askedWidth_ = options.width;
+    askedHeight_ = options.height;
+    window_->device().ResizeScreen(options.width, options.height);
+    return true;
+}
 
+void DesktopHost::Started(Runtime& runtime) {
     // Banners stay over their elements when a resize moves them (checked after the layout).
-    BannerFollower banners;
-    bool relayout = false;
-    runtime->world().AddHook(World::Phase::Layout, [&] {
-        banners.Notice();
-        if (relayout) banners.Follow();
-        relayout = false;
+    runtime.world().AddHook(World::Phase::Layout, [this] {
+        banners_.Notice();
+        if (relayout_) banners_.Follow();
+        relayout_ = false;
     });
-
-    DesktopInput input([&](int x, int y) {
+    input_ = std::make_unique<DesktopInput>([this](int x, int y) {
         int ww = 1, wh = 1, pw = 1, ph = 1;
-        window->GetSize(&ww, &wh);
-        window->GetDrawableSize(&pw, &ph);
+        window_->GetSize(&ww, &wh);
+        window_->GetDrawableSize(&pw, &ph);
         return WindowToScreen(x, y, ww, wh, pw, ph, Screen::width(), Screen::height());
     });
-    input.Publish();
+    input_->Publish();
+    last_ = std::chrono::steady_clock::now();
+}
 
-    auto last = std::chrono::steady_clock::now();
-    const auto minFrame = std::chrono::microseconds(1000000 / options.fps);
-    bool running = true;
-    int status = 0;
-    while (running && !Application::quitRequested()) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) {
-                running = false;
-            } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F12) {
-                if (!ev.key.repeat) WriteScreenshot(Application::dataDir() / TimestampName());
-            } else if (ev.type == SDL_WINDOWEVENT &&
-                       ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                window->GetDrawableSize(&dw, &dh);
-                int sw = 0, sh = 0;
-                fit.ScreenFor(dw, dh, sw, sh);
-                window->device().ResizeScreen(sw, sh);
-                Screen::SetSize(sw, sh);
-                Screen::SetSafeArea(SafeAreaFor(options.safeArea, o.width, o.height, sw, sh));
-                // A phone's screen keeps its size, so fitters fit once; a window does not:
-                // they fit once more, in the next frame's after-update step, before the
-                // banners follow their elements in its layout step.
-                Screen::RequestRefit();
-                relayout = true;
-            } else {
-                input.Handle(ev);
-            }
+bool DesktopHost::PumpInput(Runtime&) {
+    // A close request ends the run after the frame it arrived in, as a window's last frame.
+    if (closing_) return false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_QUIT) {
+            closing_ = true;
+        } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F12) {
+            if (!ev.key.repeat) WriteScreenshot(Application::dataDir() / TimestampName());
+        } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Resized();
+        } else {
+            input_->Handle(ev);
         }
-        const auto now = std::chrono::steady_clock::now();
-        float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        dt = mathf::Clamp(dt, 0.0f, 0.1f);  // a stalled frame must not jump the clock
-        runtime->world().Step(dt);
-        window->device().Present();
-        if (RequiredAssetFailed()) {
-            status = 1;
-            break;
-        }
-        const auto spent = std::chrono::steady_clock::now() - now;
-        if (spent < minFrame)
-            SDL_Delay(static_cast<Uint32>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(minFrame - spent).count()));
     }
-    runtime.reset();
-    window.reset();
-    return status;
+    return true;
+}
+
+void DesktopHost::Resized() {
+    int dw = 0, dh = 0;
+    window_->GetDrawableSize(&dw, &dh);
+    int sw = 0, sh = 0;
+    fit_.ScreenFor(dw, dh, sw, sh);
+    window_->device().ResizeScreen(sw, sh);
+    Screen::SetSize(sw, sh);
+    Screen::SetSafeArea(SafeAreaFor(options().safeArea, askedWidth_, askedHeight_, sw, sh));
+    // A phone's screen keeps its size, so fitters fit once; a window does not: they fit once
+    // more, in the next frame's after-update step, before the banners follow their elements
+    // in its layout step.
+    Screen::RequestRefit();
+    relayout_ = true;
+}
+
+float DesktopHost::FrameTime() {
+    frameStart_ = std::chrono::steady_clock::now();
+    const float dt = std::chrono::duration<float>(frameStart_ - last_).count();
+    last_ = frameStart_;
+    return mathf::Clamp(dt, 0.0f, 0.1f);  // a stalled frame must not jump the clock
+}
+
+void DesktopHost::Present() {
+    window_->device().Present();
+}
+
+void DesktopHost::Pace() {
+    const auto minFrame = std::chrono::microseconds(1000000 / options().fps);
+    const auto spent = std::chrono::steady_clock::now() - frameStart_;
+    if (spent < minFrame)
+        SDL_Delay(static_cast<Uint32>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(minFrame - spent).count()));
+}
+
+void DesktopHost::ReleaseSurface() {
+    input_.reset();
+    window_.reset();
 }
 
 }  // namespace engine

@@ -3,12 +3,43 @@
 // attitude, Q and E roll, F12 writes a screenshot to the data folder.
 #pragma once
 
-#include "engine/host/host_options.h"
-#include "engine/host/runtime.h"
+#include <chrono>
+#include <memory>
+
+#include "engine/host/banner_follower.h"
+#include "engine/host/desktop_input.h"
+#include "engine/host/host.h"
+#include "engine/host/window_fit.h"
+#include "engine/render/sdl_gl_window.h"
 
 namespace engine {
 
-/// Runs until the window closes or the app quits; returns the exit status.
-int RunDesktop(const HostOptions& options, Runtime::Registration registerApp);
+class DesktopHost : public Host {
+public:
+    DesktopHost();
+    ~DesktopHost() override;
+
+protected:
+    bool CreateSurface(HostOptions& options) override;
+    void Started(Runtime& runtime) override;
+    bool PumpInput(Runtime& runtime) override;
+    float FrameTime() override;
+    void Present() override;
+    void Pace() override;
+    void ReleaseSurface() override;
+
+private:
+    /// The window's drawable size changed: the screen, its safe area and its fitters follow.
+    void Resized();
+
+    std::unique_ptr<SdlGlWindow> window_;
+    WindowFit fit_{};
+    int askedWidth_ = 0, askedHeight_ = 0;  // the screen of the options, after the fit
+    std::unique_ptr<DesktopInput> input_;
+    BannerFollower banners_;
+    bool relayout_ = false;
+    bool closing_ = false;
+    std::chrono::steady_clock::time_point last_, frameStart_;
+};
 
 }  // namespace engine

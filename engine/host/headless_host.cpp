@@ -56,14 +56,6 @@ Vector2 FromTopLeft(Vector2 p) {
 
 }  // namespace
 
-bool RequiredAssetFailed() {
-    if (Resources::requiredAssetFailures() == 0) return false;
-    std::fprintf(stderr,
-                 "ostrelle: a data file the application needs could not be loaded (the error "
-                 "above names it); stopping\n");
-    return true;
-}
-
 void ApplyInputEvent(const ScriptEvent& e) {
     switch (e.kind) {
         case ScriptEvent::Kind::Tap:
@@ -96,12 +88,8 @@ bool WriteScreenshot(const std::filesystem::path& file) {
         LogError("screenshot " + file.string() + ": no renderer is present");
         return false;
     }
-    const int w = d.screenWidth(), h = d.screenHeight();
-    const auto previous = d.currentTarget();
-    d.BeginTarget({});
-    auto pixels = d.ReadPixels({0, 0, w, h});
-    d.BeginTarget(previous);
-    auto png = ImageCodec::EncodePng(pixels, w, h);
+    const ScreenPixels screen = d.ReadScreen();
+    auto png = ImageCodec::EncodePng(screen.rgba, screen.width, screen.height);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()),
                                   static_cast<std::streamsize>(png.size()))) {
@@ -112,87 +100,92 @@ bool WriteScreenshot(const std::filesystem::path& file) {
     return true;
 }
 
-int RunHeadless(const HostOptions& options, Runtime::Registration registerApp) {
-    std::optional<InputScript> script;
+HeadlessHost::HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() = default;
+
+bool HeadlessHost::CreateSurface(HostOptions& options) {
     if (!options.script.empty()) {
         std::string error;
-        script = InputScript::Load(options.script.string(), error);
-        if (!script) {
+        script_ = InputScript::Load(options.script.string(), error);
+        if (!script_) {
             std::fprintf(stderr, "ostrelle: %s\n", error.c_str());
-            return 1;
+            Fail(1);
+            return false;
         }
     }
-    Application::SetUrlOpenMode(UrlOpenMode::LogOnly);
     std::string error;
-    auto context = EglOffscreenContext::Create(options.width, options.height, &error);
-    if (!context) LogWarning("headless: no GL context (" + error + "); frames are not drawn");
-    auto runtime = Runtime::Create(options, registerApp, error);
-    if (!runtime) {
-        std::fprintf(stderr, "ostrelle: %s\n", error.c_str());
-        return 1;
-    }
-    runtime->InstallDrawing();
-    if (!runtime->LoadFirstScene()) return 1;
+    context_ = EglOffscreenContext::Create(options.width, options.height, &error);
+    if (!context_) LogWarning("headless: no GL context (" + error + "); frames are not drawn");
+    lastFrame_ = options.frames ? *options.frames - 1 : (script_ ? script_->lastFrame() : 59);
+    frame_ = 0;
+    next_ = 0;
+    return true;
+}
 
+bool HeadlessHost::PumpInput(Runtime&) {
+    if (frame_ > lastFrame_) return false;
+    screenshots_.clear();
+    if (!script_) return true;
+    bool go = true;
+    const auto& events = script_->events();
+    for (; next_ < events.size() && events[next_].frame == frame_; ++next_) {
+        const ScriptEvent& e = events[next_];
+        switch (e.kind) {
+            case ScriptEvent::Kind::Click:
+                if (auto why = Click(e.text)) {
+                    std::fprintf(stderr, "ostrelle: %s:%d: %s\n", script_->file().c_str(), e.line,
+                                 why->c_str());
+                    Fail(1);
+                }
+                break;
+            case ScriptEvent::Kind::Tap:
+            case ScriptEvent::Kind::Touch:
+            case ScriptEvent::Kind::Key:
+            case ScriptEvent::Kind::Attitude:
+            case ScriptEvent::Kind::Gravity:
+                ApplyInputEvent(e);
+                break;
+            case ScriptEvent::Kind::Screenshot:
+                screenshots_.push_back(&e);
+                break;
+            case ScriptEvent::Kind::Quit:
+                go = false;
+                break;
+        }
+    }
+    return go;
+}
+
+float HeadlessHost::FrameTime() {
+    return 1.0f / static_cast<float>(options().fps);
+}
+
+void HeadlessHost::Drawn(Runtime&) {
     const std::filesystem::path out =
-        options.out.empty() ? std::filesystem::path(".") : options.out;
-    const long long lastFrame =
-        options.frames ? *options.frames - 1 : (script ? script->lastFrame() : 59);
-    const float step = 1.0f / static_cast<float>(options.fps);
-    bool failed = false;
-    size_t next = 0;
-    const auto& events = script ? script->events() : std::vector<ScriptEvent>{};
-    for (long long frame = 0; frame <= lastFrame && !failed; ++frame) {
-        std::vector<const ScriptEvent*> screenshots;
-        bool quit = false;
-        for (; next < events.size() && events[next].frame == frame; ++next) {
-            const ScriptEvent& e = events[next];
-            const std::string where = script->file() + ":" + std::to_string(e.line) + ": ";
-            switch (e.kind) {
-                case ScriptEvent::Kind::Click:
-                    if (auto why = Click(e.text)) {
-                        std::fprintf(stderr, "ostrelle: %s%s\n", where.c_str(), why->c_str());
-                        failed = true;
-                    }
-                    break;
-                case ScriptEvent::Kind::Tap:
-                case ScriptEvent::Kind::Touch:
-                case ScriptEvent::Kind::Key:
-                case ScriptEvent::Kind::Attitude:
-                case ScriptEvent::Kind::Gravity:
-                    ApplyInputEvent(e);
-                    break;
-                case ScriptEvent::Kind::Screenshot:
-                    screenshots.push_back(&e);
-                    break;
-                case ScriptEvent::Kind::Quit:
-                    quit = true;
-                    break;
-            }
-        }
-        if (failed || quit) break;
-        runtime->world().Step(step);
-        for (const ScriptEvent* s : screenshots) {
-            std::error_code ec;
-            std::filesystem::create_directories(out, ec);
-            if (!WriteScreenshot(out / s->text)) failed = true;
-        }
-        GraphicsDevice::Current().Present();
-        if (RequiredAssetFailed()) {
-            failed = true;
-            break;
-        }
-        if (Application::quitRequested()) break;
+        options().out.empty() ? std::filesystem::path(".") : options().out;
+    for (const ScriptEvent* s : screenshots_) {
+        std::error_code ec;
+        std::filesystem::create_directories(out, ec);
+        if (!WriteScreenshot(out / s->text)) Fail(1);
     }
-    if (SceneManager::loadFailures() > 0 || Resources::requiredAssetFailures() > 0) failed = true;
-    if (runtime->world().exceptionCount() > 0) {
-        LogError("headless: " + std::to_string(runtime->world().exceptionCount()) +
+    ++frame_;
+}
+
+void HeadlessHost::Present() {
+    GraphicsDevice::Current().Present();
+}
+
+void HeadlessHost::Finished(Runtime& runtime) {
+    if (SceneManager::loadFailures() > 0 || Resources::requiredAssetFailures() > 0) Fail(1);
+    if (runtime.world().exceptionCount() > 0) {
+        LogError("headless: " + std::to_string(runtime.world().exceptionCount()) +
                  " error(s) escaped into the frame loop");
-        failed = true;
+        Fail(1);
     }
-    runtime.reset();
-    context.reset();
-    return failed ? 1 : 0;
+}
+
+void HeadlessHost::ReleaseSurface() {
+    context_.reset();
 }
 
 }  // namespace engine

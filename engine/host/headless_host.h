@@ -2,22 +2,42 @@
 // screenshots and exits with a status scripted runs can check.
 #pragma once
 
-#include "engine/host/host_options.h"
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/host/host.h"
 #include "engine/host/input_script.h"
-#include "engine/host/runtime.h"
+#include "engine/render/egl_offscreen_context.h"
 
 namespace engine {
 
-/// Runs to the end of the script or --frames; returns the exit status (0 ok, 1 failure).
-int RunHeadless(const HostOptions& options, Runtime::Registration registerApp);
+class HeadlessHost : public Host {
+public:
+    HeadlessHost();
+    ~HeadlessHost() override;
+
+protected:
+    bool CreateSurface(HostOptions& options) override;
+    bool PumpInput(Runtime& runtime) override;
+    float FrameTime() override;
+    void Drawn(Runtime& runtime) override;
+    void Present() override;
+    void Finished(Runtime& runtime) override;
+    void ReleaseSurface() override;
+
+private:
+    std::optional<InputScript> script_;
+    std::unique_ptr<EglOffscreenContext> context_;
+    long long frame_ = 0;
+    long long lastFrame_ = 0;
+    size_t next_ = 0;
+    std::vector<const ScriptEvent*> screenshots_;
+};
 
 /// Queues a script's tap, touch or key, or sets its attitude or gravity (other kinds are the
 /// host's own business and are ignored here).
 void ApplyInputEvent(const ScriptEvent& event);
-
-/// True, with a line on stderr saying the run stops, once an asset the application cannot run
-/// without has failed to load (both hosts then end with exit status 1).
-bool RequiredAssetFailed();
 
 /// Writes the drawn frame of the current device's screen to a PNG; false on failure.
 bool WriteScreenshot(const std::filesystem::path& file);

@@ -23,6 +23,8 @@ struct HostOptions {
     int fps = 60;
     bool help = false;
     bool version = false;
+    /// Not an option: false runs without a persistent store (tests of code that must cope).
+    bool openStore = true;
 };
 
 /// Parses the arguments (without the program name); the error is one line for stderr.

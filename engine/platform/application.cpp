@@ -288,6 +288,12 @@ SystemLanguage Application::systemLanguage() {
     return SystemLanguage::English;
 }
 
+std::optional<SystemLanguage> Application::languageOverride() {
+    AppState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.languageOverride;
+}
+
 void Application::SetSystemLanguageOverride(std::optional<SystemLanguage> language) {
     AppState& s = State();
     std::lock_guard lock(s.mutex);

@@ -48,6 +48,8 @@ public:
     static SystemLanguage systemLanguage();
     /// Host (--lang) and tests: fixes the system language; nullopt goes back to the locale.
     static void SetSystemLanguageOverride(std::optional<SystemLanguage> language);
+    /// The language set by SetSystemLanguageOverride, if any.
+    static std::optional<SystemLanguage> languageOverride();
 
     /// Hands a URL to the system. Only http, https and market URLs are accepted; a market
     /// link is turned into the store's web page. False, with a log line, for anything else

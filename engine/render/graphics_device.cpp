@@ -68,4 +68,17 @@ void GraphicsDevice::SetCurrent(GraphicsDevice* device) {
     g_current = device;
 }
 
+ScreenPixels GraphicsDevice::ReadScreen() {
+    ScreenPixels screen;
+    screen.width = screenWidth();
+    screen.height = screenHeight();
+    const RenderTargetHandle previousTarget = currentTarget();
+    const PixelRect previousViewport = viewport();
+    BeginTarget({});
+    screen.rgba = ReadPixels({0, 0, screen.width, screen.height});
+    BeginTarget(previousTarget);
+    SetViewport(previousViewport);
+    return screen;
+}
+
 }  // namespace engine

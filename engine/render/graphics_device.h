@@ -58,6 +58,12 @@ struct MeshData {
     std::span<const uint32_t> indices32;
 };
 
+/// The screen's pixels as drawn: RGBA8, bottom row first.
+struct ScreenPixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 /// A value for a named shader uniform.
 using UniformValue = std::variant<float, Vector4, Color, Matrix4x4>;
 
@@ -156,6 +162,9 @@ public:
     /// RGBA8 bytes of a rectangle of the current target, bottom row first; parts outside the
     /// target read as zero.
     virtual std::vector<uint8_t> ReadPixels(const PixelRect& rect) = 0;
+    /// The whole screen as last drawn (a screenshot, a share), whatever target and viewport
+    /// the drawing left bound; both are as they were afterwards.
+    ScreenPixels ReadScreen();
     /// Ends the frame: releases resources destroyed on other threads and shows the screen
     /// where the host has a window.
     virtual void Present() = 0;

@@ -5,32 +5,13 @@
 #include <thread>
 
 #include "app/app_types.h"
-#include "engine/core/resources.h"
-#include "engine/host/engine_state.h"
-#include "engine/host/engine_types.h"
 #include "engine/host/screen_locator.h"
 #include "engine/input/input.h"
-#include "engine/platform/application.h"
-#include "engine/platform/persistent_store.h"
 #include "engine/platform/screen.h"
 
 namespace testing_support {
 
-struct TestHost::StoreHolder {
-    std::unique_ptr<engine::PersistentStore> store;
-};
-
-TestHost::TestHost(TestHostOptions options) : store_(std::make_unique<StoreHolder>()) {
-    engine::RegisterEngineTypes();
-    RegisterAppTypes();
-    engine::Resources::Clear();
-    engine::Resources::SetRoot(
-        options.assets.empty() ? std::filesystem::path(OSTRELLE_SOURCE_ASSETS) : options.assets);
-    engine::ResetEngineState();
-    engine::Screen::SetSize(options.width, options.height);
-    engine::Screen::SetSafeArea(
-        engine::Rect(0, 0, static_cast<float>(options.width), static_cast<float>(options.height)));
-    engine::Application::SetUrlOpenMode(engine::UrlOpenMode::LogOnly);
+TestHost::TestHost(TestHostOptions options) {
     if (options.dataDir.empty()) {
         char tmpl[] = "/tmp/ostrelle-test-XXXXXX";
         const char* made = mkdtemp(tmpl);
@@ -39,22 +20,22 @@ TestHost::TestHost(TestHostOptions options) : store_(std::make_unique<StoreHolde
     } else {
         dataDir_ = options.dataDir;
     }
-    engine::Application::SetDataDir(dataDir_ / "data");
-    engine::Application::SetConfigDir(dataDir_ / "config");
-    engine::Application::EnsureDirectories();
-    if (options.openStore) {
-        store_->store = engine::PersistentStore::Open(dataDir_ / "data" / "prefs.json");
-        engine::PersistentStore::SetCurrent(store_->store.get());
-    }
-    world_ = std::make_unique<engine::World>();
-    world_->AddHook(engine::World::Phase::Input, [] { engine::Input::BeginFrame(); });
+    engine::HostOptions o;
+    o.headless = true;
+    o.width = options.width;
+    o.height = options.height;
+    o.assets =
+        options.assets.empty() ? std::filesystem::path(OSTRELLE_SOURCE_ASSETS) : options.assets;
+    o.dataDir = dataDir_ / "data";
+    o.configDir = dataDir_ / "config";
+    o.camera = options.camera;
+    o.openStore = options.openStore;
+    std::string error;
+    runtime_ = engine::Runtime::Create(o, RegisterAppTypes, error);
 }
 
 TestHost::~TestHost() {
-    world_.reset();
-    engine::Resources::Clear();
-    if (store_->store) engine::PersistentStore::SetCurrent(nullptr);
-    engine::ResetEngineState();
+    runtime_.reset();
     if (ownsDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
@@ -62,7 +43,7 @@ TestHost::~TestHost() {
 }
 
 void TestHost::Step(int frames) {
-    for (int i = 0; i < frames; ++i) world_->Step(1.0f / 60.0f);
+    for (int i = 0; i < frames; ++i) world().Step(1.0f / 60.0f);
 }
 
 bool TestHost::RunUntil(const std::function<bool()>& condition, int maxFrames) {

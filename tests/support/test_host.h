@@ -1,5 +1,6 @@
-// A world for tests: fixed 1/60 s frames, a 720 x 1280 screen, scripted touches, the back
-// key and the gyroscope, with the engine's and the app's kinds registered.
+// A run for tests: the program's own start-up (Runtime, as the headless host starts it) with
+// fixed 1/60 s frames, a 720 x 1280 screen, a data folder of its own, scripted touches, the
+// back key and the gyroscope.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/host/runtime.h"
 
 namespace testing_support {
 
@@ -22,6 +24,8 @@ struct TestHostOptions {
     /// Data and config folders; default: a fresh temporary folder per host.
     std::filesystem::path dataDir;
     bool openStore = true;
+    /// The camera source, as --camera gives it.
+    std::string camera = "auto";
 
     /// Options with another assets root.
     static TestHostOptions WithAssets(std::filesystem::path root) {
@@ -36,7 +40,8 @@ public:
     explicit TestHost(TestHostOptions options = {});
     ~TestHost();
 
-    engine::World& world() { return *world_; }
+    engine::World& world() { return runtime_->world(); }
+    engine::Runtime& runtime() { return *runtime_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
     /// Runs `frames` frames of 1/60 s.
@@ -55,11 +60,9 @@ public:
     engine::SceneObject* MakeObject(const std::string& name, engine::SceneObject* parent = nullptr);
 
 private:
-    std::unique_ptr<engine::World> world_;
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
-    struct StoreHolder;
-    std::unique_ptr<StoreHolder> store_;
+    std::unique_ptr<engine::Runtime> runtime_;
 };
 
 /// The screen-pixel centre (origin bottom-left) of an object's rectangle, if it has one

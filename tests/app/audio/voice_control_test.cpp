@@ -59,8 +59,6 @@ protected:
     void SetUp() override {
         engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
         host = std::make_unique<testing_support::TestHost>();
-        engine::AudioSystem::Start(false);
-        engine::AudioSystem::Install(host->world());
         host->MakeObject("Listener")->AddComponent<engine::AudioListener>();
         global = GlobalScript::Instance();
         global->LocalSaveData.VoiceVolume = 1.0f;

@@ -19,8 +19,6 @@ class AudioListenerTest : public ::testing::Test {
 protected:
     AudioListenerTest() {
         RegisterAudioTypes();
-        AudioSystem::Start(false);
-        AudioSystem::Install(host.world());
         source = host.MakeObject("Speaker")->AddComponent<AudioSource>();
         source->clip = AudioClip::Create("tone", 1, 48000, std::vector<float>(48000, 0.5f));
         source->Play();

@@ -33,8 +33,6 @@ class AudioSourceTest : public ::testing::Test {
 protected:
     AudioSourceTest() {
         RegisterAudioTypes();
-        AudioSystem::Start(false);
-        AudioSystem::Install(host.world());
         host.MakeObject("Listener")->AddComponent<AudioListener>();
         object = host.MakeObject("Speaker");
         source = object->AddComponent<AudioSource>();
@@ -252,6 +250,7 @@ TEST_F(AudioSourceTest, SecondStartIsRefused) {
 
 TEST(AudioSourceWithoutSystem, KeepsItsSettingsAndReportsNotPlaying) {
     testing_support::TestHost host;
+    AudioSystem::Stop();  // the run's audio is gone, as on a device without sound
     ASSERT_FALSE(AudioSystem::isRunning());
     auto* source = host.MakeObject("Speaker")->AddComponent<AudioSource>();
     source->clip = Tone(1.0);

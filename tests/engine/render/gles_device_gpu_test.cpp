@@ -314,3 +314,35 @@ TEST_F(GpuTest, APresentedFrameRunsOnlyWhenItDrawsSomethingNew) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+TEST_F(GpuTest, ReadScreenReadsTheScreenWhateverIsBoundAndPutsTheBindingBack) {
+    FillRect(Rect(0, 0, kSize / 2, kSize), Color(1, 0, 0, 1));
+    FillRect(Rect(kSize / 2, 0, kSize / 2, kSize), Color(0, 0, 1, 1));
+    // A routine drew into a target of its own, on part of it, and left both bound.
+    const engine::RenderTargetHandle target = device().CreateRenderTarget(8, 8, 0);
+    device().BeginTarget(target);
+    device().Clear(true, Color(0, 1, 0, 1), false);
+    const engine::PixelRect part{2, 2, 4, 4};
+    device().SetViewport(part);
+
+    const engine::ScreenPixels screen = device().ReadScreen();
+    ASSERT_EQ(screen.width, kSize);
+    ASSERT_EQ(screen.height, kSize);
+    ASSERT_EQ(screen.rgba.size(), size_t(kSize) * kSize * 4);
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &screen.rgba[(size_t(y) * kSize + x) * 4];
+        return Color32(p[0], p[1], p[2], p[3]);
+    };
+    EXPECT_EQ(at(1, 1), Color32(255, 0, 0, 255));
+    EXPECT_EQ(at(kSize - 2, kSize - 2), Color32(0, 0, 255, 255));
+    EXPECT_EQ(device().currentTarget(), target);
+    EXPECT_EQ(device().viewport(), part) << "the viewport is put back too";
+    device().BeginTarget({});
+    device().DestroyRenderTarget(target);
+}
+
+}  // namespace
+}  // namespace render_test

@@ -26,9 +26,8 @@ TEST(FeedGpuTest, ThePictureFillsTheScreenUprightWithItsSidesCut) {
     picture.rowRange(0, 160).setTo(cv::Scalar(0, 0, 255));
     picture.colRange(0, 20).setTo(cv::Scalar(0, 255, 0));
     picture.colRange(220, 240).setTo(cv::Scalar(0, 255, 0));
-    engine::CameraCapture::SetSource("file:" + files.Image("frame.png", picture).string());
-
     testing_support::TestHostOptions o;
+    o.camera = "file:" + files.Image("frame.png", picture).string();
     o.width = kWidth;
     o.height = kHeight;
     testing_support::TestHost host(o);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "app/core/global_script.h"
@@ -32,13 +33,16 @@ protected:
     void TearDown() override { host.reset(); }
 
     /// A host with a screen of that size and the fixture scene loaded, not yet stepped.
-    void Load(int screenWidth, int screenHeight, const std::string& source) {
+    /// `configure` sets up the run's capture further before the scene starts it.
+    void Load(int screenWidth, int screenHeight, const std::string& source,
+              const std::function<void()>& configure = {}) {
         testing_support::TestHostOptions o;
         o.width = screenWidth;
         o.height = screenHeight;
         host.reset();
         host = std::make_unique<testing_support::TestHost>(o);
         CameraCapture::SetSource(source);
+        if (configure) configure();
         GlobalScript::Instance();  // the application object, before the scene reads it
 
         ASSERT_TRUE(testing_support::LoadCameraFeedScene(host->world()));
@@ -210,13 +214,13 @@ TEST_P(FeedErrorTest, ACaptureErrorReachesTheFeedAndIsOnlyLogged) {
     const FeedErrorCase& c = GetParam();
     std::string source = c.source;
     if (source == "file:text") source = "file:" + files.Text("notes.txt", "hello").string();
-    if (c.code == ErrorCode::Timeout) {
+    Load(720, 1280, source, [&] {
+        if (c.code != ErrorCode::Timeout) return;
         CameraCapture::SetTimeout(0.1);
         CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
             return std::make_unique<SilentSource>();
         });
-    }
-    Load(720, 1280, source);
+    });
     const float fov = arCamera->fieldOfView;
     engine::LogCapture log;
     host->RunUntil([&] { return log.Contains("OpenCVTest: camera feed error"); }, 1000);

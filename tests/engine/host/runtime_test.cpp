@@ -1,7 +1,8 @@
-#include "engine/host/engine_state.h"
+#include "engine/host/runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,11 +10,17 @@
 
 #include "engine/ads/ad_network.h"
 #include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_system.h"
+#include "engine/capture/camera_capture.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/world.h"
-#include "engine/host/runtime.h"
+#include "engine/host/device_attitude.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
+#include "engine/platform/persistent_store.h"
 #include "engine/platform/screen.h"
+#include "engine/render/graphics_device.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
@@ -54,7 +61,7 @@ void ExpectStartState(const std::string& when) {
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1) << when;
 }
 
-TEST(EngineState, NothingOfOneTestHostReachesTheNext) {
+TEST(Runtime, NothingOfOneTestHostReachesTheNext) {
     {
         testing_support::TestHost first;
         DirtyEveryProcessWideState();
@@ -69,29 +76,65 @@ TEST(EngineState, NothingOfOneTestHostReachesTheNext) {
     EXPECT_EQ(Input::touchCount(), 0) << "the first host's touch is not delivered";
 }
 
-TEST(EngineState, TheRuntimeStartsAndEndsItsWorldClean) {
+HostOptions RunIn(const std::filesystem::path& dir) {
+    HostOptions o;
+    o.headless = true;
+    o.width = 720;
+    o.height = 1280;
+    o.dataDir = dir / "data";
+    o.configDir = dir / "config";
+    o.assets = OSTRELLE_SOURCE_ASSETS;
+    return o;
+}
+
+TEST(Runtime, TwoRunsInOneProcessTheSecondSeesNothingOfTheFirst) {
     char tmpl[] = "/tmp/ostrelle-state-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path dir = tmpl;
-    HostOptions options;
-    options.headless = true;
-    options.width = 720;
-    options.height = 1280;
-    options.dataDir = dir / "data";
-    options.configDir = dir / "config";
-    options.assets = OSTRELLE_SOURCE_ASSETS;
-    {
-        World previous;  // a world of an earlier run in this process, ended without a reset
-        DirtyEveryProcessWideState();
-    }
     std::string error;
-    auto runtime = Runtime::Create(options, nullptr, error);
-    ASSERT_NE(runtime, nullptr) << error;
-    ExpectStartState("when the runtime begins");
-    EXPECT_EQ(Screen::width(), 720) << "the runtime's own settings apply over the reset";
+    {
+        HostOptions o = RunIn(dir / "first");
+        o.width = 300;
+        o.height = 400;
+        o.safeArea = Rect(0, 20, 300, 360);
+        o.language = "ja";
+        o.camera = "synthetic";
+        o.assets = OSTRELLE_TEST_FIXTURES "/paint";
+        auto first = Runtime::Create(o, nullptr, error);
+        ASSERT_NE(first, nullptr) << error;
+        DirtyEveryProcessWideState();
+        Input::SetAttitude(Quaternion(0, 0, 0, 1));
+        EXPECT_FALSE(SceneManager::LoadScene("NoSuchScene"));
+        Resources::ReportRequiredAssetFailure("a required asset failed in the first run");
+        CameraCapture::SetSource("device:3");
+        Application::SetUrlObserver([](const std::string&) {});
+        ASSERT_EQ(Selectable::allSelectables().size(), 1u);
+        ASSERT_GT(UiRenderer::Instance().batchCount(), 0);
+        ASSERT_EQ(Application::systemLanguage(), SystemLanguage::Japanese);
+    }
+    auto second = Runtime::Create(RunIn(dir / "second"), nullptr, error);
+    ASSERT_NE(second, nullptr) << error;
+    ExpectStartState("in the second run");
+    EXPECT_EQ(Screen::width(), 720);
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 720, 1280));
+    EXPECT_EQ(GraphicsDevice::Current().screenWidth(), 720) << "the device's screen is the run's";
+    EXPECT_EQ(Application::languageOverride(), std::nullopt);
+    EXPECT_EQ(Application::dataDir(), dir / "second" / "data");
+    EXPECT_EQ(Resources::root(), std::filesystem::path(OSTRELLE_SOURCE_ASSETS));
+    EXPECT_EQ(SceneManager::loadFailures(), 0);
+    EXPECT_EQ(Resources::requiredAssetFailures(), 0);
+    EXPECT_EQ(CameraCapture::source(), "auto");
+    EXPECT_EQ(Input::gyro().attitude(), DeviceAttitude::kUpright);
+    EXPECT_TRUE(AudioSystem::isRunning());
+    EXPECT_TRUE(SceneManager::repeatableLoads());
+    ASSERT_NE(PersistentStore::Current(), nullptr);
+    second->world().Step(1.0f / 60);
+    EXPECT_EQ(Input::touchCount(), 0) << "the first run's touch is not delivered";
     DirtyEveryProcessWideState();
-    runtime.reset();
-    ExpectStartState("after the runtime");
+    second.reset();
+    ExpectStartState("after the second run");
+    EXPECT_EQ(PersistentStore::Current(), nullptr);
+    EXPECT_FALSE(AudioSystem::isRunning());
     std::filesystem::remove_all(dir);
 }
 
