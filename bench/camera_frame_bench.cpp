@@ -9,6 +9,8 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_types.h"
@@ -363,6 +366,49 @@ void BM_PaintModeFrame_RestingFinger(benchmark::State& state) {
 BENCHMARK(BM_CameraModeFrame_Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaintModeFrame_RestingFinger)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CameraModeFrame_StillPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Taps the centre of the active object of that name, as a script's click does.
+bool ClickObject(const char* name);
+
+// A share from paint mode as a window runs it (frames paced at 60 Hz, the write not waited
+// for frame by frame): the worst frame from the tap on Share until the saved-picture notice,
+// and the frame that reads the screen ("share_ms"). No timing of its own: see the counters.
+void BM_ShareFrames_Worst(benchmark::State& state) {
+    LiveProgram program(kScreenW, kScreenH, "synthetic", "BrevanCamera");
+    if (!program.ok()) return state.SkipWithError(program.error.c_str());
+    engine::SceneManager::SetRepeatableLoads(false);
+    auto timed = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        program.Frame();
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    double worst = 0, shareFrame = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i) timed();
+        if (!ClickObject("ShotButton")) return state.SkipWithError("no shot button");
+        for (int i = 0; i < 10; ++i) timed();
+        if (!ClickObject("ShareButton")) return state.SkipWithError("no share button");
+        const auto start = std::chrono::steady_clock::now();
+        bool dressed = false;
+        for (int frame = 1; frame <= 120; ++frame) {
+            std::this_thread::sleep_until(start + frame * std::chrono::microseconds(16667));
+            const double ms = timed();
+            worst = std::max(worst, ms);
+            if (std::getenv("OSTRELLE_BENCH_FRAME_TIMES") && ms > 20)
+                std::fprintf(stderr, "frame %d: %.1f ms\n", frame, ms);
+            // The frame after the one that dresses the screen reads it.
+            const bool ad = engine::SceneObject::Find("AdArea") != nullptr;
+            if (dressed && !ad && shareFrame == 0) shareFrame = ms;
+            dressed = dressed || ad;
+            if (engine::SceneObject::Find("ShotButton") && frame > 30) break;
+        }
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["share_ms"] = shareFrame;
+}
+BENCHMARK(BM_ShareFrames_Worst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // ---------------------------------------------------------------- the home screen
 

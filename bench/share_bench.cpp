@@ -1,7 +1,8 @@
 // One share of the screen, as the camera screen's routine makes it at the end of a frame, on
-// a 720 x 1280 offscreen GLES context (llvmpipe): reading the screen, uploading it, encoding
+// a 720 x 1280 offscreen GLES context (llvmpipe): reading the screen, encoding
 // the PNG and writing it atomically (with fsync) into a data folder in /tmp. The screen holds
 // one flat colour (the PNG's best case) or noise (its worst case). Desktop path: no Java.
+// The whole share, and the share's frame alone (what the main thread does).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,5 +76,33 @@ void BM_ShareTheScreen(benchmark::State& state) {
     Application::SetDataDir({});
 }
 BENCHMARK(BM_ShareTheScreen)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The share's own frame: only the part on the main thread (the screen read and the worker's
+// start); the encoding and the write are waited for outside the timing.
+void BM_ShareTheScreenFrame(benchmark::State& state) {
+    std::string error;
+    Screen::SetSize(kWidth, kHeight);
+    auto context = EglOffscreenContext::Create(kWidth, kHeight, &error);
+    if (!context) {
+        state.SkipWithError(("no offscreen GLES context: " + error).c_str());
+        return;
+    }
+    Shader::SetDirectory(OSTRELLE_SOURCE_ASSETS "/shaders");
+    FillScreen(context->device(), state.range(0) != 0);
+
+    char tmpl[] = "/tmp/ostrelle-share-bench-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    Application::SetDataDir(dir);
+    const ShareHelper::ShareData data;
+    for (auto _ : state) {
+        auto posting = ShareHelper::Begin(&data, true);
+        state.PauseTiming();
+        posting->Finish();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir);
+    Application::SetDataDir({});
+}
+BENCHMARK(BM_ShareTheScreenFrame)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

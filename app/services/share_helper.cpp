@@ -26,10 +26,8 @@ std::function<std::chrono::system_clock::time_point()> g_clock;
     throw std::runtime_error("ShareHelper::Post(): " + reason);
 }
 
-// The frame just drawn, as PNG bytes of the screen's size.
-std::vector<uint8_t> CaptureScreen() {
-    engine::ScreenPixels screen = engine::GraphicsDevice::Current().ReadScreen();
-    // The picture is opaque whatever alpha the drawing left in the screen.
+// The screen's PNG, opaque whatever alpha the drawing left in the screen. On the worker.
+std::vector<uint8_t> EncodeScreen(engine::ScreenPixels& screen) {
     for (size_t i = 3; i < screen.rgba.size(); i += 4) screen.rgba[i] = 255;
     std::vector<uint8_t> png =
         engine::ImageCodec::EncodePng(screen.rgba, screen.width, screen.height);
@@ -87,18 +85,75 @@ void WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& png
 
 }  // namespace
 
-std::filesystem::path ShareHelper::Post(const ShareData* shareData, bool withImage) {
-    if (!shareData) return {};
+ShareHelper::Posting::~Posting() {
+    Join();
+    // Not finished (its routine ended first): the picture is there all the same; say so.
+    if (!finished_ && !failure_ && !path_.empty())
+        engine::LogInfo("ShareHelper::Post(): " + path_.string());
+}
 
-    std::filesystem::path path;
-    if (withImage) {
-        const std::vector<uint8_t> png =
-            shareData->ImageName.empty() ? CaptureScreen() : LoadImage(shareData->ImageName);
-        path = engine::Application::dataDir() /
-               FileNameAt(g_clock ? g_clock() : std::chrono::system_clock::now());
-        engine::LogInfo("ShareHelper::Post(): " + path.string());
-        WritePng(path, png);
+void ShareHelper::Posting::Join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+std::unique_ptr<ShareHelper::Posting> ShareHelper::Begin(const ShareData* shareData,
+                                                         bool withImage) {
+    std::unique_ptr<Posting> posting(new Posting);
+    if (!shareData) {
+        posting->done_ = true;
+        return posting;
     }
+    posting->send_ = true;
+    posting->data_ = *shareData;
+    posting->withImage_ = withImage;
+    if (!withImage) {
+        posting->done_ = true;
+        return posting;
+    }
+    try {
+        // The screen is read now, in the frame that shares; a resource image is small and
+        // encoded at once (its texture is the main thread's).
+        const bool screen = shareData->ImageName.empty();
+        engine::ScreenPixels pixels;
+        if (screen) pixels = engine::GraphicsDevice::Current().ReadScreen();
+        std::vector<uint8_t> png =
+            screen ? std::vector<uint8_t>() : LoadImage(shareData->ImageName);
+        const std::filesystem::path path =
+            engine::Application::dataDir() /
+            FileNameAt(g_clock ? g_clock() : std::chrono::system_clock::now());
+        Posting* p = posting.get();
+        p->worker_ = std::thread(
+            [p, path, screen, pixels = std::move(pixels), png = std::move(png)]() mutable {
+                try {
+                    if (screen) png = EncodeScreen(pixels);
+                    WritePng(path, png);
+                    p->path_ = path;
+                } catch (...) {
+                    p->failure_ = std::current_exception();
+                }
+                p->done_ = true;
+            });
+    } catch (...) {
+        posting->failure_ = std::current_exception();
+        posting->done_ = true;
+    }
+    return posting;
+}
+
+std::filesystem::path ShareHelper::Post(const ShareData* shareData, bool withImage) {
+    return Begin(shareData, withImage)->Finish();
+}
+
+std::filesystem::path ShareHelper::Posting::Finish() {
+    Join();
+    finished_ = true;
+    if (failure_) std::rethrow_exception(failure_);
+    if (!send_) return {};
+    const ShareData* shareData = &data_;
+    const bool withImage = withImage_;
+    const std::filesystem::path path = path_;
+    // Said once the file is really there.
+    if (!path.empty()) engine::LogInfo("ShareHelper::Post(): " + path.string());
     if (engine::Application::platform() != engine::Platform::Android) return path;
 
     const std::string text =

@@ -1,11 +1,16 @@
 // Shares a text, with a picture of the screen or an image resource, through Android's send
-// intent. The picture is written as a PNG into the data folder first; a desktop stops there.
+// intent. The picture is written as a PNG into the data folder first, off the main thread; a
+// desktop stops there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "build_config.h"
 
@@ -29,11 +34,44 @@ public:
         std::string ImageName;
     };
 
-    /// Shares `shareData` (nothing happens when it is null), with an image when `withImage`.
-    /// When it captures the screen, call it after the frame is drawn (in a routine, after
-    /// co_await engine::EndOfFrame()). Returns the PNG file written, or an empty path when
-    /// none was. Throws std::exception with the reason on failure (engine::JavaException for
-    /// a failing Java call); a PNG written before the failure is kept.
+    /// A share under way. Begin takes the picture on the calling thread (the screen's pixels
+    /// are read, nothing more); its PNG is encoded and written on a worker thread, and Finish
+    /// completes the share. Destroying it waits for the worker, so a picture begun is never
+    /// dropped halfway (the file is written whole or not at all either way).
+    class Posting {
+    public:
+        ~Posting();
+        Posting(const Posting&) = delete;
+        Posting& operator=(const Posting&) = delete;
+
+        /// Whether the picture's write has ended (or there was none to make).
+        bool done() const { return done_.load(); }
+        /// Waits for the write; logs the file written and, on Android, sends the share.
+        /// Returns the PNG file written, or an empty path when none was. Throws
+        /// std::exception with the reason on failure (engine::JavaException for a failing
+        /// Java call); a PNG written before the failure is kept. Call it once.
+        std::filesystem::path Finish();
+
+    private:
+        friend class ShareHelper;
+        Posting() = default;
+        void Join();
+
+        ShareData data_;
+        bool send_ = false, withImage_ = false, finished_ = false;
+        std::filesystem::path path_;
+        std::exception_ptr failure_;  // set by Begin's thread or, before done_, the worker's
+        std::atomic<bool> done_{false};
+        std::thread worker_;
+    };
+
+    /// Begins to share `shareData` (nothing happens when it is null), with an image when
+    /// `withImage`. When it captures the screen, call it after the frame is drawn (in a
+    /// routine, after co_await engine::EndOfFrame()). Never throws: what fails is thrown by
+    /// Finish.
+    static std::unique_ptr<Posting> Begin(const ShareData* shareData, bool withImage);
+
+    /// Begin and Finish in one call.
     static std::filesystem::path Post(const ShareData* shareData, bool withImage);
 
     /// The PNG's name for a share at `time`: local time as "yyyy-MM-dd-HHmmss" + ".png".

@@ -22,6 +22,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/object_lookup.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
@@ -178,28 +179,35 @@ engine::Routine BrevanCamera::ShareRoutin() {
     shareData.GameLink = std::string("https://") + build_config::kStoreWebHost +
                          "/store/apps/details?id=jp.Vorlent.Skelvane";
 
-    std::filesystem::path written;
-    std::exception_ptr escaped;
-    try {
-        try {
-            written = ShareHelper::Post(&shareData, true);
-        } catch (const std::exception& e) {
-            engine::LogWarning(std::string("BrevanCamera: the share failed: ") + e.what());
-            if (PopupUI* popup = global->Popup.Get())
-                popup->Show(PopupUI::ButtonType::OkButton, "Error", "Share failed.", nullptr,
-                            nullptr, nullptr);
-        }
-    } catch (...) {
-        escaped = std::current_exception();
-    }
+    // This frame reads the screen only; the picture is encoded and written meanwhile.
+    const std::unique_ptr<ShareHelper::Posting> posting = ShareHelper::Begin(&shareData, true);
 
     if (adArea) adArea->sceneObject()->SetActive(false);
     if (dontTouch) dontTouch->SetActive(false);
     if (AdMobHelper::BannerView) AdMobHelper::BannerView->Show();
     OnReturnClickInPaint();
-    if (escaped) std::rethrow_exception(escaped);
 
-    // No share sheet comes up on a desktop: say where the picture went, after it was taken.
+    // A run that repeats frame for frame (headless) gives the write a fixed number of frames
+    // (Finish waits for it when it takes longer), so that what follows comes in the same
+    // frame however fast the machine is; otherwise the screen goes on until it is written.
+    if (engine::SceneManager::repeatableLoads()) {
+        constexpr int kFramesForTheWrite = 4;
+        for (int i = 0; i < kFramesForTheWrite; ++i) co_await engine::NextFrame();
+    } else {
+        co_await engine::WaitUntil([&posting] { return posting->done(); });
+    }
+
+    std::filesystem::path written;
+    try {
+        written = posting->Finish();
+    } catch (const std::exception& e) {
+        engine::LogWarning(std::string("BrevanCamera: the share failed: ") + e.what());
+        if (PopupUI* popup = global->Popup.Get())
+            popup->Show(PopupUI::ButtonType::OkButton, "Error", "Share failed.", nullptr, nullptr,
+                        nullptr);
+    }
+
+    // No share sheet comes up on a desktop: say where the picture went, once it is there.
     if (!written.empty() && engine::Application::platform() != engine::Platform::Android) {
         engine::LogInfo("BrevanCamera: the picture was saved to " + written.string());
         if (auto* notice = engine::FindObjectOfType<ShareNotice>())

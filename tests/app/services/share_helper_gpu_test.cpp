@@ -1,5 +1,6 @@
 // The shared picture is the frame just drawn: a routine shares at the end of a frame and the
-// PNG equals the screen's pixels, at the screen's size and the right way up.
+// PNG equals the screen's pixels, at the screen's size and the right way up, though it is
+// written while later frames are drawn.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,12 +8,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/services/share_helper.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/transform.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/render/camera.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/image_codec.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -24,11 +27,13 @@ namespace {
 using engine::Color;
 using engine::Color32;
 
-// Shares the screen from a routine, after the first frame it sees has been drawn.
+// Shares the screen from a routine, after the first frame it sees has been drawn, and
+// finishes the share after the next one has been drawn too.
 class ScreenSharer : public engine::Behaviour {
 public:
     std::filesystem::path written;
     std::string error;
+    std::vector<uint8_t> shared;  // the screen when the share began, bottom row first
 
 protected:
     void Start() override { StartRoutine(ShareRoutin()); }
@@ -37,8 +42,14 @@ private:
     engine::Routine ShareRoutin() {
         co_await engine::EndOfFrame();
         const ShareHelper::ShareData data;
+        auto posting = ShareHelper::Begin(&data, true);
+        engine::GraphicsDevice& device = engine::GraphicsDevice::Current();
+        device.BeginTarget({});
+        shared = device.ReadPixels({0, 0, render_test::kSize, render_test::kSize});
+        co_await engine::NextFrame();
+        co_await engine::EndOfFrame();
         try {
-            written = ShareHelper::Post(&data, true);
+            written = posting->Finish();
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -90,6 +101,9 @@ TEST_F(ShareHelperGpuTest, ThePngIsTheFrameJustDrawn) {
     auto* sharer = host_->MakeObject("Sharer")->AddComponent<ScreenSharer>();
 
     host_->Step();
+    // The next frame, drawn before the share finishes, is another picture.
+    engine::SceneObject::Find("Red")->SetActive(false);
+    host_->Step();
 
     ASSERT_EQ(sharer->error, "");
     ASSERT_FALSE(sharer->written.empty());
@@ -103,10 +117,9 @@ TEST_F(ShareHelperGpuTest, ThePngIsTheFrameJustDrawn) {
     ASSERT_EQ(image->width, render_test::kSize);
     ASSERT_EQ(image->height, render_test::kSize);
 
-    // Both bottom row first: the PNG is what the screen holds, pixel for pixel, opaque.
-    device().BeginTarget({});
-    const std::vector<uint8_t> screen =
-        device().ReadPixels({0, 0, render_test::kSize, render_test::kSize});
+    // Both bottom row first: the PNG is what the screen held, pixel for pixel, opaque.
+    const std::vector<uint8_t>& screen = sharer->shared;
+    ASSERT_EQ(screen.size(), image->rgba.size());
     int differing = 0;
     for (size_t i = 0; i < screen.size(); i += 4) {
         const bool same = image->rgba[i] == screen[i] && image->rgba[i + 1] == screen[i + 1] &&

@@ -326,6 +326,26 @@ TEST_F(ShareHelperTest, OnTheDesktopThePngIsWrittenAndNothingIsSent) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{"ShareHelper::Post(): " + path.string()});
 }
 
+// The picture is written off the calling thread: the file is said once it is there, and a
+// share whose caller goes before it finishes still leaves the whole picture.
+TEST_F(ShareHelperTest, TheFileIsSaidOnceWrittenAndAnUnfinishedShareStillWritesItWhole) {
+    engine::LogCapture log;
+    const ShareHelper::ShareData data;
+    auto posting = ShareHelper::Begin(&data, true);
+    EXPECT_TRUE(log.lines().empty()) << "nothing is said before the file is written";
+    const fs::path path = posting->Finish();
+    EXPECT_TRUE(posting->done());
+    EXPECT_EQ(path, SharedFile());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"ShareHelper::Post(): " + path.string()});
+
+    now_ += std::chrono::seconds(1);
+    ShareHelper::Begin(&data, true).reset();
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"2024-05-01-134501.png", "2024-05-01-134502.png"}));
+    EXPECT_EQ(Decode(DataDir() / "2024-05-01-134502.png").height, 1280);
+    EXPECT_EQ(log.Count("ShareHelper::Post(): "), 2);
+}
+
 TEST_F(ShareHelperTest, TwoSharesInOneSecondLeaveTheSecondPicture) {
     ShareHelper::ShareData resource;
     resource.ImageName = "render/corners_2x2";

@@ -300,12 +300,22 @@ TEST_F(BrevanCameraTest, ShareShowsTheDistanceInTheAdStripThenPutsTheScreenBack)
     EXPECT_FALSE(AdAreaObject()->activeSelf());
     EXPECT_FALSE(controller->dontTouch->activeSelf());
     EXPECT_TRUE(AdMobHelper::BannerView->isVisible());
+    // The picture is written off the main thread; the notice comes once it is there.
+    auto* notice = engine::FindObjectOfType<ShareNotice>();
+    ASSERT_NE(notice, nullptr);
+    bool saidBeforeWritten = false;
+    EXPECT_TRUE(host->RunUntil(
+        [&] {
+            if (!notice->IsShowing()) return false;
+            saidBeforeWritten = Pictures(engine::Application::dataDir()).empty();
+            return true;
+        },
+        60))
+        << "a desktop user is told where the picture went";
+    EXPECT_FALSE(saidBeforeWritten);
     const auto pictures = Pictures(engine::Application::dataDir());
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_GT(fs::file_size(pictures[0]), 0u);
-    auto* notice = engine::FindObjectOfType<ShareNotice>();
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->IsShowing()) << "a desktop user is told where the picture went";
     const auto said = notice->label->text();
     EXPECT_NE(said.find("Picture saved"), std::string::npos) << said;
     EXPECT_NE(said.find(pictures[0].filename().string()), std::string::npos) << said;
@@ -367,6 +377,14 @@ TEST_P(BrevanCameraShareTextTest, TheShareSaysWhatTheLanguageSays) {
     ASSERT_TRUE(host->Click("ShareButton"));
     ASSERT_TRUE(host->RunUntil([&] { return controller->cameraUI->activeSelf(); }, 10));
     const auto& calls = bridge.calls();
+    // The share sheet comes once the picture is written.
+    host->RunUntil(
+        [&] {
+            return std::any_of(calls.begin(), calls.end(), [](const std::string& l) {
+                return l.find(".startActivity(") != l.npos;
+            });
+        },
+        60);
     const std::string text = testing_support::RecordingJavaBridge::Show(
         engine::JavaValue(std::string(GetParam().text) +
                           "\n\nhttps://play.google.com/store/apps/details?id=jp.Vorlent.Skelvane"));
