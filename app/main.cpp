@@ -9,6 +9,7 @@
 #include "engine/host/headless_host.h"
 #include "engine/host/host_options.h"
 #include "engine/platform/application.h"
+#include "engine/platform/instance_lock.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::printf("ostrelle %s\n", engine::Application::version().c_str());
         return 0;
+    }
+    // Held until the program ends, however it ends.
+    engine::InstanceLock lock;
+    if (!options->dataDir.empty()) engine::Application::SetDataDir(options->dataDir);
+    if (!options->configDir.empty()) engine::Application::SetConfigDir(options->configDir);
+    if (!lock.Acquire({engine::Application::dataDir(), engine::Application::configDir()}, error)) {
+        std::fprintf(stderr, "ostrelle: %s\n", error.c_str());
+        return 2;
     }
     std::unique_ptr<engine::Host> host;
     if (options->headless)

@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/platform/application.h"
-#include "engine/platform/atomic_write.h"
+#include "engine/platform/atomic_file.h"
 #include "engine/platform/java_bridge.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/image_codec.h"
@@ -44,15 +44,24 @@ std::vector<uint8_t> LoadImage(const std::string& name) {
     return png;
 }
 
-// ".yyyy-MM-dd-HHmmss.png.tmp-<suffix>": the temporary file of a share's write.
+// ".yyyy-MM-dd-HHmmss.png.tmp-<suffix>" or ".yyyy-MM-dd-HHmmss-N.png.tmp-<suffix>": the
+// temporary file of a share's write.
 bool IsShareTemporary(const std::string& name) {
-    static constexpr std::string_view kShape = ".dddd-dd-dd-dddddd.png.tmp-";
-    if (name.size() <= kShape.size()) return false;
-    for (size_t i = 0; i < kShape.size(); ++i) {
+    static constexpr std::string_view kStamp = ".dddd-dd-dd-dddddd";
+    static constexpr std::string_view kRest = ".png.tmp-";
+    if (name.size() <= kStamp.size() + kRest.size()) return false;
+    for (size_t i = 0; i < kStamp.size(); ++i) {
         const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
-        if (kShape[i] == 'd' ? !digit : name[i] != kShape[i]) return false;
+        if (kStamp[i] == 'd' ? !digit : name[i] != kStamp[i]) return false;
     }
-    return true;
+    size_t at = kStamp.size();
+    if (name[at] == '-') {  // the counter of a second share in the same second
+        const size_t digits = at + 1;
+        at = digits;
+        while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at]))) ++at;
+        if (at == digits) return false;
+    }
+    return name.compare(at, kRest.size(), kRest) == 0 && name.size() > at + kRest.size();
 }
 
 // A share killed while it wrote leaves its temporary file behind, a hidden picture nobody
@@ -73,17 +82,36 @@ void RemoveKilledWrites(const std::filesystem::path& folder) {
     }
 }
 
-void WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& png) {
-    std::string error;
-    if (!engine::Application::CreatePrivateDirectory(path.parent_path(), &error))
-        Fail("cannot create the data folder " + path.parent_path().string() + " (" + error + ")");
-    RemoveKilledWrites(path.parent_path());
-    // A picture the user may open elsewhere: readable like any saved image.
-    if (!engine::WriteFileAtomically(path, png, 0644, &error))
-        Fail("cannot write " + path.string() + " (" + error + ")");
-}
-
 }  // namespace
+
+std::filesystem::path ShareHelper::WriteNewPicture(const std::filesystem::path& folder,
+                                                   const std::string& name,
+                                                   std::span<const uint8_t> png) {
+    std::string error;
+    if (!engine::Application::CreatePrivateDirectory(folder, &error))
+        Fail("cannot create the data folder " + folder.string() + " (" + error + ")");
+    RemoveKilledWrites(folder);
+    const std::string_view data(reinterpret_cast<const char*>(png.data()), png.size());
+    const std::string stem = std::filesystem::path(name).stem().string();
+    const std::string extension = std::filesystem::path(name).extension().string();
+    for (int n = 0; n <= kMaxSameNamePictures; ++n) {
+        const std::filesystem::path path =
+            folder / (n == 0 ? name : stem + "-" + std::to_string(n) + extension);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(path, ec).type() !=
+            std::filesystem::file_type::not_found)
+            continue;  // taken: not worth writing the picture only to find so
+        // Created only where nothing is (renamed into place without replacing): two shares,
+        // in one program or two, never take the same name.
+        const auto result =
+            engine::AtomicFile::Write(path, data, engine::AtomicFile::Mode::CreateNew, 0644);
+        if (result.outcome == engine::AtomicFile::Outcome::AlreadyExists) continue;
+        if (!result.written()) Fail("cannot write " + path.string() + " (" + result.error + ")");
+        return path;
+    }
+    Fail("there are already " + std::to_string(kMaxSameNamePictures + 1) + " pictures named " +
+         stem + "(-N)" + extension + " in " + folder.string());
+}
 
 ShareHelper::Posting::~Posting() {
     Join();
@@ -126,8 +154,7 @@ std::unique_ptr<ShareHelper::Posting> ShareHelper::Begin(const ShareData* shareD
             [p, path, screen, pixels = std::move(pixels), png = std::move(png)]() mutable {
                 try {
                     if (screen) png = EncodeScreen(pixels);
-                    WritePng(path, png);
-                    p->path_ = path;
+                    p->path_ = WriteNewPicture(path.parent_path(), path.filename(), png);
                 } catch (...) {
                     p->failure_ = std::current_exception();
                 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,18 @@ public:
 
     /// Begin and Finish in one call.
     static std::filesystem::path Post(const ShareData* shareData, bool withImage);
+
+    /// How many pictures of one second get a counter ("-1" to this) after the first.
+    static constexpr int kMaxSameNamePictures = 9999;
+
+    /// Writes `png` (whole, atomically, mode 0644) into `folder` as `name` or, when a file of
+    /// that name exists, as the first free "<stem>-N<extension>"; an existing file is never
+    /// replaced, however many writers there are. Makes the folder when missing and removes
+    /// the temporaries of killed shares. Returns the path written; throws std::runtime_error
+    /// with the reason on failure. Safe on any thread.
+    static std::filesystem::path WriteNewPicture(const std::filesystem::path& folder,
+                                                 const std::string& name,
+                                                 std::span<const uint8_t> png);
 
     /// The PNG's name for a share at `time`: local time as "yyyy-MM-dd-HHmmss" + ".png".
     static std::string FileNameAt(std::chrono::system_clock::time_point time);

@@ -1,14 +1,14 @@
 #include "engine/capture/capture_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
-#include <vector>
-#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/capture/frame_fit.h"
 #include "engine/capture/video_sources.h"
@@ -71,7 +71,8 @@ bool CaptureSession::Exited(Shared& s) {
     return s.exited;
 }
 
-void CaptureSession::ReapRetired(std::vector<std::pair<std::thread, std::shared_ptr<Shared>>>& list) {
+void CaptureSession::ReapRetired(
+    std::vector<std::pair<std::thread, std::shared_ptr<Shared>>>& list) {
     for (auto it = list.begin(); it != list.end();) {
         if (Exited(*it->second)) {
             it->first.join();  // it has left its loop: the join returns at once
@@ -146,8 +147,7 @@ std::optional<CaptureError> CaptureSession::Capture(Shared& s, FrameSource& sour
             // to it, as a camera that changes its mode would be.
             if (last.empty()) {
                 if (auto bad = UnshowablePictureSize(picture.size()))
-                    return CaptureError{CaptureErrorCode::Unspecified,
-                                        s.description + ": " + *bad};
+                    return CaptureError{CaptureErrorCode::Unspecified, s.description + ": " + *bad};
             } else {
                 LogInfo("CameraCapture: " + s.description + " changed its pictures from " +
                         std::to_string(last.width) + "x" + std::to_string(last.height) + " to " +

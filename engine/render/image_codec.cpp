@@ -229,8 +229,7 @@ void PngReadFail(png_structp png, png_const_charp message) {
 const char* PngReadReduced(std::span<const uint8_t> bytes, const ReducedDecode& how,
                            ReducedState& st) {
     PngSource source{bytes};
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngReadFail, PngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngReadFail, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -410,8 +409,8 @@ bool ImageCodec::DecodeInto(std::span<const uint8_t> bytes, std::vector<uint8_t>
 }
 
 bool ImageCodec::DecodeReduced(std::span<const uint8_t> bytes, const ReducedDecode& how,
-                               std::vector<uint8_t>& rgba, ImageInfo& reduced,
-                               ImageInfo* original, std::string* error) {
+                               std::vector<uint8_t>& rgba, ImageInfo& reduced, ImageInfo* original,
+                               std::string* error) {
     auto fail = [&](const std::string& reason) {
         if (error) *error = reason;
         return false;

@@ -86,7 +86,6 @@ private:
     }
 
 public:
-
 private:
     std::filesystem::path dir_;
 };

@@ -77,7 +77,7 @@ protected:
         return options;
     }
     void SetUp() override {
-        // Every share lands on one name, so each replaces the last.
+        // Every share is in one second: each takes the next counter.
         ShareHelper::SetClock([] { return std::chrono::system_clock::from_time_t(1714571101); });
         small_.ImageName = "render/corners_2x2";
     }
@@ -89,10 +89,9 @@ protected:
     ShareHelper::ShareData small_, screen_;
 };
 
-TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteTheSharedPictureIsAlwaysWhole) {
+TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteEverySharedPictureIsWhole) {
     const std::string screen = ReadFile(ShareHelper::Post(&screen_, true));
-    const fs::path file = ShareHelper::Post(&small_, true);
-    const std::string small = ReadFile(file);
+    const std::string small = ReadFile(ShareHelper::Post(&small_, true));
     ASSERT_NE(screen, small);
     // Kills land anywhere in two shares' time (capture, encoding, write, rename), however
     // fast this machine encodes.
@@ -111,6 +110,17 @@ TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteTheSharedPictureIsAlwaysWhole
     ASSERT_GE(::inotify_add_watch(watch, DataDir().c_str(), IN_CREATE), 0);
     std::mt19937 gen(7);
     int sawSmall = 0, sawScreen = 0, leftBehind = 0;
+    // The pictures in the folder (not the hidden temporaries), removed once looked at.
+    auto takePictures = [&] {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(DataDir())) {
+            if (entry.path().filename().string()[0] == '.') continue;
+            out.push_back(ReadFile(entry.path()));
+            fs::remove(entry.path());
+        }
+        return out;
+    };
+    takePictures();
     const int rounds = testing_support::KillRounds(100);
     for (int i = 0; i < rounds; ++i) {
         int ready[2];
@@ -156,10 +166,11 @@ TEST_F(ShareHelperKilled, AtRandomMomentsOfTheWriteTheSharedPictureIsAlwaysWhole
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the sharing child stopped by itself: " << status;
 
-        const std::string now = ReadFile(file);
-        ASSERT_TRUE(now == small || now == screen)
-            << "round " << i << ": a picture of " << now.size() << " bytes";
-        (now == small ? sawSmall : sawScreen)++;
+        for (const std::string& now : takePictures()) {
+            ASSERT_TRUE(now == small || now == screen)
+                << "round " << i << ": a picture of " << now.size() << " bytes";
+            (now == small ? sawSmall : sawScreen)++;
+        }
         leftBehind += static_cast<int>(Temporaries(DataDir()).size());
         // What this kill left is an earlier share's by the time the next one runs.
         for (const fs::path& stray : Temporaries(DataDir())) MakeOld(stray);
@@ -181,14 +192,18 @@ TEST_F(ShareHelperKilled, ASharesClearsOnlyTheTemporariesOfEarlierKilledShares) 
     fs::create_directories(DataDir());
     const fs::path old = DataDir() / ".2024-05-01-134500.png.tmp-Ab12Cd";
     const fs::path recent = DataDir() / ".2024-05-01-134501.png.tmp-Ef34Gh";
+    const fs::path oldSecond = DataDir() / ".2024-05-01-134500-12.png.tmp-Mn78Op";
     const fs::path notOurs = DataDir() / ".notes.txt.tmp-Ij56Kl";
-    for (const fs::path& f : {old, recent, notOurs}) std::ofstream(f) << "part of a file";
-    MakeOld(old);
-    MakeOld(notOurs);
+    const fs::path noCounter = DataDir() / ".2024-05-01-134500-.png.tmp-Qr90St";
+    for (const fs::path& f : {old, oldSecond, recent, notOurs, noCounter})
+        std::ofstream(f) << "part of a file";
+    for (const fs::path& f : {old, oldSecond, notOurs, noCounter}) MakeOld(f);
 
     ShareHelper::Post(&small_, true);
 
     EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(oldSecond)) << "a second share's in the same second is ours too";
+    EXPECT_TRUE(fs::exists(noCounter));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(notOurs)) << "only the temporaries of shared pictures are ours";
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "build_config.h"
@@ -346,16 +347,38 @@ TEST_F(ShareHelperTest, TheFileIsSaidOnceWrittenAndAnUnfinishedShareStillWritesI
     EXPECT_EQ(log.Count("ShareHelper::Post(): "), 2);
 }
 
-TEST_F(ShareHelperTest, TwoSharesInOneSecondLeaveTheSecondPicture) {
+TEST_F(ShareHelperTest, SharesInOneSecondKeepEveryPictureUnderACounter) {
     ShareHelper::ShareData resource;
     resource.ImageName = "render/corners_2x2";
     const ShareHelper::ShareData screen;
+    engine::LogCapture log;
     const fs::path first = ShareHelper::Post(&resource, true);
     const fs::path second = ShareHelper::Post(&screen, true);
+    const fs::path third = ShareHelper::Post(&resource, true);
 
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(Files(), std::vector<std::string>{"2024-05-01-134501.png"});
-    EXPECT_EQ(Decode(second).width, 720) << "the second share's picture replaced the first";
+    EXPECT_EQ(first, SharedFile());
+    EXPECT_EQ(second, DataDir() / "2024-05-01-134501-1.png");
+    EXPECT_EQ(third, DataDir() / "2024-05-01-134501-2.png");
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"2024-05-01-134501-1.png", "2024-05-01-134501-2.png",
+                                        "2024-05-01-134501.png"}));
+    EXPECT_EQ(Decode(first).width, 2) << "the second share replaced the first";
+    EXPECT_EQ(Decode(second).width, 720);
+    EXPECT_EQ(log.Count("ShareHelper::Post(): " + second.string()), 1) << "the name used is logged";
+}
+
+TEST_F(ShareHelperTest, WritersAtOnceNeverTakeOneName) {
+    const std::vector<uint8_t> png = {1, 2, 3};
+    std::vector<std::thread> writers;
+    std::vector<fs::path> written(8);
+    for (size_t i = 0; i < written.size(); ++i)
+        writers.emplace_back([&, i] {
+            written[i] = ShareHelper::WriteNewPicture(DataDir(), "2024-05-01-134501.png", png);
+        });
+    for (auto& t : writers) t.join();
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(std::unique(written.begin(), written.end()), written.end());
+    EXPECT_EQ(Files().size(), written.size());
 }
 
 TEST_F(ShareHelperAndroidTest, AFailedWriteThrowsLeavesNoTornPngAndSendsNothing) {
@@ -373,8 +396,8 @@ TEST_F(ShareHelperAndroidTest, AFailedWriteThrowsLeavesNoTornPngAndSendsNothing)
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();
-        EXPECT_EQ(what.rfind("ShareHelper::Post(): cannot write " + SharedFile().string(), 0), 0u)
-            << what;
+        const fs::path next = DataDir() / "2024-05-01-134501-1.png";
+        EXPECT_EQ(what.rfind("ShareHelper::Post(): cannot write " + next.string(), 0), 0u) << what;
         EXPECT_NE(what.find("File too large"), std::string::npos) << what;
     }
     EXPECT_EQ(ReadFile(SharedFile()), earlier) << "the earlier picture is whole";

@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"LandscapeOnLandscapeStays", {640, 480}, false, {640, 480}},
         FitCase{"PortraitOnLandscapeIsCroppedToLandscape", {480, 640}, false, {480, 270}},
         FitCase{"SquareStays", {300, 300}, true, {300, 300}},
-        FitCase{"ALargePictureShrinksToCoverTheScreen", {3000, 4000}, true, {960, 1280}, {720, 1280}},
+        FitCase{
+            "ALargePictureShrinksToCoverTheScreen", {3000, 4000}, true, {960, 1280}, {720, 1280}},
         FitCase{"ACroppedOneToo", {4000, 3000}, true, {720, 1280}, {720, 1280}},
         FitCase{"ASmallerOneIsNotEnlarged", {480, 640}, true, {480, 640}, {720, 1280}},
         FitCase{"NothingBeyondTheLargestTexture", {5000, 2500}, false, {4096, 2048}}),
@@ -303,17 +304,15 @@ TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, CaptureErrorTest,
-    ::testing::Values(ErrorCase{"MissingDevice", "device:99", ErrorCode::NoCameraDevice},
-                      ErrorCase{"MissingFile", "file:$/missing.avi", ErrorCode::NoCameraDevice},
-                      ErrorCase{"TextFile", "file:$/notes.txt", ErrorCode::Unspecified},
-                      ErrorCase{"TextNamedAsVideo", "file:$/fake.avi", ErrorCode::Unspecified},
-                      ErrorCase{"PngClaimingTooManyPixels", "file:$/huge.png",
-                                ErrorCode::Unspecified},
-                      ErrorCase{"PgmClaimingTooManyPixels", "file:$/huge.pgm",
-                                ErrorCode::Unspecified},
-                      ErrorCase{"NarrowerThanAnyCamera", "file:$/narrow.png",
-                                ErrorCode::Unspecified},
-                      ErrorCase{"UnknownSource", "webcam", ErrorCode::Unspecified}),
+    ::testing::Values(
+        ErrorCase{"MissingDevice", "device:99", ErrorCode::NoCameraDevice},
+        ErrorCase{"MissingFile", "file:$/missing.avi", ErrorCode::NoCameraDevice},
+        ErrorCase{"TextFile", "file:$/notes.txt", ErrorCode::Unspecified},
+        ErrorCase{"TextNamedAsVideo", "file:$/fake.avi", ErrorCode::Unspecified},
+        ErrorCase{"PngClaimingTooManyPixels", "file:$/huge.png", ErrorCode::Unspecified},
+        ErrorCase{"PgmClaimingTooManyPixels", "file:$/huge.pgm", ErrorCode::Unspecified},
+        ErrorCase{"NarrowerThanAnyCamera", "file:$/narrow.png", ErrorCode::Unspecified},
+        ErrorCase{"UnknownSource", "webcam", ErrorCode::Unspecified}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A stand-in device: gives `frames` grey pictures, then none (`hang`) or a broken stream.
@@ -377,9 +376,7 @@ public:
         if (inOpen_) throw cv::Exception(-215, "pixels <= limit", "imread", "loadsave.cpp", 77);
         return std::nullopt;
     }
-    engine::ReadStatus Read(cv::Mat&, std::string&) override {
-        throw std::length_error("vector");
-    }
+    engine::ReadStatus Read(cv::Mat&, std::string&) override { throw std::length_error("vector"); }
     std::string description() const override { return "the thrower"; }
 
 private:

@@ -50,19 +50,20 @@ TEST_P(ReducedDecodeTest, AveragesWholeBlocksTopRowFirst) {
     std::vector<uint8_t> rgba;
     ImageInfo reduced, original;
     std::string error;
-    ASSERT_TRUE(ImageCodec::DecodeReduced(
-        bytes, AtLeast(GetParam().minWidth, GetParam().minHeight), rgba, reduced, &original,
-        &error))
+    ASSERT_TRUE(ImageCodec::DecodeReduced(bytes, AtLeast(GetParam().minWidth, GetParam().minHeight),
+                                          rgba, reduced, &original, &error))
         << error;
     EXPECT_EQ(original.width, 400);
     EXPECT_EQ(original.height, 200);
     ASSERT_EQ(cv::Size(reduced.width, reduced.height), GetParam().reduced);
     ASSERT_EQ(rgba.size(), size_t(reduced.width) * reduced.height * 4);
-    const auto at = [&](int x, int y, int c) { return int(rgba[(size_t(y) * reduced.width + x) * 4 + c]); };
+    const auto at = [&](int x, int y, int c) {
+        return int(rgba[(size_t(y) * reduced.width + x) * 4 + c]);
+    };
     const int x = reduced.width / 2;
-    EXPECT_NEAR(at(x, 0, 0), 0, 8);                       // the top row first
-    EXPECT_NEAR(at(x, reduced.height - 1, 0), 255, 8);    // the bottom last
-    EXPECT_EQ(at(x, reduced.height - 1, 3), 255);         // opaque
+    EXPECT_NEAR(at(x, 0, 0), 0, 8);                     // the top row first
+    EXPECT_NEAR(at(x, reduced.height - 1, 0), 255, 8);  // the bottom last
+    EXPECT_EQ(at(x, reduced.height - 1, 3), 255);       // opaque
     if (std::string(GetParam().ext) == ".png" && reduced.height == 50) {
         // Rows 96 to 99 make reduced row 24: two black rows and two grey ones.
         EXPECT_EQ(at(x, 24, 1), 64);
