@@ -18,6 +18,7 @@
 #include "app/core/codec_key.h"
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data_json.h"
+#include "engine/platform/instance_lock.h"
 #include "tests/support/program.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +41,13 @@ ShellRun Shell(const std::string& command) {
     return r;
 }
 
+// Hidden files but the instance lock, which stays by design.
 std::vector<std::string> Hidden(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().front() == '.') out.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename();
+        if (name.front() == '.' && name != engine::InstanceLock::kFileName) out.push_back(name);
+    }
     return out;
 }
 
