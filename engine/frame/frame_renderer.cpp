@@ -237,6 +237,12 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
     // hundreds of kilometres far apart, which the usual depth cannot).
     const Vector4 clipPlanes(camera.nearClipPlane, camera.farClipPlane,
                              camera.orthographic ? 0.0f : 1.0f, 0);
+    DrawView drawView;
+    drawView.view = view;
+    drawView.projection = projection;
+    drawView.eye = camera.transform() ? camera.transform()->position() : Vector3{};
+    drawView.orthographic = camera.orthographic;
+    drawView.viewportHeight = viewport.height;
     Scratch& scratch = FrameScratch();
     DrawItems(camera, scratch.collector, scratch.items);
     for (const DrawItem& item : scratch.items) {
@@ -247,7 +253,7 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
         Renderer* renderer = item.renderer;
         DrawCall& call = scratch.call;
         call.Reset();
-        if (!renderer->PrepareDraw(call)) continue;
+        if (!renderer->PrepareDraw(call, drawView)) continue;
         call.view = view;
         call.projection = projection;
         call.SetUniform("_ClipPlanes", clipPlanes);

@@ -48,6 +48,7 @@ std::vector<Color> Mesh::colors() const {
 
 void Mesh::SetVertices(std::vector<Vector3> vertices) {
     vertices_ = std::move(vertices);
+    levels_.clear();
     RecalculateBounds();
     Changed();
 }
@@ -88,8 +89,44 @@ bool Mesh::SetTriangles(std::vector<int> triangles) {
         }
     }
     triangles_ = std::move(triangles);
+    levels_.clear();
     Changed();
     return true;
+}
+
+bool Mesh::SetLevels(std::vector<MeshLevel> levels) {
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const std::vector<int>& t = levels[k].triangles;
+        const bool whole = t.size() % 3 == 0 && !t.empty();
+        const bool inside = std::all_of(t.begin(), t.end(),
+                                        [this](int i) { return i >= 0 && i < vertexCount(); });
+        if (!whole || !inside || !(levels[k].error >= 0)) {
+            LogError("Mesh::SetLevels(): level " + std::to_string(k + 1) + " of mesh '" + name() +
+                     "' is not whole triangles of its " + std::to_string(vertexCount()) +
+                     " vertices with an error of 0 or more");
+            return false;
+        }
+    }
+    levels_ = std::move(levels);
+    Changed();
+    return true;
+}
+
+int Mesh::LevelFor(float maxError) const {
+    int level = 0;
+    for (size_t k = 0; k < levels_.size(); ++k)
+        if (levels_[k].error <= maxError) level = int(k) + 1;
+    return level;
+}
+
+void Mesh::LevelRange(int level, int& indexStart, int& indexCount) const {
+    level = std::clamp(level, 0, int(levels_.size()));
+    indexStart = 0;
+    indexCount = int(triangles_.size());
+    for (int k = 0; k < level; ++k) {
+        indexStart += indexCount;
+        indexCount = int(levels_[size_t(k)].triangles.size());
+    }
 }
 
 void Mesh::Clear() {
@@ -98,6 +135,7 @@ void Mesh::Clear() {
     uv_.clear();
     colors_.clear();
     triangles_.clear();
+    levels_.clear();
     bounds_ = {};
     Changed();
 }
@@ -168,13 +206,19 @@ MeshHandle Mesh::GetNativeMesh() {
     data.normals = normals_;
     data.uvs = uv_;
     data.colors = colors_;
+    // The levels follow the triangles in one index buffer over the same vertices.
     std::vector<uint16_t> narrow;
     std::vector<uint32_t> wide;
+    auto append = [&](auto& out) {
+        out.assign(triangles_.begin(), triangles_.end());
+        for (const MeshLevel& level : levels_)
+            out.insert(out.end(), level.triangles.begin(), level.triangles.end());
+    };
     if (n <= 65536) {
-        narrow.assign(triangles_.begin(), triangles_.end());
+        append(narrow);
         data.indices16 = narrow;
     } else {
-        wide.assign(triangles_.begin(), triangles_.end());
+        append(wide);
         data.indices32 = wide;
     }
     uploadOk_ = device.UpdateMesh(handle, data);

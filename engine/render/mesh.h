@@ -22,6 +22,13 @@ struct Bounds {
     bool operator==(const Bounds&) const = default;
 };
 
+/// A coarser stand-in for a mesh over its own vertices: fewer triangles, and how far (in
+/// the mesh's units) the full surface lies from it at most.
+struct MeshLevel {
+    std::vector<int> triangles;
+    float error = 0;
+};
+
 class Mesh : public Object {
 public:
     Mesh();
@@ -47,6 +54,19 @@ public:
     bool SetTriangles(std::vector<int> triangles);
     /// Empties every stream.
     void Clear();
+
+    /// Levels of detail, each coarser than the one before (larger errors), drawn in place of
+    /// the triangles when the nearest point is far enough for the error to stay under a
+    /// pixel. Rejected (logged) when a level's indices are not whole triangles of these
+    /// vertices. New vertices or triangles forget the levels, which described another
+    /// surface.
+    bool SetLevels(std::vector<MeshLevel> levels);
+    const std::vector<MeshLevel>& levels() const { return levels_; }
+    /// The coarsest level (0: the triangles, k: levels()[k - 1]) whose error is at most
+    /// `maxError` mesh units.
+    int LevelFor(float maxError) const;
+    /// Where level `level` (as LevelFor counts) lies in the uploaded indices.
+    void LevelRange(int level, int& indexStart, int& indexCount) const;
 
     /// Recomputes bounds from the vertices (SetVertices does it too).
     void RecalculateBounds();
@@ -82,6 +102,7 @@ private:
     std::vector<Vector2> uv_;
     std::vector<Color32> colors_;
     std::vector<int> triangles_;
+    std::vector<MeshLevel> levels_;
     Bounds bounds_;
     bool dynamic_ = false;
     uint64_t version_ = 1;

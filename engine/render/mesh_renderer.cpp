@@ -1,10 +1,21 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <algorithm>
+
 #include "engine/core/transform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
 namespace engine {
+namespace {
+
+/// How far, in pixels, the full surface may stand from the level drawn in its place, seen at
+/// the distance of the mesh's middle: a level's error is its worst vertex (a gully floor,
+/// say), so two pixels there keep the outline and the light as they were (compared on
+/// screenshots of the mountain at each change of level).
+constexpr float kLevelErrorPixels = 2.0f;
+
+}  // namespace
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
     : Renderer(other), sharedMesh(other.sharedMesh), sharedMaterial(other.sharedMaterial) {
@@ -30,7 +41,7 @@ Vector3 MeshRenderer::sortPosition() const {
     return t ? t->TransformPoint(local) : local;
 }
 
-bool MeshRenderer::PrepareDraw(DrawCall& call) {
+bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
     if (!sharedMesh || !sharedMaterial) return false;
     call.mesh = sharedMesh->GetNativeMesh();
     if (!call.mesh) return false;
@@ -44,6 +55,19 @@ bool MeshRenderer::PrepareDraw(DrawCall& call) {
                       m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
     if (det < 0 && call.cull != CullMode::Off)
         call.cull = call.cull == CullMode::Back ? CullMode::Front : CullMode::Back;
+    // The coarsest level whose error stays under the limit at the mesh's size on screen: its
+    // size in pixels at its middle's distance, in the view's pixels.
+    if (!sharedMesh->levels().empty() && view.viewportHeight > 0) {
+        const float scale = std::max({Vector3(m.at(0, 0), m.at(1, 0), m.at(2, 0)).magnitude(),
+                                      Vector3(m.at(0, 1), m.at(1, 1), m.at(2, 1)).magnitude(),
+                                      Vector3(m.at(0, 2), m.at(1, 2), m.at(2, 2)).magnitude()});
+        const Vector3 middle = m.MultiplyPoint3x4(sharedMesh->bounds().center);
+        const float perUnit = view.PixelsPerUnit(Vector3::Distance(view.eye, middle)) * scale;
+        if (perUnit > 0) {
+            const int level = sharedMesh->LevelFor(kLevelErrorPixels / perUnit);
+            sharedMesh->LevelRange(level, call.indexStart, call.indexCount);
+        }
+    }
     return true;
 }
 

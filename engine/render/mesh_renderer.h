@@ -36,7 +36,7 @@ public:
     bool isTransparent() const override;
     /// The centre of the mesh's bounds.
     Vector3 sortPosition() const override;
-    bool PrepareDraw(DrawCall& call) override;
+    bool PrepareDraw(DrawCall& call, const DrawView& view) override;
 
 private:
     std::shared_ptr<Material> instance_;

@@ -11,6 +11,19 @@
 
 namespace engine {
 
+/// The camera a renderer is about to be drawn for: what it needs to choose its detail.
+struct DrawView {
+    Matrix4x4 view, projection;
+    Vector3 eye;
+    bool orthographic = false;
+    /// Height of the camera's viewport in pixels.
+    int viewportHeight = 0;
+
+    /// Screen pixels one world unit covers at `distance` from the eye (any distance in an
+    /// orthographic view).
+    float PixelsPerUnit(float distance) const;
+};
+
 class Renderer : public Behaviour {
 public:
     /// Sorting of blended renderers among themselves (opaque ones sort by distance only).
@@ -24,8 +37,8 @@ public:
     /// World position that distance sorting uses.
     virtual Vector3 sortPosition() const = 0;
     /// Fills mesh, model matrix, shader, properties and render state of `call` for the
-    /// current device; false when there is nothing to draw.
-    virtual bool PrepareDraw(DrawCall& call) = 0;
+    /// current device, as seen in `view`; false when there is nothing to draw.
+    virtual bool PrepareDraw(DrawCall& call, const DrawView& view) = 0;
 };
 
 }  // namespace engine

@@ -142,7 +142,7 @@ void SpriteRenderer::RebuildMesh(const GeometryKey& k) {
     builtKey_ = k;
 }
 
-bool SpriteRenderer::PrepareDraw(DrawCall& call) {
+bool SpriteRenderer::PrepareDraw(DrawCall& call, const DrawView&) {
     if (!sprite || !sprite->texture) return false;
     const GeometryKey key = CurrentKey();
     if (!mesh_ || !(key == builtKey_)) RebuildMesh(key);

@@ -42,7 +42,7 @@ public:
     bool HasSomethingToDraw() const override { return sprite != nullptr; }
     /// The object's position.
     Vector3 sortPosition() const override;
-    bool PrepareDraw(DrawCall& call) override;
+    bool PrepareDraw(DrawCall& call, const DrawView& view) override;
 
 private:
     struct GeometryKey {

@@ -1,6 +1,8 @@
 #include "engine/render/stratovolcano.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cmath>
 #include <vector>
 
@@ -179,6 +181,77 @@ uint8_t Channel(double v) {
     return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255));
 }
 
+/// The ring and segment grid of the mesh: vertex 0 the crater's centre, then `around`
+/// vertices a ring, rings 1 to `rings` outwards.
+struct Grid {
+    int rings = 0, around = 0;
+    int Vertex(int ring, int segment) const { return 1 + (ring - 1) * around + segment % around; }
+};
+
+/// A level of detail over the grid's own vertices: every `step`th segment and ring, with the
+/// crater's rim (`rimRing`) and the foot always kept, so the outline and the summit stay
+/// where the full mesh has them. Its error is the largest height of a full vertex above or
+/// below the level's surface.
+MeshLevel CoarseLevel(const Grid& grid, int rimRing, int step, const std::vector<Vector3>& v) {
+    std::vector<int> kept;
+    for (int i = step; i < grid.rings; i += step) kept.push_back(i);
+    kept.push_back(rimRing);
+    kept.push_back(grid.rings);
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+
+    MeshLevel level;
+    for (int j = 0; j < grid.around; j += step)
+        level.triangles.insert(level.triangles.end(), {0, grid.Vertex(kept[0], j),
+                                                       grid.Vertex(kept[0], j + step)});
+    for (size_t k = 0; k + 1 < kept.size(); ++k) {
+        for (int j = 0; j < grid.around; j += step) {
+            const int a = grid.Vertex(kept[k], j), b = grid.Vertex(kept[k + 1], j),
+                      c = grid.Vertex(kept[k + 1], j + step), d = grid.Vertex(kept[k], j + step);
+            level.triangles.insert(level.triangles.end(), {a, b, c, a, c, d});
+        }
+    }
+
+    // The height of the level's surface under a point: the triangle of its cell that holds it
+    // (seen from above), or the one it lies nearest to where the rings curve outside both.
+    auto heightUnder = [&](const Vector3& p, std::initializer_list<std::array<int, 3>> cell) {
+        double best = -1e30, height = p.y;
+        for (const auto& t : cell) {
+            const Vector3 &a = v[size_t(t[0])], &b = v[size_t(t[1])], &c = v[size_t(t[2])];
+            const double det = double(b.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (b.z - a.z);
+            if (std::fabs(det) < 1e-9) continue;
+            const double wb = (double(p.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (p.z - a.z)) / det;
+            const double wc = (double(b.x - a.x) * (p.z - a.z) - double(p.x - a.x) * (b.z - a.z)) / det;
+            const double wa = 1 - wb - wc, inside = std::min({wa, wb, wc});
+            if (inside > best) {
+                best = inside;
+                height = wa * a.y + wb * b.y + wc * c.y;
+            }
+        }
+        return height;
+    };
+    double error = 0;
+    size_t k = 0;
+    for (int i = 1; i <= grid.rings; ++i) {
+        while (k < kept.size() && kept[k] < i) ++k;  // kept[k] is the first kept ring >= i
+        for (int j = 0; j < grid.around; ++j) {
+            const Vector3& p = v[size_t(grid.Vertex(i, j))];
+            const int j0 = j / step * step, j1 = j0 + step;
+            double h;
+            if (k == 0) {
+                h = heightUnder(p, {{0, grid.Vertex(kept[0], j0), grid.Vertex(kept[0], j1)}});
+            } else {
+                const int a = grid.Vertex(kept[k - 1], j0), b = grid.Vertex(kept[k], j0),
+                          c = grid.Vertex(kept[k], j1), d = grid.Vertex(kept[k - 1], j1);
+                h = heightUnder(p, {{a, b, c}, {a, c, d}});
+            }
+            error = std::max(error, std::fabs(p.y - h));
+        }
+    }
+    level.error = float(error);
+    return level;
+}
+
 }  // namespace
 
 Mesh BuildStratovolcano(const StratovolcanoSettings& settings) {
@@ -253,6 +326,15 @@ Mesh BuildStratovolcano(const StratovolcanoSettings& settings) {
     mesh.SetColors32(std::move(colours));
     mesh.SetTriangles(std::move(triangles));
     mesh.RecalculateNormals();
+    // Coarser levels over the same vertices and normals (the light falls as on the full
+    // mesh), for the mountain seen small.
+    const Grid grid{s.rings, around};
+    std::vector<MeshLevel> levels;
+    for (int step = 2; step <= 8; step *= 2) {
+        if (around % step != 0 || s.rings < 2 * step) break;
+        levels.push_back(CoarseLevel(grid, craterRings, step, mesh.vertices()));
+    }
+    mesh.SetLevels(std::move(levels));
     return mesh;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,71 @@ TEST_F(MountainAssetTest, FlanksAreConcaveAndIrregular) {
 TEST_F(MountainAssetTest, FacesPointUp) {
     for (const Vector3& n : mesh_->normals()) ASSERT_GT(n.y, 0) << "a face points down";
     EXPECT_EQ(mesh_->colors32().size(), mesh_->vertices().size()) << "the shader's attributes";
+}
+
+// The levels drawn in place of the full mesh seen small: each a quarter of the one before or
+// fewer, the coarsest a few thousand triangles, and each error a true bound: no vertex of
+// the full mesh stands farther above or below the level's surface (checked here by a ray
+// cast down onto the level's triangles), while the error is not so loose that a level is
+// never used (within 1.5x of what the ray casts find).
+TEST_F(MountainAssetTest, LevelsOfDetailBoundTheirDistanceFromTheFullSurface) {
+    const auto& levels = mesh_->levels();
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_LT(levels.back().triangles.size() / 3, 3000u);
+    size_t previous = mesh_->triangles().size();
+    float previousError = 0;
+    const auto& v = mesh_->vertices();
+    for (const MeshLevel& level : levels) {
+        EXPECT_LT(level.triangles.size(), previous / 3);
+        EXPECT_GT(level.error, previousError);
+        previous = level.triangles.size();
+        previousError = level.error;
+        // Vertical rays through every 7th vertex onto the level's triangles.
+        double found = 0;
+        for (size_t i = 0; i < v.size(); i += 7) {
+            const Vector3& p = v[i];
+            for (size_t t = 0; t + 2 < level.triangles.size(); t += 3) {
+                const Vector3 &a = v[size_t(level.triangles[t])], &b = v[size_t(level.triangles[t + 1])],
+                              &c = v[size_t(level.triangles[t + 2])];
+                const double det = double(b.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (b.z - a.z);
+                if (std::fabs(det) < 1e-6) continue;
+                const double wb =
+                    (double(p.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (p.z - a.z)) / det;
+                const double wc =
+                    (double(b.x - a.x) * (p.z - a.z) - double(p.x - a.x) * (b.z - a.z)) / det;
+                if (wb < -1e-6 || wc < -1e-6 || wb + wc > 1 + 1e-6) continue;
+                const double h = (1 - wb - wc) * a.y + wb * b.y + wc * c.y;
+                found = std::max(found, std::fabs(p.y - h));
+                break;
+            }
+        }
+        EXPECT_LE(found, level.error + 1e-3);
+        EXPECT_GT(found * 1.5, level.error);
+        std::printf("level: %zu triangles, error %.1f m (ray casts %.1f m)\n",
+                    level.triangles.size() / 3, level.error, found);
+    }
+}
+
+// The level a mesh draws: the coarsest whose error fits, ranges after the triangles.
+TEST(MeshLevels, TheCoarsestLevelWithinTheErrorIsChosenAndLiesAfterTheOthers) {
+    Mesh mesh = Mesh::Plane(1, 1, 2);
+    ASSERT_TRUE(mesh.SetLevels({{{0, 2, 8, 0, 8, 6}, 0.5f}, {{0, 8, 6}, 2}}));
+    EXPECT_EQ(mesh.LevelFor(0.1f), 0);
+    EXPECT_EQ(mesh.LevelFor(0.5f), 1);
+    EXPECT_EQ(mesh.LevelFor(5), 2);
+    int start = -1, count = -1;
+    mesh.LevelRange(2, start, count);
+    EXPECT_EQ(start, int(mesh.triangles().size()) + 6);
+    EXPECT_EQ(count, 3);
+    mesh.LevelRange(0, start, count);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(count, int(mesh.triangles().size()));
+    // Levels describe these vertices: new ones forget them, and bad ones are refused.
+    EXPECT_FALSE(mesh.SetLevels({{{0, 2}, 1}}));
+    EXPECT_FALSE(mesh.SetLevels({{{0, 2, 99}, 1}}));
+    EXPECT_EQ(mesh.levels().size(), 2u);
+    mesh.SetVertices(mesh.vertices());
+    EXPECT_TRUE(mesh.levels().empty());
 }
 
 TEST(Stratovolcano, IsTheSameForASeedAndDiffersForAnother) {
