@@ -379,7 +379,11 @@ void CameraFrames(benchmark::State& state, CameraKind kind) {
     if (!ClickObject("StartButton")) return state.SkipWithError("no start button");
     if (!FramesUntilCameraScreen(frame)) return state.SkipWithError("no camera screen");
     for (int i = 0; i < 60; ++i) frame();  // the feed runs, caches fill
+    auto& device = static_cast<engine::GlesDevice&>(engine::GraphicsDevice::Current());
+    const long long clears = device.clearsExecuted(), presented = device.framesPresented();
     MeasureFrames(state, frame);
+    state.counters["clears/frame"] = double(device.clearsExecuted() - clears) /
+                                     double(std::max(1LL, device.framesPresented() - presented));
 }
 void BM_Frame_CameraSynthetic(benchmark::State& state) {
     CameraFrames(state, CameraKind::Synthetic);
@@ -608,6 +612,8 @@ void PrintTable(const Collector& c) {
     Row("allocations per camera frame (synthetic)",
         get("BM_Frame_CameraSynthetic/720/1280", counter("allocs/frame")),
         get("BM_Frame_BarePicture/720/1280", counter("allocs/frame")), "");
+    Row("clears per camera frame (synthetic)",
+        get("BM_Frame_CameraSynthetic/720/1280", counter("clears/frame")), 1, "one per target");
     Row("peak RSS, 600 camera frames, synthetic, MiB",
         get("BM_PeakRss_CameraSynthetic600", counter("peak_MiB")),
         get("BM_PeakRss_BarePicture600", counter("peak_MiB")), "at most 1.5x");

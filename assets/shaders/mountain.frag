@@ -9,10 +9,11 @@
 precision highp float;
 in vec3 v_Local;
 in vec3 v_Normal;
-in vec3 v_ToEye;
+in vec3 v_Keep;
 in vec4 v_Attributes;
 in vec3 v_Ground;
 in float v_ViewDepth;
+flat in vec3 v_ToLight;
 uniform vec4 _Color;
 uniform vec4 _SnowColor;
 uniform vec4 _RockColor;
@@ -23,13 +24,10 @@ uniform float _SnowLine;
 uniform float _SnowRagged;
 uniform float _GullySnow;
 uniform float _TreeLine;
-uniform vec4 _LightDirection;
 uniform vec4 _LightColor;
 uniform vec4 _AmbientLight;
 uniform vec4 _HazeColor;
-uniform vec4 _HazeDistance;
 uniform float _EarthCurvature;
-uniform float _EyeHeight;
 uniform vec4 _ClipPlanes;
 out vec4 fragColor;
 
@@ -49,9 +47,7 @@ float ValueNoise(vec2 p) {
 void main() {
     // Hidden by the bulge: below the line of sight that grazes the earth from the eye.
     if (_EarthCurvature > 0.0) {
-        float eyeHeight = max(v_Ground.z + _EyeHeight, 0.0);
-        float horizon = sqrt(eyeHeight / _EarthCurvature);
-        float beyond = max(v_Ground.x - horizon, 0.0);
+        float beyond = max(v_Ground.x - v_Ground.z, 0.0);
         if (v_Ground.y < _EarthCurvature * beyond * beyond) discard;
     }
 
@@ -82,16 +78,9 @@ void main() {
     ground = mix(ground, trees, forest);
     vec3 albedo = mix(ground, _SnowColor.rgb, snow) * _Color.rgb;
 
-    vec3 toLight = length(_LightDirection.xyz) > 1e-5 ? -normalize(_LightDirection.xyz)
-                                                      : vec3(0.0, 1.0, 0.0);
-    float diffuse = max(dot(n, toLight), 0.0);
+    float diffuse = max(dot(n, v_ToLight), 0.0);
     vec3 lit = albedo * (_LightColor.rgb * diffuse + _AmbientLight.rgb);
-
-    float distance = length(v_ToEye);
-    vec3 keep = vec3(1.0);
-    for (int c = 0; c < 3; ++c)
-        if (_HazeDistance[c] > 0.0) keep[c] = exp(-distance / _HazeDistance[c]);
-    fragColor = vec4(lit * keep + _HazeColor.rgb * (1.0 - keep), _Color.a);
+    fragColor = vec4(lit * v_Keep + _HazeColor.rgb * (1.0 - v_Keep), _Color.a);
 
     if (_ClipPlanes.z > 0.5 && _ClipPlanes.x > 0.0 && _ClipPlanes.y > _ClipPlanes.x)
         gl_FragDepth = clamp(log2(max(v_ViewDepth, _ClipPlanes.x) / _ClipPlanes.x) /

@@ -10,23 +10,38 @@ uniform mat4 _View;
 uniform mat4 _Projection;
 uniform mat4 _NormalMatrix;
 uniform float _EarthCurvature;
+uniform float _EyeHeight;
+uniform vec4 _LightDirection;
+uniform vec4 _HazeDistance;
 out vec3 v_Local;       // model space: height and noise coordinates
 out vec3 v_Normal;      // world space
-out vec3 v_ToEye;       // from the sunk point to the camera, world space
+out vec3 v_Keep;        // the share of each channel's colour the air keeps (see the haze)
 out vec4 v_Attributes;  // gully, snow-line noise, forest noise (see the mesh generator)
-out vec3 v_Ground;      // horizontal distance to the camera, heights of the point and eye
+out vec3 v_Ground;      // horizontal distance to the camera, height of the point, horizon
 out float v_ViewDepth;
+flat out vec3 v_ToLight;
+// What varies smoothly over a triangle, or not at all, is worked out here once a vertex
+// rather than once a pixel: the haze, the horizon's distance, the way to the light.
 void main() {
     vec4 world = _Model * vec4(a_Position, 1.0);
     // The view matrix is a rigid motion (with a mirrored z): its inverse is its transpose.
     vec3 eye = -(transpose(mat3(_View)) * _View[3].xyz);
     float d = length(world.xz - eye.xz);
-    // Heights above the base, which lies at the model's y = 0.
-    v_Ground = vec3(d, world.y - _Model[3].y, eye.y - _Model[3].y);
+    // Heights above the base, which lies at the model's y = 0; the horizon of an eye
+    // _EyeHeight above the base, beyond which the bulge hides the foot.
+    float eyeHeight = max(eye.y - _Model[3].y + _EyeHeight, 0.0);
+    float horizon = _EarthCurvature > 0.0 ? sqrt(eyeHeight / _EarthCurvature) : 0.0;
+    v_Ground = vec3(d, world.y - _Model[3].y, horizon);
     world.y -= _EarthCurvature * d * d;
     v_Local = a_Position;
     v_Normal = mat3(_NormalMatrix) * a_Normal;
-    v_ToEye = eye - world.xyz;
+    // Through the air: each channel keeps exp(-distance / _HazeDistance) of its colour.
+    float distance = length(eye - world.xyz);
+    v_Keep = vec3(1.0);
+    for (int c = 0; c < 3; ++c)
+        if (_HazeDistance[c] > 0.0) v_Keep[c] = exp(-distance / _HazeDistance[c]);
+    v_ToLight = length(_LightDirection.xyz) > 1e-5 ? -normalize(_LightDirection.xyz)
+                                                   : vec3(0.0, 1.0, 0.0);
     v_Attributes = a_Color;
     gl_Position = _Projection * (_View * world);
     v_ViewDepth = gl_Position.w;

@@ -316,7 +316,7 @@ void GlesDevice::BlitScreenToDefaultFramebuffer(int width, int height) {
 }
 
 void GlesDevice::Present() {
-    FlushRecorded();
+    FlushRecorded(true);
     FlushPending();
     ++framesPresented_;
     lastSkipped_ = !frameExecuted_;
@@ -864,13 +864,74 @@ bool GlesDevice::CoveredBy(const std::vector<std::pair<uint32_t, PixelRect>>& re
     return false;
 }
 
-void GlesDevice::FlushRecorded() {
+void GlesDevice::PlanClears(bool frameEnd) {
+    const std::vector<Command>& commands = frame_.commands;
+    clearBits_.assign(commands.size(), 0);
+    openClears_.clear();
+    auto covers = [](const PixelRect& outer, const PixelRect& inner) {
+        return outer.x <= inner.x && outer.y <= inner.y &&
+               outer.x + outer.width >= inner.x + inner.width &&
+               outer.y + outer.height >= inner.y + inner.height;
+    };
+    uint32_t target = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        if (c.kind == Command::Kind::Target) target = c.id;
+        if (c.kind == Command::Kind::Draw) {
+            auto open = openClears_.find(target);
+            if (open == openClears_.end()) continue;
+            open->second.first = -1;  // every draw writes colour
+            if (c.bits & (kDepthTestBit | kDepthWriteBit)) open->second.second = -1;
+            continue;
+        }
+        if (c.kind != Command::Kind::Clear) continue;
+        clearBits_[i] = c.bits;
+        auto [open, added] = openClears_.try_emplace(target, -1, -1);
+        auto& [colourAt, depthAt] = open->second;
+        // A colour clear over one that nothing was drawn over since: the earlier one is lost.
+        if (c.bits & GL_COLOR_BUFFER_BIT) {
+            if (colourAt >= 0 && covers(c.rect, commands[size_t(colourAt)].rect))
+                clearBits_[size_t(colourAt)] &= ~uint32_t(GL_COLOR_BUFFER_BIT);
+            colourAt = int(i);
+        }
+        // A depth clear after one that no draw has used since: one of the two is enough, the
+        // earlier one when it clears the same rectangle (it may clear colour too: one call).
+        if (c.bits & GL_DEPTH_BUFFER_BIT) {
+            if (depthAt >= 0 && commands[size_t(depthAt)].rect == c.rect) {
+                clearBits_[i] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+                clearBits_[size_t(depthAt)] |= GL_DEPTH_BUFFER_BIT;
+            } else {
+                if (depthAt >= 0 && covers(c.rect, commands[size_t(depthAt)].rect))
+                    clearBits_[size_t(depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+                depthAt = int(i);
+            }
+        }
+    }
+    // Depth that no draw reads before the frame ends need not be cleared: every camera
+    // clears the depth it draws with (colour stays, it is what the frame shows).
+    if (frameEnd)
+        for (const auto& [id, open] : openClears_)
+            if (open.second >= 0) clearBits_[size_t(open.second)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+}
+
+void GlesDevice::FlushRecorded(bool frameEnd) {
     if (!recording_) return;
     recording_ = false;
     // Unchanged and independent of what the targets held: they hold this picture already.
     const bool unchanged = frameSkippable_ && lastValid_ && frame_ == last_;
     if (!unchanged) {
-        for (const Command& c : frame_.commands) Execute(c, frame_);
+        PlanClears(frameEnd);
+        for (size_t i = 0; i < frame_.commands.size(); ++i) {
+            const Command& c = frame_.commands[i];
+            if (c.kind != Command::Kind::Clear) {
+                Execute(c, frame_);
+                continue;
+            }
+            if (clearBits_[i] == 0) continue;
+            Command clear = c;
+            clear.bits = clearBits_[i];
+            Execute(clear, frame_);
+        }
         frameExecuted_ = true;
     }
     BindFramebuffer();
@@ -924,6 +985,7 @@ void GlesDevice::Execute(const Command& c, const Frame& frame) {
                 glClearDepthf(1.0f);
             }
             glClear(c.bits);
+            ++clearsExecuted_;
             CheckGl("GlesDevice::Clear()");
             return;
         case Command::Kind::Draw:

@@ -47,6 +47,8 @@ public:
     /// Frames presented, and of those the ones whose drawing was skipped as unchanged.
     long long framesPresented() const { return framesPresented_; }
     long long framesSkipped() const { return framesSkipped_; }
+    /// Clears that reached GL (those that change nothing are left out).
+    long long clearsExecuted() const { return clearsExecuted_; }
     /// Whether the last presented frame was skipped.
     bool lastFrameSkipped() const { return lastSkipped_; }
     /// Frames whose GPU work may still be running (never more than kMaxFramesInFlight).
@@ -165,7 +167,12 @@ private:
     void Record(const Command& c);
     void Execute(const Command& c, const Frame& frame);
     /// Runs (or skips, when unchanged) the commands recorded so far; later ones run at once.
-    void FlushRecorded();
+    /// `frameEnd`: nothing more draws in this frame, so a depth clear that no later draw
+    /// of the frame reads is left out.
+    void FlushRecorded(bool frameEnd = false);
+    /// The GL bits each recorded clear still needs once the clears that change nothing are
+    /// left out, into clearBits_ (one entry a command; 0 for a clear left out).
+    void PlanClears(bool frameEnd);
     void BeginFrameRecording();
     bool CoveredBy(const std::vector<std::pair<uint32_t, PixelRect>>& rects,
                    const PixelRect& area) const;
@@ -207,8 +214,12 @@ private:
     bool frameExecuted_ = false;  // some command of this frame reached GL
     bool frameComplete_ = true;   // frame_ holds all of the frame (not cut for its length)
     std::vector<std::pair<uint32_t, PixelRect>> colourCleared_, depthCleared_;
+    std::vector<uint32_t> clearBits_;
+    /// Per target while planning clears: the last clear whose colour (depth) nothing has
+    /// drawn over (tested or written) since; -1 for none.
+    std::unordered_map<uint32_t, std::pair<int, int>> openClears_;
     std::vector<void*> fences_;
-    long long framesPresented_ = 0, framesSkipped_ = 0;
+    long long framesPresented_ = 0, framesSkipped_ = 0, clearsExecuted_ = 0;
     bool lastSkipped_ = false;
 };
 

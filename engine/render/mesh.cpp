@@ -98,8 +98,8 @@ bool Mesh::SetLevels(std::vector<MeshLevel> levels) {
     for (size_t k = 0; k < levels.size(); ++k) {
         const std::vector<int>& t = levels[k].triangles;
         const bool whole = t.size() % 3 == 0 && !t.empty();
-        const bool inside = std::all_of(t.begin(), t.end(),
-                                        [this](int i) { return i >= 0 && i < vertexCount(); });
+        const bool inside =
+            std::all_of(t.begin(), t.end(), [this](int i) { return i >= 0 && i < vertexCount(); });
         if (!whole || !inside || !(levels[k].error >= 0)) {
             LogError("Mesh::SetLevels(): level " + std::to_string(k + 1) + " of mesh '" + name() +
                      "' is not whole triangles of its " + std::to_string(vertexCount()) +

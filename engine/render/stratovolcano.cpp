@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace engine {
@@ -202,8 +202,8 @@ MeshLevel CoarseLevel(const Grid& grid, int rimRing, int step, const std::vector
 
     MeshLevel level;
     for (int j = 0; j < grid.around; j += step)
-        level.triangles.insert(level.triangles.end(), {0, grid.Vertex(kept[0], j),
-                                                       grid.Vertex(kept[0], j + step)});
+        level.triangles.insert(level.triangles.end(),
+                               {0, grid.Vertex(kept[0], j), grid.Vertex(kept[0], j + step)});
     for (size_t k = 0; k + 1 < kept.size(); ++k) {
         for (int j = 0; j < grid.around; j += step) {
             const int a = grid.Vertex(kept[k], j), b = grid.Vertex(kept[k + 1], j),
@@ -220,8 +220,10 @@ MeshLevel CoarseLevel(const Grid& grid, int rimRing, int step, const std::vector
             const Vector3 &a = v[size_t(t[0])], &b = v[size_t(t[1])], &c = v[size_t(t[2])];
             const double det = double(b.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (b.z - a.z);
             if (std::fabs(det) < 1e-9) continue;
-            const double wb = (double(p.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (p.z - a.z)) / det;
-            const double wc = (double(b.x - a.x) * (p.z - a.z) - double(p.x - a.x) * (b.z - a.z)) / det;
+            const double wb =
+                (double(p.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (p.z - a.z)) / det;
+            const double wc =
+                (double(b.x - a.x) * (p.z - a.z) - double(p.x - a.x) * (b.z - a.z)) / det;
             const double wa = 1 - wb - wc, inside = std::min({wa, wb, wc});
             if (inside > best) {
                 best = inside;

@@ -14,6 +14,7 @@ namespace {
 
 using engine::Color;
 using engine::Color32;
+using engine::PixelRect;
 using engine::Rect;
 
 constexpr Color32 kBlack{0, 0, 0, 255};
@@ -310,6 +311,58 @@ TEST_F(GpuTest, APresentedFrameRunsOnlyWhenItDrawsSomethingNew) {
         EXPECT_LE(device().framesInFlight(), 2);
     }
     EXPECT_EQ(PixelAt(32, 32), Color32(255, 255, 0, 255)) << "the last picture, kept";
+}
+
+// Cameras clear what they draw over, and one after another they clear the same target
+// again: a clear that nothing is drawn over before the next one, or whose depth no draw
+// reads, is left out (one call for a colour and a depth clear with nothing using the depth
+// between), and what the frame shows stays as drawn.
+TEST_F(GpuTest, ClearsThatChangeNothingAreLeftOutAndTheOthersStillTakeEffect) {
+    engine::Material picture("unlit_color");  // as a camera feed: no depth test, no depth write
+    picture.SetColor(Color(1, 0, 0, 1));
+    picture.depthTest = false;
+    picture.depthWrite = false;
+    const PixelRect all{0, 0, kSize, kSize};
+    auto frame = [&](const std::function<void()>& draw) {
+        device().Present();  // a read-back runs the frame after it as it comes: start anew
+        const long long before = device().clearsExecuted();
+        device().BeginTarget({});
+        draw();
+        device().Present();
+        return device().clearsExecuted() - before;
+    };
+    // The feed's camera, the 3D camera (depth), a near square, another camera (depth), a far
+    // surface over all: the far one shows everywhere, its camera's depth clear is kept.
+    EXPECT_EQ(frame([&] {
+                  device().Clear(true, Color::black(), true);
+                  DrawRect(picture, Rect(0, 0, kSize, kSize));
+                  device().Clear(false, Color::black(), true);
+                  FillRect(Rect(0, 0, 32, kSize), Color(0, 1, 0, 1), 5, engine::BlendMode::Opaque,
+                           true);
+                  device().Clear(false, Color::black(), true);
+                  FillRect(Rect(0, 0, kSize, kSize), Color(0, 0, 1, 1), -5,
+                           engine::BlendMode::Opaque, true);
+              }),
+              2);
+    EXPECT_EQ(PixelAt(10, 10), Color32(0, 0, 255, 255));
+    EXPECT_EQ(PixelAt(50, 10), Color32(0, 0, 255, 255));
+    // Two colour clears in a row, the second over part of the first; then a depth clear no
+    // draw reads: the first clear shows where the second did not reach.
+    EXPECT_EQ(frame([&] {
+                  device().Clear(true, Color(1, 0, 0, 1), false);
+                  device().Clear(true, Color(0, 1, 0, 1), false);
+                  device().SetViewport({0, 0, 32, 32});
+                  device().Clear(true, Color(0, 0, 1, 1), true);
+                  device().SetViewport(all);
+              }),
+              2);
+    EXPECT_EQ(PixelAt(10, 10), Color32(0, 0, 255, 255));
+    EXPECT_EQ(PixelAt(50, 50), Color32(0, 255, 0, 255));
+    // A read-back in the middle of a frame sees every clear made before it.
+    device().BeginTarget({});
+    device().Clear(true, Color(1, 1, 0, 1), true);
+    EXPECT_EQ(PixelAt(50, 50), Color32(255, 255, 0, 255));
+    device().Present();
 }
 
 }  // namespace

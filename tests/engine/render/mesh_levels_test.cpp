@@ -32,10 +32,10 @@ TEST(MeshLevelsDrawn, TheMountainDrawsLessDetailTheSmallerItStandsOnScreen) {
         int atMostTriangles, atLeastTriangles;
     };
     const Case cases[] = {
-        {5, 1280, full / 3, full / 3},      // some 200 px tall: every triangle
-        {100, 2400, full / 3, full / 3},    // still some 80 px tall on a dense screen
-        {100, 1280, 10000, 1000},           // about 40 px tall
-        {400, 1280, 3000, 1000},            // a dozen pixels: the coarsest level
+        {5, 1280, full / 3, full / 3},    // some 200 px tall: every triangle
+        {100, 2400, full / 3, full / 3},  // still some 80 px tall on a dense screen
+        {100, 1280, 10000, 1000},         // about 40 px tall
+        {400, 1280, 3000, 1000},          // a dozen pixels: the coarsest level
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.km << " km, " << c.pixelsHigh << " px");

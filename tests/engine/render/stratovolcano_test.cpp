@@ -149,9 +149,11 @@ TEST_F(MountainAssetTest, LevelsOfDetailBoundTheirDistanceFromTheFullSurface) {
         for (size_t i = 0; i < v.size(); i += 7) {
             const Vector3& p = v[i];
             for (size_t t = 0; t + 2 < level.triangles.size(); t += 3) {
-                const Vector3 &a = v[size_t(level.triangles[t])], &b = v[size_t(level.triangles[t + 1])],
+                const Vector3 &a = v[size_t(level.triangles[t])],
+                              &b = v[size_t(level.triangles[t + 1])],
                               &c = v[size_t(level.triangles[t + 2])];
-                const double det = double(b.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (b.z - a.z);
+                const double det =
+                    double(b.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (b.z - a.z);
                 if (std::fabs(det) < 1e-6) continue;
                 const double wb =
                     (double(p.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (p.z - a.z)) / det;
