@@ -92,6 +92,7 @@ Coverage Compare(const Frame& with, const Frame& without) {
 /// Where the mountain's vertices land on the screen, sunk and hidden as the shader does.
 struct Projected {
     float top = -1e9f, left = 1e9f, right = -1e9f;
+    int level = 0;  // the level of detail drawn: its triangles span 2^level of the full mesh's
 };
 
 class MountainViewTest : public render_test::GpuTest {
@@ -169,9 +170,29 @@ protected:
         const EarthCurvature* curvature = anchor_->GetComponent<EarthCurvature>();
         const float c = curvature->CurvaturePerSquareUnit();
         const float horizon = std::sqrt(curvature->eyeHeight / c);
+        // The vertices of the level of detail the renderer draws at this distance.
+        const engine::Mesh& mesh = *mountain_->sharedMesh;
+        engine::DrawView view;
+        view.view = arCamera_->worldToCameraMatrix();
+        view.projection = arCamera_->projectionMatrix();
+        view.eye = arCamera_->transform()->position();
+        view.viewportHeight = kHeight;
+        engine::DrawCall call;
+        EXPECT_TRUE(mountain_->PrepareDraw(call, view));
         Projected p;
-        for (const Vector3& v : mountain_->sharedMesh->vertices()) {
-            Vector3 world = v + Vector3(0, 0, metres);
+        const std::vector<int>* drawn = &mesh.triangles();
+        for (int level = 1; level <= int(mesh.levels().size()); ++level) {
+            int start = 0, count = 0;
+            mesh.LevelRange(level, start, count);
+            if (start != call.indexStart) continue;
+            drawn = &mesh.levels()[size_t(level - 1)].triangles;
+            p.level = level;
+        }
+        std::vector<bool> used(mesh.vertices().size());
+        for (int i : *drawn) used[size_t(i)] = true;
+        for (size_t i = 0; i < mesh.vertices().size(); ++i) {
+            if (!used[i]) continue;
+            Vector3 world = mesh.vertices()[i] + Vector3(0, 0, metres);
             const float d = std::sqrt(world.x * world.x + world.z * world.z);
             const float beyond = std::max(d - horizon, 0.0f);
             if (world.y < c * beyond * beyond) continue;  // behind the earth's bulge
@@ -210,8 +231,9 @@ TEST_F(MountainViewTest, StandsOnTheHorizonBigWhenNearAndPaleWhenFar) {
         EXPECT_GE(v.seen.bottom, int(kHorizonRow) - 1);
         EXPECT_LE(v.seen.bottom, int(kHorizonRow) + 1);
         // Edges between vertices above and below that row reach out by up to a triangle.
-        if (v.expected.left > 0) EXPECT_NEAR(v.seen.left, v.expected.left, 2.5f);
-        if (v.expected.right < kWidth) EXPECT_NEAR(v.seen.right, v.expected.right, 2.5f);
+        const float triangle = 2.5f * float(1 << v.expected.level);
+        if (v.expected.left > 0) EXPECT_NEAR(v.seen.left, v.expected.left, triangle);
+        if (v.expected.right < kWidth) EXPECT_NEAR(v.seen.right, v.expected.right, triangle);
         views.push_back(std::move(v));
     }
     const Coverage& near = views.front().seen;
