@@ -88,14 +88,33 @@ engine::Routine OpenCVTest::StartRoutin() {
     if (!cameraCapture) co_return;
     // The front camera asks for fewer frames; the back camera keeps the scene's rate.
     if (cameraCapture->requestedIsFrontFacing) cameraCapture->requestedFPS = 15;
+    requestedPortrait_ = engine::Screen::height() >= engine::Screen::width();
     cameraCapture->Initialize();
 }
 
 void OpenCVTest::Update() {
+    FollowScreen();
     if (!cameraCapture || !cameraCapture->IsPlaying() || !cameraCapture->DidUpdateThisFrame() ||
         !texture)
         return;
     texture->LoadFrame(cameraCapture->GetMat());
+}
+
+void OpenCVTest::FollowScreen() {
+    // The camera gives frames in the screen's orientation, of one size until it is opened
+    // again: a turned phone needs it opened again, but only while the picture is live.
+    const bool portrait = engine::Screen::height() >= engine::Screen::width();
+    if (texture &&
+        (engine::Screen::width() != fittedWidth_ || engine::Screen::height() != fittedHeight_))
+        FitToScreen(texture->width(), texture->height());
+    if (IsPlaying() && portrait != requestedPortrait_) {
+        engine::LogInfo("OpenCVTest: the screen turned; the camera is opened again");
+        requestedPortrait_ = portrait;
+        // The last picture stays on screen, fitted anew, until the first turned frame.
+        reopening_ = true;
+        cameraCapture->Initialize();
+        reopening_ = false;
+    }
 }
 
 void OpenCVTest::OnDestroy() {
@@ -111,11 +130,17 @@ void OpenCVTest::OnCameraFeedInitialized() {
 
 void OpenCVTest::OnCameraFeedDisposed() {
     engine::LogInfo("OpenCVTest: camera feed disposed");
+    if (reopening_) {
+        isInitialized = false;
+        return;
+    }
     DisposeCalibraton();
 }
 
 void OpenCVTest::OnCameraFeedErrorOccurred(engine::CameraCapture::ErrorCode errorCode) {
     engine::LogWarning(std::string("OpenCVTest: camera feed error ") + engine::ToString(errorCode));
+    // A camera opened again for a turned screen that fails leaves no stale picture behind.
+    if (!isInitialized) DisposeCalibraton();
 }
 
 cv::Mat OpenCVTest::CreateCameraMatrix(float width, float height) {
@@ -140,9 +165,16 @@ void OpenCVTest::InitializeCalibraton(const cv::Mat& frameMat) {
     if (!renderer->sharedMesh)
         renderer->sharedMesh = std::make_shared<engine::Mesh>(engine::Mesh::Quad(1, 1));
     renderer->material()->SetMainTexture(texture);
+    FitToScreen(W, H);
+    isInitialized = true;
+}
+
+void OpenCVTest::FitToScreen(int W, int H) {
     transform()->SetLocalScale({float(W), float(H), 1});
 
     const int screenWidth = engine::Screen::width(), screenHeight = engine::Screen::height();
+    fittedWidth_ = screenWidth;
+    fittedHeight_ = screenHeight;
     engine::LogInfo("OpenCVTest: screen " + std::to_string(screenWidth) + " x " +
                     std::to_string(screenHeight) + ", " +
                     OrientationName(engine::Screen::orientation()));
@@ -202,7 +234,6 @@ void OpenCVTest::InitializeCalibraton(const cv::Mat& frameMat) {
     } else {
         engine::LogWarning("OpenCVTest: no arCamera; its field of view is left as it is");
     }
-    isInitialized = true;
 }
 
 void OpenCVTest::DisposeCalibraton() {

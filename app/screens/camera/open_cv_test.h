@@ -58,9 +58,20 @@ protected:
 private:
     engine::Routine StartRoutin();
     void InitializeCalibraton(const cv::Mat& frameMat);
+    /// Scale, orthographic size and field of view for a frame of W x H on the current screen.
+    void FitToScreen(int W, int H);
+    /// Fits the picture again after the screen changed size, and asks the camera for frames
+    /// of the new orientation once it is playing (a frozen picture keeps its frame).
+    void FollowScreen();
     void DisposeCalibraton();
 
     bool isInitialized = false;
+    /// The screen size the picture was last fitted to.
+    int fittedWidth_ = 0, fittedHeight_ = 0;
+    /// Whether the screen was portrait when the camera was last asked for frames.
+    bool requestedPortrait_ = true;
+    /// True while this component opens the camera again for a turned screen.
+    bool reopening_ = false;
 };
 
 void RegisterOpenCVTestTypes();
