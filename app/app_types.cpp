@@ -10,12 +10,16 @@
 #include "app/screens/camera/ar_roll.h"
 #include "app/screens/camera/brevan_camera.h"
 #include "app/screens/camera/camera_controller.h"
+#include "app/screens/camera/camera_notice.h"
 #include "app/screens/camera/earth_curvature.h"
 #include "app/screens/camera/gyro_ui.h"
 #include "app/screens/camera/open_cv_test.h"
+#include "app/screens/camera/paint_hint.h"
+#include "app/screens/camera/paint_plane_sizer.h"
 #include "app/screens/camera/paint_test.h"
 #include "app/screens/home/home.h"
 #include "app/services/ad_area.h"
+#include "app/services/share_strip_bar.h"
 #include "app/ui/button_switch.h"
 #include "app/ui/color_tween_types.h"
 #include "app/ui/dialogs/popup_ui.h"
@@ -39,11 +43,15 @@ void RegisterAppTypes() {
     RegisterQuitPopupTypes();
     RegisterSceneControlTypes();
     RegisterAdAreaTypes();
+    RegisterShareStripBarTypes();
     RegisterHomeTypes();
     RegisterCameraControllerTypes();
     RegisterGyroUITypes();
     RegisterARRollTypes();
     RegisterPaintTestTypes();
+    RegisterPaintPlaneSizerTypes();
+    RegisterPaintHintTypes();
+    RegisterCameraNoticeTypes();
     RegisterButtonSwitchTypes();
     RegisterToggleStateColorTypes();
     RegisterVorlentMarkingTypes();

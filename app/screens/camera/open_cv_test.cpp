@@ -97,6 +97,7 @@ void OpenCVTest::Update() {
     if (!cameraCapture || !cameraCapture->IsPlaying() || !cameraCapture->DidUpdateThisFrame() ||
         !texture)
         return;
+    feedError_.reset();
     texture->LoadFrame(cameraCapture->GetMat());
 }
 
@@ -125,6 +126,7 @@ void OpenCVTest::OnCameraFeedInitialized() {
     engine::LogInfo("OpenCVTest: camera feed initialized");
     if (!cameraCapture) cameraCapture = GetComponent<engine::CameraCapture>();
     if (!cameraCapture) return;
+    feedError_.reset();
     InitializeCalibraton(cameraCapture->GetMat());
 }
 
@@ -139,6 +141,7 @@ void OpenCVTest::OnCameraFeedDisposed() {
 
 void OpenCVTest::OnCameraFeedErrorOccurred(engine::CameraCapture::ErrorCode errorCode) {
     engine::LogWarning(std::string("OpenCVTest: camera feed error ") + engine::ToString(errorCode));
+    feedError_ = errorCode;
     // A camera opened again for a turned screen that fails leaves no stale picture behind.
     if (!isInitialized) DisposeCalibraton();
 }

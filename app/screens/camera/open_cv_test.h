@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <opencv2/core/mat.hpp>
+#include <optional>
 
 #include "engine/capture/camera_capture.h"
 #include "engine/core/behaviour.h"
@@ -33,6 +34,8 @@ public:
 
     /// True between a completed calibration and the next disposal.
     bool IsInitialized() const { return isInitialized; }
+    /// The camera's last error, from the error event until a picture arrives.
+    std::optional<engine::CameraCapture::ErrorCode> feedError() const { return feedError_; }
     /// False before initialisation, else whether the feed plays.
     bool IsPlaying() const;
     /// Plays the feed when it is initialised and paused.
@@ -66,6 +69,7 @@ private:
     void DisposeCalibraton();
 
     bool isInitialized = false;
+    std::optional<engine::CameraCapture::ErrorCode> feedError_;
     /// The screen size the picture was last fitted to.
     int fittedWidth_ = 0, fittedHeight_ = 0;
     /// Whether the screen was portrait when the camera was last asked for frames.

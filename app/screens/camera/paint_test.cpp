@@ -124,6 +124,7 @@ void PaintTest::PaintAt(engine::Vector2 screenPosition, float s, engine::Vector3
         t->SetLocalScale(
             {templateScale.x * planeScale.z / planeScale.x, templateScale.y, templateScale.z});
         brushObject->SetActive(true);
+        ++dabCount_;
     }
 }
 

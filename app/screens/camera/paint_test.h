@@ -43,6 +43,8 @@ public:
 
     /// Wipes the painting once the draw camera exists (callable before this component starts).
     void Clear();
+    /// How many dabs have been laid since this component started (a wipe does not reset it).
+    long long dabCount() const { return dabCount_; }
 
 protected:
     void Start() override;
@@ -63,6 +65,7 @@ private:
     /// Fingers that came down on a control (a button over the picture): they press it and
     /// paint nothing, however they move, until they lift.
     std::vector<int> controlFingers_;
+    long long dabCount_ = 0;
 };
 
 void RegisterPaintTestTypes();

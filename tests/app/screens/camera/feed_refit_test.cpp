@@ -101,13 +101,14 @@ TEST_P(FeedResizeTest, EachResizeFitsThePictureAsAFreshStartAtThatSize) {
     EXPECT_FLOAT_EQ(resized.fieldOfView, fresh.fieldOfView);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FeedResizeTest,
-    ::testing::Values(RefitCase{"PortraitLandscapePortrait", {{720, 1280}, {900, 600}, {720, 1280}}},
-                      RefitCase{"TallPhoneTurned", {{1080, 2400}, {2400, 1080}}},
-                      RefitCase{"WiderWindow", {{540, 960}, {700, 960}}},
-                      RefitCase{"SmallToLarge", {{320, 480}, {1080, 2400}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, FeedResizeTest,
+                         ::testing::Values(RefitCase{"PortraitLandscapePortrait",
+                                                     {{720, 1280}, {900, 600}, {720, 1280}}},
+                                           RefitCase{"TallPhoneTurned",
+                                                     {{1080, 2400}, {2400, 1080}}},
+                                           RefitCase{"WiderWindow", {{540, 960}, {700, 960}}},
+                                           RefitCase{"SmallToLarge", {{320, 480}, {1080, 2400}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FeedRefitTest, AFrozenPictureIsFittedAnewAndKeepsItsFrameUntilItPlaysAgain) {
     Start({720, 1280});
