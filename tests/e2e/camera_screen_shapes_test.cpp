@@ -1,6 +1,6 @@
 // The camera screen at the shapes phones come in (tall, wide, small, a notched screen),
-// run headless with the synthetic camera: a brisk stroke across the whole width paints
-// everywhere and leaves an unbroken line, the paint hint stands off the mountain and fades
+// run headless with the synthetic camera, one run per shape: a brisk stroke across the whole width
+// paints everywhere and leaves an unbroken line, the paint hint stands off the mountain and fades
 // with the first stroke, the shared picture's strip spans the width down to the bottom
 // edge; and a camera that fails says so.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,97 +90,72 @@ std::string PaintScript(const Shape& s) {
     return out;
 }
 
-class CameraShapes : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+/// A run of the program; its folder is kept when OSTRELLE_E2E_KEEP is set, to look at the
+/// screenshots.
+class ProgramFolder {
+public:
+    ProgramFolder(const std::string& name, const std::string& script, const std::string& options) {
         char pattern[] = "/tmp/ostrelle-shapes-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::vector<std::future<ProgramRun>> runs;
-        for (const Shape& s : kShapes) {
-            const fs::path d = dir_ / s.name;
-            fs::create_directories(d);
-            std::ofstream(d / "script.jsonl") << PaintScript(s);
-            runs.push_back(std::async(std::launch::async, [d, s] {
-                return RunProgram("--headless --camera synthetic --size " +
-                                  std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
-                                  s.extra + " --data-dir " + (d / "data").string() +
-                                  " --config-dir " + (d / "config").string() + " --out " +
-                                  d.string() + " --script " + (d / "script.jsonl").string());
-            }));
-        }
-        const fs::path failed = dir_ / "NoCamera";
-        fs::create_directories(failed);
-        std::ofstream(failed / "script.jsonl") << R"({"frame": 10, "click": "OkButton"}
-{"frame": 32, "click": "StartButton"}
-{"frame": 60, "click": "ShotButton"}
-{"frame": 64, "screenshot": "camera.png"}
-{"frame": 66, "quit": true}
-)";
-        runs.push_back(std::async(std::launch::async, [failed] {
-            return RunProgram("--headless --lang en --size 720x1280 --camera file:/no/such.jpg" +
-                              std::string(" --data-dir ") + (failed / "data").string() +
-                              " --config-dir " + (failed / "config").string() + " --out " +
-                              failed.string() + " --script " + (failed / "script.jsonl").string());
-        }));
-        for (auto& r : runs) runs_.push_back(r.get());
+        if (mkdtemp(pattern) == nullptr) return;
+        dir_ = fs::path(pattern) / name;
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "script.jsonl") << script;
+        result_ =
+            RunProgram("--headless --camera synthetic " + options + " --data-dir " +
+                       (dir_ / "data").string() + " --config-dir " + (dir_ / "config").string() +
+                       " --out " + dir_.string() + " --script " + (dir_ / "script.jsonl").string());
     }
-    static void TearDownTestSuite() {
-        // Kept when OSTRELLE_E2E_KEEP is set, to look at the screenshots.
-        if (std::getenv("OSTRELLE_E2E_KEEP") == nullptr) {
+    ~ProgramFolder() {
+        if (std::getenv("OSTRELLE_E2E_KEEP") == nullptr && !dir_.empty()) {
             std::error_code ignored;
-            fs::remove_all(dir_, ignored);
+            fs::remove_all(dir_.parent_path(), ignored);
         }
     }
-    void SetUp() override {
-        for (const ProgramRun& r : runs_) ASSERT_EQ(r.status, 0) << r.log;
-    }
-
-    static Picture Shot(const std::string& shape, const std::string& name) {
-        auto p = Load(dir_ / shape / name);
-        EXPECT_TRUE(p.has_value()) << shape << "/" << name;
+    const ProgramRun& result() const { return result_; }
+    Picture Shot(const std::string& name) const {
+        auto p = Load(dir_ / name);
+        EXPECT_TRUE(p.has_value()) << name;
         return p ? *p : Picture{};
     }
-    static std::optional<Picture> Shared(const std::string& shape) {
+    /// The picture the share left in the data folder.
+    std::optional<Picture> Shared() const {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir_ / shape / "data", ec))
+        for (const auto& e : fs::directory_iterator(dir_ / "data", ec))
             if (e.path().extension() == ".png") return Load(e.path());
         return std::nullopt;
     }
 
-    static inline fs::path dir_;
-    static inline std::vector<ProgramRun> runs_;
+private:
+    fs::path dir_;
+    ProgramRun result_;
 };
 
-TEST_F(CameraShapes, AStrokeAcrossTheWholeWidthPaintsFromEdgeToEdge) {
-    for (const Shape& s : kShapes) {
-        SCOPED_TRACE(s.name);
-        const Picture paint = Shot(s.name, "paint.png");
-        const int y = StrokeRow(s);
+class CameraScreenShape : public ::testing::TestWithParam<Shape> {};
+
+/// One run per shape, for the four things it shows.
+TEST_P(CameraScreenShape, PaintsEdgeToEdgeInOneLineHintsOffTheMountainAndSharesAFullStrip) {
+    const Shape& s = GetParam();
+    const ProgramFolder run(
+        s.name, PaintScript(s),
+        "--size " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " + s.extra);
+    ASSERT_EQ(run.result().status, 0) << run.result().log;
+    const Picture hint = run.Shot("hint.png"), paint = run.Shot("paint.png");
+    const int row = StrokeRow(s);
+    {
+        SCOPED_TRACE("the stroke reaches both edges");
         // The first and the last dab, a hundredth of the width in from each edge.
         for (int x : {s.width / 100, s.width * 99 / 100})
-            EXPECT_GT(paint.At(x, y).brightness(), 235) << x;
+            EXPECT_GT(paint.At(x, row).brightness(), 235) << x;
     }
-}
-
-TEST_F(CameraShapes, ABriskStrokeOnAPhoneLeavesNoGap) {
-    for (const Shape& s : kShapes) {
-        if (s.width > s.height) continue;  // a brisk finger crosses a phone's short side
-        SCOPED_TRACE(s.name);
-        const Picture paint = Shot(s.name, "paint.png");
-        const int y = StrokeRow(s);
+    if (s.width < s.height) {
+        SCOPED_TRACE("a brisk stroke across a phone's short side leaves no gap");
         for (int x = s.width / 100; x <= s.width * 99 / 100; ++x)
-            ASSERT_GT(paint.At(x, y).brightness(), 200) << "a gap at x = " << x;
+            ASSERT_GT(paint.At(x, row).brightness(), 200) << "a gap at x = " << x;
     }
-}
-
-TEST_F(CameraShapes, ThePaintHintStandsOffTheMountainAndFadesWithTheFirstStroke) {
-    for (const Shape& s : kShapes) {
-        SCOPED_TRACE(s.name);
+    {
+        SCOPED_TRACE("the hint stands off the mountain and fades with the first stroke");
         // Both show the frozen picture: they differ only where the hint was and the stroke is.
-        const Picture hint = Shot(s.name, "hint.png"), paint = Shot(s.name, "paint.png");
-        const int strokeTop = StrokeRow(s) - s.height / 20,
-                  strokeBottom = StrokeRow(s) + s.height / 20;
+        const int strokeTop = row - s.height / 20, strokeBottom = row + s.height / 20;
         int hintRows = 0;
         for (int y = 0; y < s.height; ++y) {
             if (y >= strokeTop && y <= strokeBottom) continue;
@@ -195,39 +169,50 @@ TEST_F(CameraShapes, ThePaintHintStandsOffTheMountainAndFadesWithTheFirstStroke)
         }
         EXPECT_GT(hintRows, 10) << "a hint shown before the stroke and gone after it";
     }
-}
-
-TEST_F(CameraShapes, TheSharedStripSpansTheWidthDownToTheBottomEdge) {
-    const Rgb strip{23, 26, 33};  // the strip's colour, (0.09, 0.1, 0.13)
-    auto isStrip = [&](Rgb p) {
-        return std::abs(p.r - strip.r) <= 2 && std::abs(p.g - strip.g) <= 2 &&
-               std::abs(p.b - strip.b) <= 2;
-    };
-    for (const Shape& s : kShapes) {
-        SCOPED_TRACE(s.name);
-        const auto shared = Shared(s.name);
+    {
+        SCOPED_TRACE("the shared picture's strip spans the width down to the bottom edge");
+        const Rgb strip{23, 26, 33};  // the strip's colour, (0.09, 0.1, 0.13)
+        auto isStrip = [&](Rgb p) {
+            return std::abs(p.r - strip.r) <= 2 && std::abs(p.g - strip.g) <= 2 &&
+                   std::abs(p.b - strip.b) <= 2;
+        };
+        const auto shared = run.Shared();
         ASSERT_TRUE(shared.has_value());
         ASSERT_EQ(shared->width(), s.width);
         ASSERT_EQ(shared->height(), s.height);
-        // Its edges, from the bottom row up through the strip's own height (112 of 1280).
+        // Its edges and its middle, from the bottom row up through most of the strip's own
+        // height (112 of 1280); the middle holds the labels above its lowest rows.
         const int stripRows = s.height * 112 / 1280 * 8 / 10;
         for (int x : {0, s.width / 2 - 1, s.width - 1})
             for (int y = s.height - 1; y > s.height - stripRows; y -= 3)
-                if (x != s.width / 2 - 1 || y > s.height - 4)  // the middle holds the labels
+                if (x != s.width / 2 - 1 || y > s.height - 4)
                     ASSERT_TRUE(isStrip(shared->At(x, y))) << x << "," << y;
     }
 }
 
-TEST_F(CameraShapes, ACameraThatFailsSaysSoAndTheShutterIsDimmed) {
-    const Picture p = Shot("NoCamera", "camera.png");
+INSTANTIATE_TEST_SUITE_P(Shapes, CameraScreenShape, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CameraScreenNoCamera, ACameraThatFailsIsNamedOnScreenAndTheShutterIsDimmed) {
+    // The error comes from the camera's own thread: the screenshot waits well past it.
+    const ProgramFolder run("NoCamera", R"({"frame": 10, "click": "OkButton"}
+{"frame": 32, "click": "StartButton"}
+{"frame": 140, "click": "ShotButton"}
+{"frame": 150, "screenshot": "camera.png"}
+{"frame": 152, "quit": true}
+)",
+                            "--lang en --size 720x1280 --camera file:/no/such.jpg");
+    ASSERT_EQ(run.result().status, 0) << run.result().log;
+    EXPECT_NE(run.result().log.find("NoCameraDevice"), std::string::npos);
+    const Picture p = run.Shot("camera.png");
     // The notice: light text on a dark panel across the middle of the screen.
     int light = 0;
     for (int y = 560; y < 720; ++y)
         for (int x = 60; x < 660; ++x) light += p.At(x, y).brightness() > 200;
     EXPECT_GT(light, 300) << "the notice's text";
-    // The shutter (150 units at 152 from the bottom) no longer shows white; the shot did nothing.
+    // The shutter (150 units at 152 from the bottom) no longer shows white; the shot did
+    // nothing (the camera screen is still up).
     EXPECT_LT(p.At(360, 1280 - 152 - 75).brightness(), 180);
-    EXPECT_NE(runs_.back().log.find("NoCameraDevice"), std::string::npos);
 }
 
 }  // namespace
