@@ -11,6 +11,7 @@
 #include "engine/host/device_attitude.h"
 #include "engine/host/input_script.h"
 #include "engine/host/screen_locator.h"
+#include "engine/host/window_fit.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
 #include "engine/render/egl_offscreen_context.h"
@@ -116,10 +117,21 @@ bool HeadlessHost::CreateSurface(HostOptions& options) {
     std::string error;
     context_ = EglOffscreenContext::Create(options.width, options.height, &error);
     if (!context_) LogWarning("headless: no GL context (" + error + "); frames are not drawn");
+    firstWidth_ = options.width;
+    firstHeight_ = options.height;
     lastFrame_ = options.frames ? *options.frames - 1 : (script_ ? script_->lastFrame() : 59);
     frame_ = 0;
     next_ = 0;
     return true;
+}
+
+void HeadlessHost::Started(Runtime& runtime) {
+    // As in a window: banners follow their elements when a resize moved them.
+    runtime.world().AddHook(World::Phase::Layout, [this] {
+        banners_.Notice();
+        if (relayout_) banners_.Follow();
+        relayout_ = false;
+    });
 }
 
 bool HeadlessHost::PumpInput(Runtime&) {
@@ -144,6 +156,17 @@ bool HeadlessHost::PumpInput(Runtime&) {
             case ScriptEvent::Kind::Attitude:
             case ScriptEvent::Kind::Gravity:
                 ApplyInputEvent(e);
+                break;
+            case ScriptEvent::Kind::Resize:
+                // Applied as a resized window is: the surface, the screen, its safe area
+                // (given, or the first one's scaled), and one more fitting.
+                if (context_) context_->device().ResizeScreen(e.width, e.height);
+                Screen::SetSize(e.width, e.height);
+                Screen::SetSafeArea(e.safeArea ? *e.safeArea
+                                               : SafeAreaFor(options().safeArea, firstWidth_,
+                                                             firstHeight_, e.width, e.height));
+                Screen::RequestRefit();
+                relayout_ = true;
                 break;
             case ScriptEvent::Kind::Screenshot:
                 screenshots_.push_back(&e);

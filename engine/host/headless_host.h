@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/host/banner_follower.h"
 #include "engine/host/host.h"
 #include "engine/host/input_script.h"
 #include "engine/render/egl_offscreen_context.h"
@@ -19,6 +20,7 @@ public:
 
 protected:
     bool CreateSurface(HostOptions& options) override;
+    void Started(Runtime& runtime) override;
     bool PumpInput(Runtime& runtime) override;
     float FrameTime() override;
     void Drawn(Runtime& runtime) override;
@@ -33,6 +35,9 @@ private:
     long long lastFrame_ = 0;
     size_t next_ = 0;
     std::vector<const ScriptEvent*> screenshots_;
+    int firstWidth_ = 0, firstHeight_ = 0;
+    BannerFollower banners_;
+    bool relayout_ = false;
 };
 
 /// Queues a script's tap, touch or key, or sets its attitude or gravity (other kinds are the

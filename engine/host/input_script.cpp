@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -44,22 +45,24 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
         return "\"frame\" must be a frame number from 0 to " +
                std::to_string(InputScript::kFrameLimit - 1);
     e.frame = j["frame"].get<long long>();
-    static const char* kActions[] = {"click",    "tap",     "touch",      "key",
-                                     "attitude", "gravity", "screenshot", "quit"};
+    static const char* kActions[] = {"click",   "tap",    "touch",      "key", "attitude",
+                                     "gravity", "resize", "screenshot", "quit"};
     int actions = 0;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "frame" || k == "at" || k == "finger") continue;
+        if (k == "frame" || k == "at" || k == "finger" || k == "safeArea") continue;
         if (std::find_if(std::begin(kActions), std::end(kActions),
                          [&](const char* a) { return k == a; }) == std::end(kActions))
             return "unknown key \"" + k + "\"";
         ++actions;
     }
     if (actions != 1)
-        return "an event has exactly one of click, tap, touch, key, attitude, gravity, screenshot, "
-               "quit";
+        return "an event has exactly one of click, tap, touch, key, attitude, gravity, resize, "
+               "screenshot, quit";
     if (j.contains("at") && !j.contains("touch")) return "\"at\" belongs to a touch";
     if (j.contains("finger") && !j.contains("touch")) return "\"finger\" belongs to a touch";
+    if (j.contains("safeArea") && !j.contains("resize"))
+        return "\"safeArea\" belongs to a resize";
     float f[4];
     if (j.contains("click")) {
         if (!j["click"].is_string() || j["click"].get<std::string>().empty())
@@ -109,6 +112,24 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
         if (!ReadNumbers(j["gravity"], 3, f)) return "\"gravity\" wants [x, y, z]";
         e.kind = ScriptEvent::Kind::Gravity;
         e.gravity = {f[0], f[1], f[2]};
+    } else if (j.contains("resize")) {
+        const std::string sizes = "\"resize\" wants [width, height] in whole pixels from 16 to " +
+                                  std::to_string(InputScript::kMaxScreen);
+        if (!ReadNumbers(j["resize"], 2, f)) return sizes;
+        for (int k = 0; k < 2; ++k)
+            if (!(f[k] >= 16 && f[k] <= InputScript::kMaxScreen) || f[k] != std::floor(f[k]))
+                return sizes;
+        e.kind = ScriptEvent::Kind::Resize;
+        e.width = static_cast<int>(f[0]);
+        e.height = static_cast<int>(f[1]);
+        if (j.contains("safeArea")) {
+            float a[4];
+            if (!ReadNumbers(j["safeArea"], 4, a) || !(a[0] >= 0) || !(a[1] >= 0) ||
+                !(a[2] > 0) || !(a[3] > 0) || a[0] + a[2] > f[0] || a[1] + a[3] > f[1])
+                return "\"safeArea\" wants [x, y, width, height] in pixels from the bottom-left, "
+                       "within the resized screen";
+            e.safeArea = Rect(a[0], a[1], a[2], a[3]);
+        }
     } else if (j.contains("screenshot")) {
         const Json& s = j["screenshot"];
         const std::string name = s.is_string() ? s.get<std::string>() : "";

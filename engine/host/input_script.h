@@ -13,7 +13,7 @@
 namespace engine {
 
 struct ScriptEvent {
-    enum class Kind { Click, Tap, Touch, Key, Attitude, Gravity, Screenshot, Quit };
+    enum class Kind { Click, Tap, Touch, Key, Attitude, Gravity, Resize, Screenshot, Quit };
     int line = 0;
     long long frame = 0;
     Kind kind = Kind::Quit;
@@ -23,6 +23,8 @@ struct ScriptEvent {
     int finger = 0;  // touch: which finger
     Quaternion attitude;
     Vector3 gravity;
+    int width = 0, height = 0;  // resize: the new screen in pixels
+    std::optional<Rect> safeArea;  // resize: its safe area, pixels from the bottom-left
 };
 
 class InputScript {
@@ -34,6 +36,8 @@ public:
     static constexpr size_t kMaxBytes = 16u << 20;
     static constexpr int kMaxLines = 1000000;
     static constexpr size_t kMaxLineBytes = 4096;
+    /// A resized screen is from 16 to this many pixels a side, as --size allows.
+    static constexpr int kMaxScreen = 8192;
 
     /// Parses a whole script; the error is "<file>:<line>: <message>" (or "<file>: <message>"
     /// for a script that is too large).

@@ -193,6 +193,90 @@ TEST_P(CameraScreenShape, PaintsEdgeToEdgeInOneLineHintsOffTheMountainAndSharesA
 INSTANTIATE_TEST_SUITE_P(Shapes, CameraScreenShape, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// The summit's row and the mountain's width just above the horizon (the middle row, the
+/// phone upright): where the mountain stands and how large it looks.
+struct MountainFigure {
+    int summit = -1, width = 0;
+};
+MountainFigure MeasureMountain(const Picture& p) {
+    auto mountain = [&](int x, int y) {
+        const Rgb c = p.At(x, y);
+        return c.g > c.b + 8 || c.r > c.b + 8;  // forest or rock, not sky or haze
+    };
+    MountainFigure m;
+    const int horizon = p.height() / 2;
+    // The highest row with mountain in the middle third.
+    for (int y = 1; y < horizon - 4 && m.summit < 0; ++y)
+        for (int x = p.width() / 3; x < p.width() * 2 / 3 && m.summit < 0; ++x)
+            if (mountain(x, y)) m.summit = y;
+    for (int x = 0; x < p.width(); ++x) m.width += mountain(x, horizon - 6);
+    return m;
+}
+
+/// Nothing black: the picture reaches every edge.
+void ExpectNoBlackEdges(const Picture& p) {
+    for (int y = 0; y < p.height(); y += 7)
+        for (int x : {0, p.width() - 1}) ASSERT_GT(p.At(x, y).brightness(), 20) << x << "," << y;
+}
+
+TEST(CameraScreenResize, EachResizeFitsTheScreenAsAFreshStartAndAFrozenPictureKeepsItsStrokes) {
+    // Portrait, turned to landscape, back to portrait; a shot and a dab; turned again.
+    const ProgramFolder resized("Resized", R"({"frame": 10, "click": "OkButton"}
+{"frame": 32, "click": "StartButton"}
+{"frame": 61, "resize": [1280, 720]}
+{"frame": 70, "screenshot": "landscape.png"}
+{"frame": 72, "resize": [720, 1280]}
+{"frame": 90, "screenshot": "portrait.png"}
+{"frame": 91, "click": "ShotButton"}
+{"frame": 95, "touch": "began", "at": [360, 700]}
+{"frame": 96, "touch": "ended", "at": [360, 700]}
+{"frame": 98, "screenshot": "painted.png"}
+{"frame": 100, "resize": [1280, 720]}
+{"frame": 101, "screenshot": "painted_landscape.png"}
+{"frame": 103, "quit": true}
+)",
+                                "--lang en --size 720x1280");
+    const ProgramFolder landscape("Landscape", R"({"frame": 10, "click": "OkButton"}
+{"frame": 32, "click": "StartButton"}
+{"frame": 70, "screenshot": "landscape.png"}
+{"frame": 72, "quit": true}
+)",
+                                  "--lang en --size 1280x720");
+    const ProgramFolder portrait("Portrait", R"({"frame": 10, "click": "OkButton"}
+{"frame": 32, "click": "StartButton"}
+{"frame": 90, "screenshot": "portrait.png"}
+{"frame": 92, "quit": true}
+)",
+                                 "--lang en --size 720x1280");
+    for (const ProgramFolder* run : {&resized, &landscape, &portrait})
+        ASSERT_EQ(run->result().status, 0) << run->result().log;
+
+    for (const char* name : {"landscape.png", "portrait.png"}) {
+        SCOPED_TRACE(name);
+        const Picture after = resized.Shot(name);
+        const Picture fresh = (name[0] == 'l' ? landscape : portrait).Shot(name);
+        ASSERT_EQ(after.width(), fresh.width());
+        ASSERT_EQ(after.height(), fresh.height());
+        ExpectNoBlackEdges(after);
+        const MountainFigure a = MeasureMountain(after), f = MeasureMountain(fresh);
+        ASSERT_GT(f.summit, 0);
+        ASSERT_GT(f.width, fresh.width() / 4);
+        EXPECT_NEAR(a.summit, f.summit, 2) << "the mountain as large as at a fresh start";
+        EXPECT_NEAR(a.width, f.width, 4);
+    }
+
+    // The dab where the finger was; after the turn the frozen portrait picture fills the
+    // landscape screen's width (rows 437 to 843 of its 1280 show) and the dab is on it still.
+    const Picture painted = resized.Shot("painted.png");
+    EXPECT_GT(painted.At(360, 700).brightness(), 235);
+    const Picture turned = resized.Shot("painted_landscape.png");
+    ASSERT_EQ(turned.width(), 1280);
+    ExpectNoBlackEdges(turned);
+    const int x = 360 * 1280 / 720, y = (700 - 1280 / 2) * 1280 / 720 + 720 / 2;
+    EXPECT_GT(turned.At(x, y).brightness(), 235) << "the dab at " << x << "," << y;
+    EXPECT_LT(turned.At(x, y + 60).brightness(), 200) << "and not a smear";
+}
+
 TEST(CameraScreenNoCamera, ACameraThatFailsIsNamedOnScreenAndTheShutterIsDimmed) {
     // The error comes from the camera's own thread: the screenshot waits well past it.
     const ProgramFolder run("NoCamera", R"({"frame": 10, "click": "OkButton"}
