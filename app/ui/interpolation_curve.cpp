@@ -17,7 +17,8 @@ Weights Hermite(float t) {
 
 Weights Bezier(float t) {
     const float u = 1 - t;
-    return {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+    const float t2 = t * t, u2 = u * u;
+    return {u2 * u, 3 * t * u2, 3 * t2 * u, t2 * t};
 }
 
 Weights BSpline(float t) {

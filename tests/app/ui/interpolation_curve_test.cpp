@@ -62,6 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return InterpolationCurve::GetBSpline(p0, p3, 0.0f); }, (5 * p0 + p3) / 6}),
     [](const auto& info) { return info.param.name; });
 
+// The Bezier weights to the last bit: t² and u² are formed once, so B1 = 3t·(u²) and
+// B2 = 3·(t²)·u. Forming them as ((3t)·u)·u or ((3t)·t)·u is one unit in the last place off
+// for many t; the table holds such t. A curve through (0, 1, 0, 0) is B1 alone, and one
+// through (0, 0, 1, 0) is B2 alone: every other term adds an exact zero.
+TEST(InterpolationCurve, BezierWeightsAreExactToTheBit) {
+    struct Case {
+        float t, b1, b2;
+    };
+    const Case cases[] = {
+        {0.1f, 0x1.f1a9fap-3f, 0x1.ba5e36p-6f},  {0.29f, 0x1.c117b6p-2f, 0x1.6edd46p-3f},
+        {0.45f, 0x1.a22d0ep-2f, 0x1.5624dcp-2f}, {0.55f, 0x1.5624dcp-2f, 0x1.a22d0ep-2f},
+        {0.6f, 0x1.26e978p-2f, 0x1.ba5e34p-2f},  {0.61f, 0x1.1d05fp-2f, 0x1.bdce3cp-2f},
+        {0.7f, 0x1.83126ep-3f, 0x1.c3958p-2f},   {0.71f, 0x1.6edd4cp-3f, 0x1.c117b6p-2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(InterpolationCurve::GetBezier(0.0f, 1.0f, 0.0f, 0.0f, c.t), c.b1);
+        EXPECT_EQ(InterpolationCurve::GetBezier(0.0f, 0.0f, 1.0f, 0.0f, c.t), c.b2);
+    }
+}
+
 TEST(InterpolationCurve, PointFormsWeighEachAxisLikeTheFloatForms) {
     const engine::Vector2 a{1, -4}, b{-2, 6}, c{9, 3}, d{0, 5};
     for (float t : {-0.5f, 0.0f, 0.3f, 0.5f, 1.0f, 1.7f}) {
