@@ -29,6 +29,12 @@ std::unique_ptr<SceneObject> Scene::TakeRoot(SceneObject* object) {
 
 bool SceneHandle::IsValid() const {
     World* w = World::Current();
+    // An unloaded scene leaves the world at once; one held back is in it, not yet loaded.
+    return w && id_ != 0 && w->FindScene(id_) != nullptr;
+}
+
+bool SceneHandle::isLoaded() const {
+    World* w = World::Current();
     Scene* s = w ? w->FindScene(id_) : nullptr;
     return s && s->isLoaded();
 }

@@ -29,14 +29,16 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 
-/// Names a loaded scene; stays cheap to copy. Equal when naming the same loaded scene.
+/// Names a scene of the world; stays cheap to copy. Equal when naming the same scene.
 class SceneHandle {
 public:
     SceneHandle() = default;
     explicit SceneHandle(int id) : id_(id) {}
-    /// True while the scene is loaded.
+    /// True while the scene is in the world: loaded, or read with its activation held back
+    /// (a hook run between a new scene and the old one checks and compares it then).
     bool IsValid() const;
-    bool isLoaded() const { return IsValid(); }
+    /// True once the scene's objects are live, until it is unloaded.
+    bool isLoaded() const;
     /// The scene's name; empty once it has been unloaded.
     std::string name() const;
     std::vector<SceneObject*> GetRootGameObjects() const;

@@ -44,6 +44,10 @@ struct HookRecord {
     std::string newName;
     bool oldValid = false;
     bool newValid = false;
+    bool newLoaded = true;
+    bool newIsItself = false;     // a copy of the handle compares equal
+    bool newIsNotTheOld = false;  // and it is not the old scene
+    SceneHandle newScene;
     size_t oldRoots = 0;
     bool newRootsPresent = false;
     int framesToRun = 1;
@@ -57,6 +61,11 @@ engine::Routine RecordingHook(HookRecord* rec, SceneHandle oldScene, SceneHandle
     rec->newName = newScene.name();
     rec->oldValid = oldScene.IsValid();
     rec->newValid = newScene.IsValid();
+    rec->newLoaded = newScene.isLoaded();
+    const SceneHandle copy = newScene;
+    rec->newIsItself = copy == newScene;
+    rec->newIsNotTheOld = newScene != oldScene;
+    rec->newScene = newScene;
     rec->oldRoots = oldScene.GetRootGameObjects().size();
     rec->newRootsPresent = SceneObject::Find("NewRoot") != nullptr;
     for (int i = 0; i < rec->framesToRun; ++i) co_await engine::NextFrame();
@@ -207,10 +216,17 @@ TEST_F(SceneControlTest, HookSeesOldSceneFirstAndTheNewOneHeldBack) {
     EXPECT_EQ(rec.oldId, oldId);
     EXPECT_TRUE(rec.oldValid);
     EXPECT_EQ(rec.oldRoots, 3u);
-    EXPECT_FALSE(rec.newValid);
+    // The held-back scene is there to check and compare, just not loaded yet.
+    EXPECT_TRUE(rec.newValid);
+    EXPECT_FALSE(rec.newLoaded);
+    EXPECT_TRUE(rec.newIsItself);
+    EXPECT_TRUE(rec.newIsNotTheOld);
+    EXPECT_EQ(rec.newName, "New");
     EXPECT_FALSE(rec.newRootsPresent);
     EXPECT_TRUE(rec.finished);
     EXPECT_EQ(control().Current().name(), "New");
+    EXPECT_EQ(rec.newScene, control().Current())
+        << "the scene handed to the hook is the one that went live";
 }
 
 TEST_F(SceneControlTest, WithoutHeldActivationTheHookSeesTheNewSceneLive) {
