@@ -57,7 +57,11 @@ public:
     /// True in a frame in which a new camera frame became current.
     bool DidUpdateThisFrame() const { return updated_; }
     /// The current frame: CV_8UC4 RGBA, rows top-first, in the screen's orientation, of one
-    /// size from the initialised to the disposed event; empty before initialisation.
+    /// size from the initialised to the disposed event; empty before initialisation. The
+    /// reference is this frame's: the next frame that becomes current (in a later frame's
+    /// input step) replaces what it shows. A copy (a cv::Mat header sharing the pixels) may
+    /// be kept as long as wanted: it keeps the picture it was taken from, as the capture then
+    /// writes its next pictures into buffers of its own (the cost: one allocation).
     const cv::Mat& GetMat() const;
 
     /// Which camera captures use: "auto" (the first capture device, else the synthetic

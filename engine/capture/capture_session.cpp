@@ -38,6 +38,13 @@ struct CaptureSession::Shared {
 
 namespace {
 
+// A copy of the current frame kept past its frame (a cv::Mat header, as GetMat hands out)
+// shares the pixels: a buffer so shared is left to its holders, and the next picture is
+// written into a new one, so the kept copy never changes under them.
+void LetGoIfKept(cv::Mat& buffer) {
+    if (buffer.u && buffer.u->refcount > 1) buffer.release();
+}
+
 double WallSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -342,6 +349,7 @@ CaptureSession::Poll CaptureSession::UpdateSynthetic(bool playing, const Quatern
     if (initialised_ && !playing) return p;
     synthetic_->Render(attitude, frame, syntheticBack_);
     std::swap(front_, syntheticBack_);
+    LetGoIfKept(syntheticBack_);
     p.newFrame = true;
     if (!initialised_) p.firstFrame = initialised_ = true;
     return p;
@@ -361,6 +369,7 @@ CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playin
     };
     auto take = [&] {
         std::swap(front_, s.back);
+        LetGoIfKept(s.back);
         s.ready = false;
         s.wantNext = true;
         s.changed.notify_all();

@@ -549,6 +549,32 @@ TEST_F(CaptureTest, FramesAlternateBetweenTwoBuffersOfOneSize) {
     EXPECT_EQ(buffers.size(), 2u);
 }
 
+// A copy of the frame kept past its frame (a cv::Mat header shares the pixels) keeps the
+// picture it was taken from: the buffers the capture writes next are never the kept one.
+TEST_F(CaptureTest, AFrameKeptPastItsFrameNeverChanges) {
+    for (const std::string source : {"synthetic", "device:0"}) {
+        SCOPED_TRACE(source);
+        MakeHost(64, 48);
+        CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+            return std::make_unique<StandInSource>(100, true);
+        });
+        Open(source);
+        ASSERT_TRUE(host->RunUntil([&] { return capture->DidUpdateThisFrame(); }, 1000));
+        const cv::Mat kept = capture->GetMat();
+        const cv::Mat picture = kept.clone();
+        int newFrames = 0;
+        for (int i = 0; i < 1000 && newFrames < 3; ++i) {
+            engine::Input::SetAttitude(engine::Quaternion::AngleAxis(float(10 * i), {0, 0, 1}));
+            host->Step();
+            if (capture->DidUpdateThisFrame()) ++newFrames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(newFrames, 3);
+        EXPECT_NE(cv::norm(capture->GetMat(), picture, cv::NORM_INF), 0) << "the frames differ";
+        EXPECT_EQ(cv::norm(kept, picture, cv::NORM_INF), 0) << "the kept frame is as it was";
+    }
+}
+
 TEST_F(CaptureTest, TheSyntheticFrameShowsThisFramesAttitude) {
     Open("synthetic");
     const engine::SyntheticCamera reference(1280, 720);
