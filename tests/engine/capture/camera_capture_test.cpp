@@ -19,6 +19,7 @@
 #include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/host/device_attitude.h"
 #include "engine/input/input.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/test_host.h"
@@ -552,25 +553,46 @@ TEST_F(CaptureTest, FramesAlternateBetweenTwoBuffersOfOneSize) {
 // A copy of the frame kept past its frame (a cv::Mat header shares the pixels) keeps the
 // picture it was taken from: the buffers the capture writes next are never the kept one.
 TEST_F(CaptureTest, AFrameKeptPastItsFrameNeverChanges) {
+    // A device whose every picture differs from the one before.
+    class Counting : public engine::FrameSource {
+    public:
+        std::optional<engine::CaptureError> Open() override { return std::nullopt; }
+        engine::ReadStatus Read(cv::Mat& picture, std::string&) override {
+            picture = cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(++given_ % 200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return engine::ReadStatus::Frame;
+        }
+        std::string description() const override { return "a counting camera"; }
+
+    private:
+        int given_ = 0;
+    };
     for (const std::string source : {"synthetic", "device:0"}) {
         SCOPED_TRACE(source);
         MakeHost(64, 48);
-        CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
-            return std::make_unique<StandInSource>(100, true);
-        });
+        if (source == "device:0")
+            CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+                return std::make_unique<Counting>();
+            });
         Open(source);
         ASSERT_TRUE(host->RunUntil([&] { return capture->DidUpdateThisFrame(); }, 1000));
         const cv::Mat kept = capture->GetMat();
         const cv::Mat picture = kept.clone();
         int newFrames = 0;
+        bool changed = false;  // a new frame showed something else: the test can see a change
         for (int i = 0; i < 1000 && newFrames < 3; ++i) {
-            engine::Input::SetAttitude(engine::Quaternion::AngleAxis(float(10 * i), {0, 0, 1}));
+            engine::Input::SetAttitude(
+                engine::Quaternion::AngleAxis(float(20 * (i + 1)), {0, 0, 1}) *
+                engine::DeviceAttitude::kUpright);
             host->Step();
-            if (capture->DidUpdateThisFrame()) ++newFrames;
+            if (capture->DidUpdateThisFrame()) {
+                ++newFrames;
+                changed = changed || cv::norm(capture->GetMat(), picture, cv::NORM_INF) != 0;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(newFrames, 3);
-        EXPECT_NE(cv::norm(capture->GetMat(), picture, cv::NORM_INF), 0) << "the frames differ";
+        EXPECT_TRUE(changed);
         EXPECT_EQ(cv::norm(kept, picture, cv::NORM_INF), 0) << "the kept frame is as it was";
     }
 }

@@ -58,6 +58,7 @@ const Owned kInventory[] = {
     {"hierarchy_pass.cpp.o", "t_pass", "process: a walk in progress on this thread"},
     {"scene_object.cpp.o", "limbo", "process: an object made with no world, kept from harm"},
     {"component.cpp.o", "kNone", "process: a constant"},
+    {"*", "InstanceLock::kFileName", "process: a constant"},
     {"random.cpp.o", "", "process: the random source, seeded by the system as a process is"},
     {"java_bridge.cpp.o", "g_current", "process: the platform's bridge (tests inject one)"},
     {"persistent_store.cpp.o", "g_hooks", "process: test hooks of the store"},
