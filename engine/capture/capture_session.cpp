@@ -331,25 +331,41 @@ CaptureSession::Poll CaptureSession::Update(double engineTime, bool playing,
         return p;
     }
     if (!running_) return {};
-    if (synthetic_) return UpdateSynthetic(playing, attitude);
+    if (synthetic_) return UpdateSynthetic(engineTime, playing, attitude);
     Poll p = UpdateWorker(engineTime, playing);
     if (p.error && p.error->code == CaptureErrorCode::NoCameraDevice && sourceName_ == "auto" &&
         !initialised_) {
         LogInfo("CameraCapture: " + p.error->message + "; using the synthetic camera");
         UseSynthetic();
         running_ = true;
-        return UpdateSynthetic(playing, attitude);
+        return UpdateSynthetic(engineTime, playing, attitude);
     }
     return p;
 }
 
-CaptureSession::Poll CaptureSession::UpdateSynthetic(bool playing, const Quaternion& attitude) {
+CaptureSession::Poll CaptureSession::UpdateSynthetic(double engineTime, bool playing,
+                                                     const Quaternion& attitude) {
     Poll p;
     const long long frame = syntheticFrames_++;
-    if (initialised_ && !playing) return p;
-    synthetic_->Render(attitude, frame, syntheticBack_);
-    std::swap(front_, syntheticBack_);
-    LetGoIfKept(syntheticBack_);
+    if (initialised_ && !playing) {
+        nextDue_ = 0;  // a picture as soon as it plays again
+        return p;
+    }
+    // Pictures come at the rate asked for, by the engine's clock; a turn shows at once, so
+    // that the horizon stays where the 3D scene's is in every frame.
+    const bool turned = !initialised_ || !(attitude == syntheticAttitude_);
+    const bool due = engineTime + 1e-6 >= nextDue_;
+    if (!turned && !due) return p;
+    if (due) {
+        const double interval = request_.fps > 0 ? 1 / double(request_.fps) : 0;
+        nextDue_ += interval;
+        if (nextDue_ <= engineTime + 1e-6) nextDue_ = engineTime + interval;
+    }
+    syntheticAttitude_ = attitude;
+    // A header of the camera's own picture, changed in place by the next render unless a
+    // copy of it is still kept (see SyntheticCamera::Render).
+    front_.release();
+    front_ = synthetic_->Render(attitude, frame);
     p.newFrame = true;
     if (!initialised_) p.firstFrame = initialised_ = true;
     return p;

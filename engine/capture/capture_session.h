@@ -48,7 +48,8 @@ public:
         std::optional<CaptureError> error;
     };
     /// Takes the newest frame when one is due: always the first, later ones while `playing`.
-    /// `engineTime` paces files; the synthetic camera renders the view for `attitude`.
+    /// `engineTime` paces files and the synthetic camera, which renders the view for
+    /// `attitude` at the requested rate, and at once when the attitude changed.
     Poll Update(double engineTime, bool playing, const Quaternion& attitude);
 
     /// The current frame (empty before the first).
@@ -73,7 +74,7 @@ private:
     static bool WaitForRetired(const Shared& self, double seconds);
     void StartWorker(std::unique_ptr<FrameSource> source);
     void EndWorker();
-    Poll UpdateSynthetic(bool playing, const Quaternion& attitude);
+    Poll UpdateSynthetic(double engineTime, bool playing, const Quaternion& attitude);
     Poll UpdateWorker(double engineTime, bool playing);
     void UseSynthetic();
 
@@ -87,8 +88,8 @@ private:
     std::thread worker_;
     std::optional<CaptureError> pending_;  // a failure found by Start, reported by Update
     std::optional<SyntheticCamera> synthetic_;
-    cv::Mat syntheticBack_;
     long long syntheticFrames_ = 0;
+    Quaternion syntheticAttitude_;  // the attitude of the last synthetic picture
 
     bool running_ = false;
     bool initialised_ = false;

@@ -105,21 +105,29 @@ uint8_t Byte(float v) {
     return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-/// The colour seen along the (unnormalised) world direction d.
-Rgb Shade(float dx, float dy, float dz, float invEyeFocal, float wind, const float* clouds) {
+// What one pixel of the picture holds before the clouds: the colour of the sky or the
+// ground with the horizon line, and, where clouds can show, where it looks into the cloud
+// layer. Clouds drift every frame; the rest changes only with the attitude.
+struct Sky {
+    float u, v;   // the cloud layer's noise cells seen (the wind moves v)
+    float reach;  // how far clouds can cover this pixel (0 near the horizon)
+    float line;   // the horizon line's weight over it
+};
+
+/// The colour seen along the (unnormalised) world direction d, without clouds; `sky` is
+/// filled where clouds may cover it (reach above 0).
+Rgb Shade(float dx, float dy, float dz, float invEyeFocal, Sky& sky) {
     const float horizontal = std::sqrt(dx * dx + dz * dz);
+    sky.reach = 0;
     if (dy >= 0) {
         const float tanElevation = dy / std::max(horizontal, 1e-6f);
-        Rgb sky = Mix(kSkyHaze, kZenith, 3 * tanElevation / (1 + 3 * tanElevation));
         if (tanElevation > 0.03f) {
             const float t = kCloudHeight / dy;
-            const float u = dx * t * (1 / kCloudScale), v = (dz * t + wind) * (1 / kCloudScale);
-            const float density = Clouds(clouds, u, v);
-            const float cover =
-                Smooth(0.55f, 1 / 0.25f, density) * Smooth(0.03f, 1 / 0.17f, tanElevation);
-            sky = Mix(sky, kCloud, 0.85f * cover);
+            sky.u = dx * t * (1 / kCloudScale);
+            sky.v = dz * t * (1 / kCloudScale);
+            sky.reach = 0.85f * Smooth(0.03f, 1 / 0.17f, tanElevation);
         }
-        return sky;
+        return Mix(kSkyHaze, kZenith, 3 * tanElevation / (1 + 3 * tanElevation));
     }
     const float t = SyntheticCamera::kEyeHeight / -dy;
     const float gx = dx * t, gz = dz * t;
@@ -143,6 +151,13 @@ Rgb Shade(float dx, float dy, float dz, float invEyeFocal, float wind, const flo
     return Mix(ground, kGroundHaze, distance / (distance + kFogDistance));
 }
 
+void Store(uint8_t* p, const Rgb& c) {
+    p[0] = Byte(c.r);
+    p[1] = Byte(c.g);
+    p[2] = Byte(c.b);
+    p[3] = 255;
+}
+
 }  // namespace
 
 SyntheticCamera::SyntheticCamera(int width, int height)
@@ -155,46 +170,175 @@ Quaternion SyntheticCamera::ViewRotation(const Quaternion& a) {
     return (Quaternion(h, 0, 0, h) * Quaternion(-a.x, -a.y, a.z, a.w)).normalized();
 }
 
-void SyntheticCamera::Render(const Quaternion& attitude, long long frame, cv::Mat& out) const {
-    out.create(height_, width_, CV_8UC4);
+// The picture is worked out at half its size in each direction and scaled up twice: the
+// small picture's pixel (i, j) is the point (2i + 1, 2j + 1) of the full picture (pixel
+// corners at whole numbers), and each full pixel mixes its four nearest small ones 9:3:3:1.
+struct SyntheticCamera::Cache {
+    bool valid = false;
+    Quaternion attitude;
+    cv::Mat small;                // the small picture, RGBA; without clouds where `sky` is
+    std::vector<Rgb> skyColour;   // for each pixel in `sky`, its colour without clouds
+    std::vector<Sky> sky;         // pixels clouds can cover, in row order
+    std::vector<uint32_t> skyAt;  // and where each is in `small`
+    int cloudRows[2] = {0, 0};    // the small picture's rows with such pixels, [first, last)
+    cv::Mat full;                 // the last picture made
+};
+
+namespace {
+
+// Rows [first, last) of the full picture from the small one (see Cache), clamped at the edges.
+void ScaleUp(const cv::Mat& small, cv::Mat& full, int first, int last) {
+    const int w = small.cols, h = small.rows, width = full.cols;
+    // A row of small pixels mixed 3:1 with the row beyond, with one pixel repeated at each
+    // end so that the columns need no clamping.
+    std::vector<uint16_t> mixed(size_t(w + 2) * 4);
+    for (int y = first; y < last; ++y) {
+        // Full row y lies between small rows (y - 1) / 2 and (y + 1) / 2, nearer y / 2.
+        const int nearRow = std::min(y / 2, h - 1);
+        const int farRow = std::clamp(y % 2 ? y / 2 + 1 : y / 2 - 1, 0, h - 1);
+        const uint8_t* a = small.ptr<uint8_t>(nearRow);
+        const uint8_t* b = small.ptr<uint8_t>(farRow);
+        uint16_t* m = mixed.data() + 4;
+        for (int i = 0; i < w * 4; ++i) m[i] = uint16_t(3 * a[i] + b[i]);
+        for (int k = 0; k < 4; ++k) {
+            m[k - 4] = m[k];
+            m[w * 4 + k] = m[(w - 1) * 4 + k];
+        }
+        // Full pixels 2i and 2i + 1 lie either side of small pixel i.
+        uint8_t* out = full.ptr<uint8_t>(y);
+        const int pairs = width / 2;
+        for (int i = 0; i < pairs; ++i) {
+            const uint16_t* c = m + i * 4;
+            uint8_t* o = out + i * 8;
+            for (int k = 0; k < 4; ++k) {
+                o[k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
+                o[k + 4] = uint8_t((3 * c[k] + c[k + 4] + 8) >> 4);
+            }
+        }
+        if (width % 2) {  // an odd last column: its small pixel's left half
+            const uint16_t* c = m + pairs * 4;
+            for (int k = 0; k < 4; ++k)
+                out[pairs * 8 + k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
+        }
+    }
+}
+
+void ScaleUpInParallel(const cv::Mat& small, cv::Mat& full, int first, int last) {
+    // A few stripes: the work is small, and waking every core for it costs more than it saves.
+    cv::parallel_for_(
+        cv::Range(first, last), [&](const cv::Range& r) { ScaleUp(small, full, r.start, r.end); },
+        4);
+}
+
+}  // namespace
+
+SyntheticCamera::~SyntheticCamera() = default;
+SyntheticCamera::SyntheticCamera(SyntheticCamera&&) noexcept = default;
+SyntheticCamera& SyntheticCamera::operator=(SyntheticCamera&&) noexcept = default;
+
+void SyntheticCamera::Prepare(const Quaternion& attitude) const {
+    Cache& c = *cache_;
+    const int w = (width_ + 1) / 2, h = (height_ + 1) / 2;
+    c.small.create(h, w, CV_8UC4);
     const Quaternion view = ViewRotation(attitude);
     const Vector3 right = view * Vector3(1, 0, 0);
     const Vector3 up = view * Vector3(0, 1, 0);
     const Vector3 forward = view * Vector3(0, 0, 1);
-    // The ray through a pixel is linear in its coordinates: camera space
-    // ((x + 0.5 - W/2) / f, (H/2 - y - 0.5) / f, 1), turned into the world.
-    const Vector3 stepX = right * (1 / focal_);
-    const Vector3 stepY = up * (-1 / focal_);
-    const Vector3 first = forward + right * ((0.5f - 0.5f * float(width_)) / focal_) +
-                          up * ((0.5f * float(height_) - 0.5f) / focal_);
-    // So is the ray's height: the horizon is the image line where it is 0, and a pixel's
-    // distance from it is |dy| over the length of dy's gradient.
-    const float gradient = std::hypot(stepX.y, stepY.y);
+    // The ray through a point of the full picture is linear in its coordinates: camera space
+    // ((x - W/2) / f, (H/2 - y) / f, 1), turned into the world; small pixels step by 2.
+    const Vector3 stepX = right * (2 / focal_);
+    const Vector3 stepY = up * (-2 / focal_);
+    const Vector3 first = forward + right * ((1 - 0.5f * float(width_)) / focal_) +
+                          up * ((0.5f * float(height_) - 1) / focal_);
+    // So is the ray's height: the horizon is the image line where it is 0, and a point's
+    // distance from it, in full-size pixels, is |dy| over the length of dy's gradient there.
+    const float gradient = std::hypot(right.y, up.y) / focal_;
     const float toPixels = gradient > 0 ? 1 / gradient : 0;
-    const float wind = float(double(frame) * kWindPerFrame);
     const float invEyeFocal = 1 / (kEyeHeight * focal_);
-    const int width = width_;
-    const float* clouds = CloudMap().data();
-
-    cv::parallel_for_(cv::Range(0, height_), [&](const cv::Range& rows) {
+    // Rows in parallel, each keeping its own cloud pixels, joined in row order after.
+    std::vector<std::vector<Sky>> skyRows(static_cast<size_t>(h));
+    std::vector<std::vector<Rgb>> colourRows(static_cast<size_t>(h));
+    std::vector<int> firstCloud(static_cast<size_t>(h), 0);
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const Vector3 row = first + stepY * float(y);
-            uint8_t* p = out.ptr<uint8_t>(y);
-            for (int x = 0; x < width; ++x, p += 4) {
+            uint8_t* p = c.small.ptr<uint8_t>(y);
+            for (int x = 0; x < w; ++x, p += 4) {
                 const float fx = float(x);
                 const float dx = row.x + stepX.x * fx, dy = row.y + stepX.y * fx,
                             dz = row.z + stepX.z * fx;
-                Rgb c = Shade(dx, dy, dz, invEyeFocal, wind, clouds);
+                Sky sky;
+                const Rgb colour = Shade(dx, dy, dz, invEyeFocal, sky);
                 const float fromHorizon = std::abs(dy) * toPixels;
-                if (fromHorizon < kLineHalfWidth)
-                    c = Mix(c, kLine, 0.6f * (1 - fromHorizon / kLineHalfWidth));
-                p[0] = Byte(c.r);
-                p[1] = Byte(c.g);
-                p[2] = Byte(c.b);
-                p[3] = 255;
+                sky.line =
+                    fromHorizon < kLineHalfWidth ? 0.6f * (1 - fromHorizon / kLineHalfWidth) : 0;
+                if (sky.reach > 0) {
+                    if (skyRows[size_t(y)].empty()) firstCloud[size_t(y)] = x;
+                    // Clouds' pixels of a row are one run: the layer is the side of a line.
+                    skyRows[size_t(y)].push_back(sky);
+                    colourRows[size_t(y)].push_back(colour);
+                }
+                Store(p, Mix(colour, kLine, sky.line));
             }
         }
     });
+    c.sky.clear();
+    c.skyColour.clear();
+    c.skyAt.clear();
+    c.cloudRows[0] = h;
+    c.cloudRows[1] = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto& row = skyRows[size_t(y)];
+        if (row.empty()) continue;
+        c.cloudRows[0] = std::min(c.cloudRows[0], y);
+        c.cloudRows[1] = y + 1;
+        c.sky.insert(c.sky.end(), row.begin(), row.end());
+        c.skyColour.insert(c.skyColour.end(), colourRows[size_t(y)].begin(),
+                           colourRows[size_t(y)].end());
+        for (size_t i = 0; i < row.size(); ++i)
+            c.skyAt.push_back(uint32_t(y * w + firstCloud[size_t(y)] + int(i)) * 4);
+    }
+    c.full.create(height_, width_, CV_8UC4);
+    ScaleUpInParallel(c.small, c.full, 0, height_);  // the rows without clouds stay so
+    c.attitude = attitude;
+    c.valid = true;
+}
+
+void SyntheticCamera::Render(const Quaternion& attitude, long long frame, cv::Mat& out) const {
+    Render(attitude, frame).copyTo(out);
+}
+
+const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long frame) const {
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    Cache& c = *cache_;
+    const bool turned = !c.valid || !(c.attitude == attitude);
+    // A header of the last picture still held elsewhere keeps that picture: the new one
+    // goes into a buffer of its own (a copy when most of it stays).
+    if (c.full.u && c.full.u->refcount > 1) c.full = turned ? cv::Mat() : c.full.clone();
+    if (turned) Prepare(attitude);
+    const float wind = float(double(frame) * kWindPerFrame) * (1 / kCloudScale);
+    const float* clouds = CloudMap().data();
+    uint8_t* small = c.small.data;
+    const Sky* sky = c.sky.data();
+    const Rgb* colour = c.skyColour.data();
+    const uint32_t* at = c.skyAt.data();
+    cv::parallel_for_(
+        cv::Range(0, int(c.sky.size())),
+        [&](const cv::Range& r) {
+            for (int i = r.start; i < r.end; ++i) {
+                const Sky& s = sky[i];
+                const float density = Clouds(clouds, s.u, s.v + wind);
+                const Rgb seen =
+                    Mix(colour[i], kCloud, s.reach * Smooth(0.55f, 1 / 0.25f, density));
+                Store(small + at[i], Mix(seen, kLine, s.line));
+            }
+        },
+        4);
+    // Full rows that mix a small row with clouds; the others hold from Prepare.
+    if (c.cloudRows[1] > c.cloudRows[0])
+        ScaleUpInParallel(c.small, c.full, std::max(2 * c.cloudRows[0] - 1, 0),
+                          std::min(2 * c.cloudRows[1] + 1, height_));
+    return c.full;
 }
 
 }  // namespace engine

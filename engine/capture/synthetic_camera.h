@@ -5,6 +5,7 @@
 // principal point at the centre. Its horizon is where the virtual camera's is.
 #pragma once
 
+#include <memory>
 #include <opencv2/core/mat.hpp>
 
 #include "engine/core/math.h"
@@ -18,6 +19,9 @@ public:
 
     /// A camera of `width` x `height` pixels (sizes below 1 become 1).
     SyntheticCamera(int width, int height);
+    ~SyntheticCamera();
+    SyntheticCamera(SyntheticCamera&&) noexcept;
+    SyntheticCamera& operator=(SyntheticCamera&&) noexcept;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -30,12 +34,23 @@ public:
 
     /// Renders the view for `attitude` at engine frame `frame` (which moves the clouds)
     /// into `out`, made width x height CV_8UC4 (RGBA, rows top-first) when it is not.
-    /// The same arguments give the same pixels.
+    /// The same arguments give the same pixels. The view is worked out at half the size and
+    /// scaled up, and only the clouds are worked out again while the attitude stays: a
+    /// stand-in for a camera costs about what a camera's picture costs to take in. Not for
+    /// two threads at once.
     void Render(const Quaternion& attitude, long long frame, cv::Mat& out) const;
+    /// The same into a picture of its own, which the next call changes in place unless a
+    /// header of it (a cv::Mat copy) is still held then: that one keeps its picture.
+    const cv::Mat& Render(const Quaternion& attitude, long long frame) const;
 
 private:
+    struct Cache;
+    void Prepare(const Quaternion& attitude) const;
+
     int width_, height_;
     float focal_;
+    // What the last attitude gave: kept between calls, which otherwise change nothing.
+    mutable std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace engine

@@ -117,10 +117,12 @@ TEST_F(CaptureTest, ItsEventsAndFlagAreSettledBeforeAnyUpdate) {
     watcher->seen.clear();
     CameraCapture::SetSource("synthetic");
     capture->Initialize();
-    host->Step(2);
-    ASSERT_EQ(watcher->seen.size(), 2u);
+    host->Step(3);
+    // 30 pictures a second asked for, 60 frames: a new one every other frame.
+    ASSERT_EQ(watcher->seen.size(), 3u);
     EXPECT_EQ(watcher->seen[0], std::make_pair(true, true));
-    EXPECT_EQ(watcher->seen[1], std::make_pair(true, true));
+    EXPECT_EQ(watcher->seen[1], std::make_pair(true, false));
+    EXPECT_EQ(watcher->seen[2], std::make_pair(true, true));
 }
 
 struct FitCase {
@@ -538,16 +540,33 @@ TEST_F(CaptureTest, DestroyingItDisposesAndTellsOnlyListenersThatStillExist) {
     EXPECT_EQ(host->world().exceptionCount(), 0);
 }
 
-TEST_F(CaptureTest, FramesAlternateBetweenTwoBuffersOfOneSize) {
-    Open("synthetic");
-    std::set<const uint8_t*> buffers;
-    for (int i = 0; i < 12; ++i) {
+// The synthetic camera gives the rate asked of it by the engine's clock, into one picture
+// of one size; a turn between its pictures shows at once.
+TEST_F(CaptureTest, SyntheticFramesComeAtTheRequestedRateIntoOnePicture) {
+    struct Case {
+        float fps;
+        const char* sequence;  // 12 frames at 60 Hz, "N" a new picture
+    };
+    for (const Case& c :
+         {Case{30, "N-N-N-N-N-N-"}, Case{15, "--N---N---N-"}, Case{60, "NNNNNNNNNNNN"}}) {
+        SCOPED_TRACE(c.fps);
+        MakeHost(1280, 720);
+        capture->requestedFPS = c.fps;
+        Open("synthetic");
+        std::set<const uint8_t*> buffers;
+        std::string seen;
+        for (int i = 0; i < 12; ++i) {
+            host->Step();
+            seen += capture->DidUpdateThisFrame() ? 'N' : '-';
+            ASSERT_EQ(capture->GetMat().size(), cv::Size(1280, 720));
+            buffers.insert(capture->GetMat().data);
+        }
+        EXPECT_EQ(seen, c.sequence);
+        EXPECT_EQ(buffers.size(), 1u);
+        host->SetAttitude(engine::Quaternion::AngleAxis(100, {1, 0, 0}));
         host->Step();
-        ASSERT_TRUE(capture->DidUpdateThisFrame());
-        ASSERT_EQ(capture->GetMat().size(), cv::Size(1280, 720));
-        buffers.insert(capture->GetMat().data);
+        EXPECT_TRUE(capture->DidUpdateThisFrame()) << "a turn is not kept waiting";
     }
-    EXPECT_EQ(buffers.size(), 2u);
 }
 
 // A copy of the frame kept past its frame (a cv::Mat header shares the pixels) keeps the
