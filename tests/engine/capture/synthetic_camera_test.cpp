@@ -134,4 +134,25 @@ TEST(SyntheticCameraTest, SameAttitudeAndFrameGiveTheSamePixelsAndOnlyTheSkyMove
     EXPECT_EQ(a.type(), CV_8UC4);
 }
 
+// What a camera keeps from its last pictures (the view without clouds) never shows: after
+// other attitudes and frames, a picture is the one a fresh camera makes.
+TEST(SyntheticCameraTest, APictureIsTheSameWhateverCameBefore) {
+    // Tilted up 70 degrees, clouds fill the picture to its last row.
+    const Quaternion attitudes[] = {Phone(25, 12, 0), Phone(-70, 30, 25), Phone(150, -8, -12),
+                                    Phone(10, 70, 5)};
+    // Odd sizes too: the last column and row of the small picture are half used.
+    for (const cv::Size size : {cv::Size(360, 640), cv::Size(361, 641)}) {
+        const SyntheticCamera used(size.width, size.height);
+        cv::Mat seen, expected;
+        for (const Quaternion& before : attitudes)
+            for (const Quaternion& now : attitudes) {
+                used.Render(before, 3, seen);
+                used.Render(now, 4, seen);
+                used.Render(now, 200, seen);
+                SyntheticCamera(size.width, size.height).Render(now, 200, expected);
+                EXPECT_EQ(cv::norm(seen, expected, cv::NORM_INF), 0) << size;
+            }
+    }
+}
+
 }  // namespace
