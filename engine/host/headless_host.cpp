@@ -120,6 +120,13 @@ bool HeadlessHost::CreateSurface(HostOptions& options) {
     firstWidth_ = options.width;
     firstHeight_ = options.height;
     lastFrame_ = options.frames ? *options.frames - 1 : (script_ ? script_->lastFrame() : 59);
+    // A script without a quit would end in the frame of its last event, before what that
+    // event starts (a save, a scene) has happened: the run goes on for a second more.
+    if (!options.frames && script_ && !script_->quits() && script_->lastFrame() >= 0) {
+        lastFrame_ = script_->lastFrame() + options.fps;
+        LogInfo("headless: " + script_->file() + " has no quit; the run ends one second after " +
+                "its last event, at frame " + std::to_string(lastFrame_));
+    }
     frame_ = 0;
     next_ = 0;
     return true;

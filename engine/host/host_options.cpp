@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/host/input_script.h"
@@ -184,6 +185,17 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     if (o.headless && !o.sizeGiven) {
         o.width = 720;
         o.height = 1280;
+    }
+    // A safe area outside the screen would leave the screens nothing to lay out in.
+    if (o.safeArea &&
+        (o.safeArea->xMax() > float(o.width) || o.safeArea->yMax() > float(o.height))) {
+        const Rect& r = *o.safeArea;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "--safe-area %g,%g,%g,%g does not lie within the %dx%d screen", r.x, r.y,
+                      r.width, r.height, o.width, o.height);
+        error = text;
+        return std::nullopt;
     }
     return o;
 }

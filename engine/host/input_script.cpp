@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -106,6 +108,18 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
         e.text = "back";
     } else if (j.contains("attitude")) {
         if (!ReadNumbers(j["attitude"], 4, f)) return "\"attitude\" wants [x, y, z, w]";
+        // An attitude is a rotation: a length far from 1 is a mistake (all zeros would
+        // otherwise pass for a phone lying flat), one near it rounding, mended here.
+        const double length = std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] +
+                                        double(f[2]) * f[2] + double(f[3]) * f[3]);
+        if (!(std::abs(length - 1) <= InputScript::kUnitTolerance)) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "\"attitude\" wants a unit quaternion [x, y, z, w] (length 1 within "
+                          "%g), not one of length %g",
+                          InputScript::kUnitTolerance, length);
+            return std::string(text);
+        }
         e.kind = ScriptEvent::Kind::Attitude;
         e.attitude = Quaternion(f[0], f[1], f[2], f[3]).normalized();
     } else if (j.contains("gravity")) {
@@ -149,6 +163,11 @@ std::optional<std::string> ParseEvent(const Json& j, ScriptEvent& e) {
 }
 
 }  // namespace
+
+bool InputScript::quits() const {
+    return std::any_of(events_.begin(), events_.end(),
+                       [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Quit; });
+}
 
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& file,
                                               std::string& error) {

@@ -48,8 +48,13 @@ public:
 
     /// Events in frame order (stable for events of one frame).
     const std::vector<ScriptEvent>& events() const { return events_; }
+    /// An attitude's length may differ from 1 by this much (and is then made 1).
+    static constexpr double kUnitTolerance = 1e-2;
+
     /// The frame of the last event, or -1 for an empty script.
     long long lastFrame() const { return events_.empty() ? -1 : events_.back().frame; }
+    /// True when the script has a quit event (the run ends there).
+    bool quits() const;
     const std::string& file() const { return file_; }
 
 private:

@@ -93,4 +93,20 @@ TEST_F(HomeFlow, FirstStartAnswerSwitchLanguageQuitDialogAndStart) {
     // The last click of the script found the camera scene's view: a failed click exits 1.
 }
 
+// A script that ends on a click, without a quit: the run goes on past it, so the answer the
+// click gives is saved (it is saved two frames after the click).
+TEST_F(HomeFlow, AScriptWithoutAQuitEndsAfterItsLastEventTookEffect) {
+    std::ofstream(dir / "ok.jsonl") << "{\"frame\": 5, \"click\": \"OkButton\"}\n";
+    const ProgramRun run =
+        RunProgram("--headless --data-dir " + (dir / "data").string() + " --config-dir " +
+                   (dir / "config").string() + " --script " + (dir / "ok.jsonl").string());
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("has no quit; the run ends one second after its last event, at "
+                           "frame 65"),
+              std::string::npos)
+        << run.log;
+    const auto prefs = nlohmann::json::parse(ReadFile(dir / "data" / "prefs.json"), nullptr, false);
+    EXPECT_TRUE(prefs.is_object() && prefs.contains("LocalSaveData")) << run.log;
+}
+
 }  // namespace

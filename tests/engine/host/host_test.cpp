@@ -61,6 +61,11 @@ TEST(InputScript, LinesParseOrFailNamingTheLine) {
          "s.jsonl:1: not a JSON object (column 22: the number 1e400 is out of range)"},
         {"{\"frame\": 1, \"tap\": [1e39, 0]}", "s.jsonl:1: \"tap\" wants [x, y] in pixels"},
         {"{\"frame\": 1, \"attitude\": [0, 0, -1e300, 1]}", "s.jsonl:1: \"attitude\" wants"},
+        {"{\"frame\": 1, \"attitude\": [0, 0, 0, 0]}",
+         "s.jsonl:1: \"attitude\" wants a unit quaternion [x, y, z, w] (length 1 within 0.01), "
+         "not one of length 0"},
+        {"{\"frame\": 1, \"attitude\": [0, 0, 0, 2]}", "s.jsonl:1: \"attitude\" wants a unit"},
+        {"{\"frame\": 1, \"attitude\": [0.707, 0, 0, 0.707]}", nullptr},
         {"{\"frame\": 999999, \"quit\": true}", nullptr},
         {"{\"frame\": 1000000, \"quit\": true}",
          "s.jsonl:1: \"frame\" must be a frame number from 0 to 999999"},
@@ -284,6 +289,15 @@ TEST(Runtime, StartsWithThePhoneUprightFacingTheHorizon) {
     Input::Reset();
 }
 
+TEST(InputScript, AnAttitudeNearUnitLengthIsMadeUnit) {
+    std::string error;
+    auto s = InputScript::Parse("{\"frame\": 1, \"attitude\": [0.707, 0, 0, 0.707]}", "s", error);
+    ASSERT_TRUE(s) << error;
+    const Quaternion q = s->events()[0].attitude;
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-6f);
+    EXPECT_NEAR(q.x, 0.7071068f, 1e-6f);
+}
+
 TEST(HostOptions, ParseTable) {
     struct Case {
         std::vector<std::string> args;
@@ -291,7 +305,12 @@ TEST(HostOptions, ParseTable) {
     };
     const Case cases[] = {
         {{"--headless", "--size", "720x1280", "--frames", "10"}, true},
-        {{"--safe-area", "0,80,720,1120", "--lang", "ja"}, true},
+        {{"--safe-area", "0,80,720,1120", "--size", "720x1280", "--lang", "ja"}, true},
+        {{"--headless", "--safe-area", "0,0,720,1280"}, true},
+        {{"--safe-area", "0,0,540,960"}, true},  // the window's own size
+        {{"--safe-area", "0,0,541,960"}, false},
+        {{"--headless", "--safe-area", "8000,8000,192,192"}, false},
+        {{"--headless", "--safe-area", "0,1200,720,81"}, false},
         {{"--camera", "device:0"}, true},
         {{"--camera", "file:/tmp/a.avi"}, true},
         {{"--size", "720"}, false},
@@ -304,7 +323,7 @@ TEST(HostOptions, ParseTable) {
         {{"--safe-area", "inf,0,0,0"}, false},
         {{"--safe-area", "0,nan,720,1280"}, false},
         {{"--safe-area", "0,0,1e30,1280"}, false},
-        {{"--safe-area", "0,0,8192,8192"}, true},
+        {{"--safe-area", "0,0,8192,8192", "--size", "8192x8192"}, true},
         {{"--frames", "1000000"}, true},
         {{"--frames", "1000001"}, false},
         {{"--frames", "9223372036854775807"}, false},
@@ -329,7 +348,7 @@ TEST(HostOptions, EveryOptionTakenIsExplainedOnItsOwnLineOfTheHelp) {
     const std::vector<std::vector<std::string>> options = {
         {"--headless"},
         {"--size", "720x1280"},
-        {"--safe-area", "0,0,720,1280"},
+        {"--safe-area", "0,0,540,960"},
         {"--lang", "ja"},
         {"--camera", "synthetic"},
         {"--data-dir", "d"},
