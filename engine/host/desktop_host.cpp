@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/sdl_gl_window.h"
 
 namespace engine {
@@ -62,6 +63,21 @@ WindowFit FitToDisplay(int width, int height) {
     return WindowFit::ForDisplay(width, height, usable.w, std::max(1, usable.h - kTitleBar));
 }
 
+/// The vertical field of view of the perspective camera drawn last on the screen (the one
+/// the picture is seen through), or 0 when none draws.
+float ScreenFieldOfView() {
+    float fov = 0, depth = 0;
+    bool found = false;
+    for (const Camera* c : Camera::allCameras())
+        if (!c->orthographic && !c->targetTexture && c->isActiveAndEnabled() &&
+            (!found || c->depth >= depth)) {
+            fov = c->fieldOfView;
+            depth = c->depth;
+            found = true;
+        }
+    return fov;
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost() = default;
@@ -104,12 +120,14 @@ void DesktopHost::Started(Runtime& runtime) {
         if (relayout_) banners_.Follow();
         relayout_ = false;
     });
-    input_ = std::make_unique<DesktopInput>([this](int x, int y) {
-        int ww = 1, wh = 1, pw = 1, ph = 1;
-        window_->GetSize(&ww, &wh);
-        window_->GetDrawableSize(&pw, &ph);
-        return WindowToScreen(x, y, ww, wh, pw, ph, Screen::width(), Screen::height());
-    });
+    input_ = std::make_unique<DesktopInput>(
+        [this](int x, int y) {
+            int ww = 1, wh = 1, pw = 1, ph = 1;
+            window_->GetSize(&ww, &wh);
+            window_->GetDrawableSize(&pw, &ph);
+            return WindowToScreen(x, y, ww, wh, pw, ph, Screen::width(), Screen::height());
+        },
+        ScreenFieldOfView);
     input_->Publish();
     last_ = std::chrono::steady_clock::now();
 }
@@ -151,7 +169,9 @@ float DesktopHost::FrameTime() {
     frameStart_ = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(frameStart_ - last_).count();
     last_ = frameStart_;
-    return mathf::Clamp(dt, 0.0f, 0.1f);  // a stalled frame must not jump the clock
+    const float step = mathf::Clamp(dt, 0.0f, 0.1f);  // a stalled frame must not jump the clock
+    input_->Advance(step);
+    return step;
 }
 
 void DesktopHost::Present() {

@@ -2,11 +2,62 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 
 namespace engine {
 
-DesktopInput::DesktopInput(ToScreen toScreen) : toScreen_(std::move(toScreen)) {}
+DesktopInput::DesktopInput(ToScreen toScreen, FieldOfView fieldOfView)
+    : toScreen_(std::move(toScreen)), fieldOfView_(std::move(fieldOfView)) {}
+
+float DesktopInput::DegreesPerPixel() const {
+    float fov = fieldOfView_ ? fieldOfView_() : 60.0f;
+    if (!(fov > 0.1f && fov < 179.0f)) fov = 60.0f;
+    const float height = static_cast<float>(std::max(Screen::height(), 1));
+    // Pixels a radian is wide in the middle of the perspective picture.
+    const float focal = 0.5f * height / std::tan(fov * kDeg2Rad * 0.5f);
+    return kRad2Deg / focal;
+}
+
+bool DesktopInput::Turn(int key, float degrees) {
+    switch (key) {
+        case SDLK_LEFT:
+            attitude_.TurnHeading(degrees);
+            return true;
+        case SDLK_RIGHT:
+            attitude_.TurnHeading(-degrees);
+            return true;
+        case SDLK_UP:
+            attitude_.Tilt(degrees);
+            return true;
+        case SDLK_DOWN:
+            attitude_.Tilt(-degrees);
+            return true;
+        case SDLK_q:
+            attitude_.Roll(degrees);
+            return true;
+        case SDLK_e:
+            attitude_.Roll(-degrees);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void DesktopInput::Advance(float seconds) {
+    bool turned = false;
+    for (HeldKey& h : held_) {
+        const float before = h.seconds;
+        h.seconds += seconds;
+        // Only the time held past the delay turns; the tap's own step came at the press.
+        const float past = h.seconds - std::max(before, kHoldDelay);
+        if (past > 0) turned = Turn(h.key, past * kHoldRate) || turned;
+    }
+    if (turned) Publish();
+}
 
 void DesktopInput::Publish() const {
     Input::SetAttitude(attitude_.value());
@@ -40,9 +91,15 @@ void DesktopInput::Handle(const SDL_Event& ev) {
                 Input::QueueTouch(0, TouchPhase::Moved, finger_);
             }
             if (rightDrag_ && (ev.motion.xrel != 0 || ev.motion.yrel != 0)) {
-                // Like looking around: dragging right turns the view right, down tilts it down.
-                attitude_.TurnHeading(-static_cast<float>(ev.motion.xrel) * kDragTurn);
-                attitude_.Tilt(-static_cast<float>(ev.motion.yrel) * kDragTurn);
+                // The picture follows the cursor, as a finger drags a map: dragging right turns
+                // the view left, dragging down raises it. The drag is measured in screen pixels,
+                // so a window shown scaled down turns as the screen it shows.
+                const Vector2 to = toScreen_(ev.motion.x, ev.motion.y);
+                const Vector2 from =
+                    toScreen_(ev.motion.x - ev.motion.xrel, ev.motion.y - ev.motion.yrel);
+                const float k = DegreesPerPixel();
+                attitude_.TurnHeading((to.x - from.x) * k);
+                attitude_.Tilt((from.y - to.y) * k);
                 Publish();
             }
             break;
@@ -52,6 +109,7 @@ void DesktopInput::Handle(const SDL_Event& ev) {
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 if (fingerDown_) Input::QueueTouch(0, TouchPhase::Canceled, finger_);
                 fingerDown_ = rightDrag_ = false;
+                held_.clear();  // nor is a key let go there
             }
             break;
         case SDL_KEYDOWN:
@@ -62,29 +120,21 @@ void DesktopInput::Handle(const SDL_Event& ev) {
                 if (!ev.key.repeat) Input::QueueKey(KeyCode::Escape, down);
                 break;
             }
-            if (!down) break;
-            switch (k) {
-                case SDLK_LEFT:
-                    attitude_.TurnHeading(kKeyTurn);
-                    break;
-                case SDLK_RIGHT:
-                    attitude_.TurnHeading(-kKeyTurn);
-                    break;
-                case SDLK_UP:
-                    attitude_.Tilt(kKeyTurn);
-                    break;
-                case SDLK_DOWN:
-                    attitude_.Tilt(-kKeyTurn);
-                    break;
-                case SDLK_q:
-                    attitude_.Roll(kKeyTurn);
-                    break;
-                case SDLK_e:
-                    attitude_.Roll(-kKeyTurn);
-                    break;
-                default:
-                    return;
+            const auto at = std::find_if(held_.begin(), held_.end(),
+                                         [&](const HeldKey& h) { return h.key == k; });
+            if (!down) {
+                if (at != held_.end()) held_.erase(at);
+                break;
             }
+            // The system's key repeat is not used: a held key turns by the frame clock.
+            if (ev.key.repeat || at != held_.end()) break;
+            if (k == SDLK_HOME || k == SDLK_r) {
+                attitude_ = DeviceAttitude{};
+                Publish();
+                break;
+            }
+            if (!Turn(k, kKeyTurn)) break;
+            held_.push_back({static_cast<int>(k), 0});
             Publish();
             break;
         }

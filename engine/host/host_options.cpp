@@ -44,7 +44,9 @@ std::string HostUsage() {
                 [--assets DIR] [--script FILE] [--frames N] [--out DIR] [--fps N] [--help] [--version]
 
 Without --headless a window opens (a display is needed). The phone starts upright, its
-back camera towards the horizon.
+back camera towards the horizon. In the window: the left button is a finger, Escape or
+Backspace the back key; the arrow keys and a right-button drag turn the phone (the picture
+follows the drag), Q and E roll it, Home or R stands it upright again, F12 saves a screenshot.
 
 Options:
   --headless            render offscreen (no display) at a fixed step, play the --script,
@@ -77,6 +79,8 @@ Input script: JSON Lines, one event a line, applied at the start of its frame (f
   {"frame": 60, "attitude": [0.7071068, 0, 0, 0.7071068]}
                                                  gyroscope attitude (x, y, z, w); gravity follows
   {"frame": 60, "gravity": [0, -1, 0]}           gravity in device coordinates
+  {"frame": 70, "resize": [1280, 720]}           the screen changes size (16 to 8192 a side);
+                                                 "safeArea": [x, y, w, h] gives its safe area
   {"frame": 90, "screenshot": "home.png"}        the drawn frame, written to --out
   {"frame": 99, "quit": true}
 )";

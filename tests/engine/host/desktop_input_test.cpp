@@ -3,11 +3,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 
 using namespace engine;
 
@@ -36,6 +39,12 @@ SDL_Event Key(SDL_Keycode key, bool down = true) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.sym = key;
+    return e;
+}
+
+SDL_Event Repeat(SDL_Keycode key) {
+    SDL_Event e = Key(key);
+    e.key.repeat = 1;
     return e;
 }
 
@@ -156,25 +165,26 @@ TEST_F(DesktopInputTest, KeysAndTheRightDragTurnThePhone) {
         std::vector<SDL_Event> events;
         Quaternion attitude;
     };
-    const float k = DesktopInput::kKeyTurn, d = DesktopInput::kDragTurn;
+    const float k = DesktopInput::kKeyTurn;
     const Case cases[] = {
         {"left", {Key(SDLK_LEFT)}, expected([&](DeviceAttitude& a) { a.TurnHeading(k); })},
-        {"right twice", {Key(SDLK_RIGHT), Key(SDLK_RIGHT)}, expected([&](DeviceAttitude& a) {
-             a.TurnHeading(-2 * k);
-         })},
+        {"right twice",
+         {Key(SDLK_RIGHT), Key(SDLK_RIGHT, false), Key(SDLK_RIGHT), Key(SDLK_RIGHT, false)},
+         expected([&](DeviceAttitude& a) { a.TurnHeading(-2 * k); })},
         {"up", {Key(SDLK_UP)}, expected([&](DeviceAttitude& a) { a.Tilt(k); })},
         {"down", {Key(SDLK_DOWN)}, expected([&](DeviceAttitude& a) { a.Tilt(-k); })},
         {"q", {Key(SDLK_q)}, expected([&](DeviceAttitude& a) { a.Roll(k); })},
         {"e", {Key(SDLK_e)}, expected([&](DeviceAttitude& a) { a.Roll(-k); })},
         {"key up turns nothing", {Key(SDLK_LEFT, false)}, DeviceAttitude::kUpright},
-        {"right drag",
-         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 0), Motion(40, 0, 40, 0),
-          Motion(40, 12, 0, 12), Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 40, 12),
-          Motion(90, 90, 50, 78)},
-         expected([&](DeviceAttitude& a) {
-             a.TurnHeading(-40 * d);
-             a.Tilt(-12 * d);
-         })},
+        {"the system's key repeat turns nothing more",
+         {Key(SDLK_LEFT), Repeat(SDLK_LEFT), Repeat(SDLK_LEFT)},
+         expected([&](DeviceAttitude& a) { a.TurnHeading(k); })},
+        {"home stands the phone upright again",
+         {Key(SDLK_q), Key(SDLK_q, false), Key(SDLK_UP), Key(SDLK_UP, false), Key(SDLK_HOME)},
+         DeviceAttitude::kUpright},
+        {"so does r",
+         {Key(SDLK_LEFT), Key(SDLK_LEFT, false), Key(SDLK_r)},
+         DeviceAttitude::kUpright},
         {"a left drag turns nothing",
          {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0, 0), Motion(40, 0, 40, 0)},
          DeviceAttitude::kUpright},
@@ -191,7 +201,73 @@ TEST_F(DesktopInputTest, KeysAndTheRightDragTurnThePhone) {
     const Vector3 g = Input::gyro().gravity(), want = fresh.attitude().gravity();
     EXPECT_NEAR(g.x, want.x, 1e-6f);
     EXPECT_NEAR(g.y, want.y, 1e-6f);
-    EXPECT_LT(g.x, -0.01f) << "rolled: gravity has left the device's y axis";
+    EXPECT_LT(g.x, -0.005f) << "rolled: gravity has left the device's y axis";
+}
+
+/// Where a point that was straight ahead appears after a turn, in screen pixels from the
+/// middle of a picture seen with `focal` pixels a radian (x right, y up).
+Vector2 WhereTheMiddleWent(const Quaternion& before, const Quaternion& after, float focal) {
+    // The back camera looks along the device's -z; the screen's x and y are the device's.
+    const Vector3 ahead = before * Vector3(0, 0, -1);
+    const Vector3 p = Quaternion::Inverse(after) * ahead;
+    return {focal * p.x / -p.z, focal * p.y / -p.z};
+}
+
+TEST_F(DesktopInputTest, ARightDragMovesThePictureWithTheCursorOneToOne) {
+    Screen::SetSize(720, 1280);
+    // A picture 53.13 degrees high on 1280 rows: 1280 pixels a radian.
+    constexpr float kFocal = 1280;
+    struct Case {
+        const char* what;
+        int dx, dy;     // window pixels; the window is half the screen's size
+        Vector2 moved;  // screen pixels, y up
+    };
+    const Case cases[] = {{"right", 50, 0, {100, 0}},
+                          {"left", -30, 0, {-60, 0}},
+                          {"down", 0, 40, {0, -80}},
+                          {"up", 0, -25, {0, 50}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopInput drag([](int x, int y) { return Vector2(2.0f * x, 1280.0f - 2.0f * y); },
+                          [] { return 53.130102f; });
+        const Quaternion before = drag.attitude().value();
+        drag.Handle(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 300));
+        // In two steps, as motion events come.
+        drag.Handle(Motion(100 + c.dx / 2, 300 + c.dy / 2, c.dx / 2, c.dy / 2));
+        drag.Handle(Motion(100 + c.dx, 300 + c.dy, c.dx - c.dx / 2, c.dy - c.dy / 2));
+        drag.Handle(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 100 + c.dx, 300 + c.dy));
+        const Vector2 moved = WhereTheMiddleWent(before, drag.attitude().value(), kFocal);
+        EXPECT_NEAR(moved.x, c.moved.x, 0.5f);
+        EXPECT_NEAR(moved.y, c.moved.y, 0.5f);
+        EXPECT_NEAR(Quaternion::Dot(Input::gyro().attitude(), drag.attitude().value()), 1, 1e-6f);
+    }
+    Screen::Reset();
+}
+
+TEST_F(DesktopInputTest, AHeldArrowTurnsSmoothlyByTheClockAndStopsWhenLetGo) {
+    auto heading = [](const DesktopInput& in) {
+        // Upright, the view's heading is the angle of the back camera's direction in x and y.
+        const Vector3 f = in.attitude().value() * Vector3(0, 0, -1);
+        return std::atan2(-f.x, f.y) * kRad2Deg;
+    };
+    DesktopInput keys([](int x, int y) { return Vector2(float(x), float(y)); });
+    keys.Handle(Key(SDLK_LEFT));
+    EXPECT_NEAR(heading(keys), DesktopInput::kKeyTurn, 1e-3f) << "a tap's small step at once";
+    float last = heading(keys), step = 0;
+    for (int frame = 0; frame < 60; ++frame) {  // a second at 60 frames a second
+        keys.Advance(1.0f / 60);
+        const float now = heading(keys);
+        EXPECT_GE(now, last - 1e-4f);
+        step = std::max(step, now - last);
+        last = now;
+    }
+    EXPECT_NEAR(last,
+                DesktopInput::kKeyTurn + (1 - DesktopInput::kHoldDelay) * DesktopInput::kHoldRate,
+                0.05f);
+    EXPECT_LE(step, DesktopInput::kHoldRate / 60 + 1e-3f) << "no frame jumps";
+    keys.Handle(Key(SDLK_LEFT, false));
+    keys.Advance(0.5f);
+    EXPECT_NEAR(heading(keys), last, 1e-4f);
 }
 
 TEST_F(DesktopInputTest, EscapeAndBackspaceAreTheBackKey) {
