@@ -49,7 +49,10 @@ void FillScreen(GlesDevice& device, bool noise) {
     device.Draw(call);
 }
 
-void BM_ShareTheScreen(benchmark::State& state) {
+// Shares the screen over and over: timing the whole share, or only its own frame (the part
+// on the main thread: the screen read and the worker's start; the encoding and the write
+// are waited for outside the timing).
+void ShareTheScreen(benchmark::State& state, bool frameOnly) {
     std::string error;
     Screen::SetSize(kWidth, kHeight);
     auto context = EglOffscreenContext::Create(kWidth, kHeight, &error);
@@ -66,43 +69,31 @@ void BM_ShareTheScreen(benchmark::State& state) {
     const ShareHelper::ShareData data;
     size_t bytes = 0;
     for (auto _ : state) {
-        const auto path = ShareHelper::Post(&data, true);  // same second: replaces the file
-        state.PauseTiming();
+        std::filesystem::path path;
+        if (frameOnly) {
+            auto posting = ShareHelper::Begin(&data, true);
+            state.PauseTiming();
+            path = posting->Finish();
+        } else {
+            path = ShareHelper::Post(&data, true);
+            state.PauseTiming();
+        }
         bytes = std::filesystem::file_size(path);
+        std::filesystem::remove(path);  // the next share's name is free again
         state.ResumeTiming();
     }
     state.counters["png_bytes"] = double(bytes);
     std::filesystem::remove_all(dir);
     Application::SetDataDir({});
 }
-BENCHMARK(BM_ShareTheScreen)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The share's own frame: only the part on the main thread (the screen read and the worker's
-// start); the encoding and the write are waited for outside the timing.
-void BM_ShareTheScreenFrame(benchmark::State& state) {
-    std::string error;
-    Screen::SetSize(kWidth, kHeight);
-    auto context = EglOffscreenContext::Create(kWidth, kHeight, &error);
-    if (!context) {
-        state.SkipWithError(("no offscreen GLES context: " + error).c_str());
-        return;
-    }
-    Shader::SetDirectory(OSTRELLE_SOURCE_ASSETS "/shaders");
-    FillScreen(context->device(), state.range(0) != 0);
-
-    char tmpl[] = "/tmp/ostrelle-share-bench-XXXXXX";
-    const std::filesystem::path dir = mkdtemp(tmpl);
-    Application::SetDataDir(dir);
-    const ShareHelper::ShareData data;
-    for (auto _ : state) {
-        auto posting = ShareHelper::Begin(&data, true);
-        state.PauseTiming();
-        posting->Finish();
-        state.ResumeTiming();
-    }
-    std::filesystem::remove_all(dir);
-    Application::SetDataDir({});
+void BM_ShareTheScreen(benchmark::State& state) {
+    ShareTheScreen(state, false);
 }
+void BM_ShareTheScreenFrame(benchmark::State& state) {
+    ShareTheScreen(state, true);
+}
+BENCHMARK(BM_ShareTheScreen)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareTheScreenFrame)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
