@@ -412,6 +412,8 @@ void BM_CameraStart_WorstFrame(benchmark::State& state) {
     for (auto _ : state) {
         Home home;
         if (!home.Open()) return state.SkipWithError(home.error.c_str());
+        // As in the window: a scene load never waits for its worker.
+        engine::SceneManager::SetRepeatableLoads(false);
         for (int i = 0; i < 30; ++i) home.Frame();
         if (!ClickObject("OkButton")) return state.SkipWithError("no consent popup to close");
         for (int i = 0; i < 60; ++i) home.Frame();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -127,19 +128,26 @@ std::optional<std::filesystem::path> Resources::Locate(const std::string& path,
 std::shared_ptr<Object> Resources::LoadAny(std::type_index kind, const std::string& path,
                                            std::string* error) {
     State& s = S();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     RegisterBuiltins(s);
     if (auto it = s.cache.find({kind, path}); it != s.cache.end()) return it->second;
+    std::function<std::shared_ptr<Object>()> builtin;
+    if (auto it = s.builtinAssets.find({kind, path}); it != s.builtinAssets.end())
+        builtin = it->second;
+    std::optional<LoaderEntry> loader;
+    if (auto it = s.loaders.find(kind); it != s.loaders.end()) loader = it->second;
+    // Loaded without the lock: a scene's assets load on a worker while the frames go on, and
+    // a frame that looks up a cached asset meanwhile must not wait for them.
+    lock.unlock();
     std::string why;
-    auto loader = s.loaders.find(kind);
     std::shared_ptr<Object> asset;
-    if (auto builtin = s.builtinAssets.find({kind, path}); builtin != s.builtinAssets.end()) {
-        asset = builtin->second();
+    if (builtin) {
+        asset = builtin();
         if (!asset) why = "built-in asset '" + path + "' could not be made";
-    } else if (loader == s.loaders.end()) {
+    } else if (!loader) {
         why = "no loader for this kind of asset ('" + path + "')";
-    } else if (auto file = Locate(path, loader->second.extensions)) {
-        asset = loader->second.load(*file, path, why);
+    } else if (auto file = Locate(path, loader->extensions)) {
+        asset = loader->load(*file, path, why);
         if (!asset && why.empty()) why = file->string() + ": could not be loaded";
     } else {
         why = "no asset '" + path + "' under " + root().string();
@@ -151,8 +159,28 @@ std::shared_ptr<Object> Resources::LoadAny(std::type_index kind, const std::stri
             LogError("Resources::Load(): " + why);
         return nullptr;
     }
-    s.cache[{kind, path}] = asset;
-    return asset;
+    lock.lock();
+    // Another thread may have loaded it meanwhile: every caller gets the one cached.
+    auto [it, added] = s.cache.try_emplace({kind, path}, asset);
+    return it->second;
+}
+
+std::shared_ptr<Object> Resources::Preload(const std::string& path) {
+    std::optional<std::type_index> only;
+    {
+        State& s = S();
+        std::lock_guard lock(s.mutex);
+        RegisterBuiltins(s);
+        for (const auto& [kind, entry] : s.loaders) {
+            if (kind == std::type_index(typeid(Template))) continue;
+            if (!s.builtinAssets.count({kind, path}) && !Locate(path, entry.extensions)) continue;
+            if (only) return nullptr;  // which kind is meant only the scene's fields know
+            only = kind;
+        }
+    }
+    if (!only) return nullptr;
+    std::string ignored;  // the scene's own load reports a failure, naming its field
+    return LoadAny(*only, path, &ignored);
 }
 
 SceneObject* Resources::LoadTemplate(const std::string& path, std::string* error) {

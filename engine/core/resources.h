@@ -67,6 +67,11 @@ public:
     static std::shared_ptr<T> Load(const std::string& path, std::string* error = nullptr) {
         return std::dynamic_pointer_cast<T>(LoadAny(typeid(T), path, error));
     }
+    /// Loads into the cache the asset at `path` of the one kind that has a file (or built-in)
+    /// there, for a scene about to use it; null when no kind or several do, or when it
+    /// fails (the use reports that). Safe on a worker thread: templates, whose prototypes
+    /// are object trees, are left to the main thread.
+    static std::shared_ptr<Object> Preload(const std::string& path);
     /// The prototype root of the template at `path` ("UI/PopupUI"), or null.
     static SceneObject* LoadTemplate(const std::string& path, std::string* error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "engine/core/scene_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -20,7 +21,39 @@ struct Parsed {
     std::optional<Json> objects;
     std::string error;
     std::string file;
+    /// The assets the file names, loaded on the worker (held until the scene is live, so
+    /// that nothing releases them before), and per component the ones it names together.
+    std::vector<std::shared_ptr<Object>> assets;
+    std::vector<std::vector<std::shared_ptr<Object>>> drawn;
 };
+
+SceneManager::AssetPreparer& Preparer() {
+    static SceneManager::AssetPreparer preparer;
+    return preparer;
+}
+
+/// Every {"asset": path} in `node`, loaded into the cache; a component naming two or more
+/// assets adds them as one group to `drawn`.
+void PreloadAssets(const Json& node, Parsed& p, std::vector<std::shared_ptr<Object>>* group) {
+    if (node.is_object()) {
+        if (auto it = node.find("asset"); it != node.end() && it->is_string() && node.size() == 1) {
+            if (auto asset = Resources::Preload(it->get<std::string>())) {
+                if (std::find(p.assets.begin(), p.assets.end(), asset) == p.assets.end())
+                    p.assets.push_back(asset);
+                if (group) group->push_back(std::move(asset));
+            }
+            return;
+        }
+        const bool component = node.contains("type") && !node.contains("components");
+        std::vector<std::shared_ptr<Object>> own;
+        for (const auto& [key, value] : node.items())
+            PreloadAssets(value, p, component ? &own : group);
+        if (component && own.size() >= 2) p.drawn.push_back(std::move(own));
+        return;
+    }
+    if (node.is_array())
+        for (const Json& item : node) PreloadAssets(item, p, group);
+}
 
 Parsed ParseSceneFile(const std::string& name) {
     Parsed p;
@@ -51,6 +84,7 @@ Parsed ParseSceneFile(const std::string& name) {
         }
     // Moved, not copied: a copy recurses as deep as the document nests.
     p.objects = std::move((*json)["objects"]);
+    if (Preparer()) PreloadAssets(*p.objects, p, nullptr);
     return p;
 }
 
@@ -107,6 +141,10 @@ namespace {
 bool gRepeatableLoads = false;
 }  // namespace
 
+void SceneManager::SetAssetPreparer(AssetPreparer preparer) {
+    Preparer() = std::move(preparer);
+}
+
 void SceneManager::SetRepeatableLoads(bool on) {
     gRepeatableLoads = on;
 }
@@ -142,6 +180,10 @@ AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMo
             // and becomes valid when it goes live.
             state->sceneId = w->CreateScene(name)->id();
             state->progress = 0.9f;
+            if (Preparer() && !(*parsed)->assets.empty()) {
+                Preparer()((*parsed)->assets, (*parsed)->drawn);
+                return false;  // live in the next frame, not in this one
+            }
         }
         if (!state->allowSceneActivation) return false;
         Activate(*w, name, **parsed, mode, *state, w->FindScene(state->sceneId));

@@ -2,6 +2,10 @@
 // Parsing runs on a worker thread; objects are made on the main thread at activation.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <memory>
 #include <string>
 
@@ -82,6 +86,17 @@ public:
     /// machine reads (the headless host: its runs repeat frame for frame). Off by default.
     static void SetRepeatableLoads(bool on);
     static bool repeatableLoads();
+
+    /// Makes a scene's assets ready for drawing (GPU buffers, shaders) on the main thread,
+    /// given the assets its file names and, of each object drawn, the assets it draws with
+    /// (a mesh and a material, say). An asynchronous load calls it in the frame after its
+    /// assets were loaded on the worker, and makes the scene live the frame after that, so
+    /// neither the preparation nor the scene's first frame falls in one frame with the
+    /// other. Null (the default) prepares nothing and takes no frame.
+    using AssetPreparer =
+        std::function<void(const std::vector<std::shared_ptr<Object>>& assets,
+                           const std::vector<std::vector<std::shared_ptr<Object>>>& drawn)>;
+    static void SetAssetPreparer(AssetPreparer preparer);
 };
 
 }  // namespace engine

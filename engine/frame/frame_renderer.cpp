@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/frame/banner_placeholders.h"
+#include "engine/frame/draw_preparation.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
@@ -179,6 +181,10 @@ PixelRect ViewportOf(const Camera& camera, int targetWidth, int targetHeight) {
 }  // namespace
 
 int FrameRenderer::Install(World& world) {
+    // A scene loaded in the background gets its meshes and shaders ready before it goes live.
+    SceneManager::SetAssetPreparer([](const auto& assets, const auto& drawn) {
+        DrawPreparation::Prepare(GraphicsDevice::Current(), assets, drawn);
+    });
     return world.AddHook(World::Phase::Render, [] { RenderFrame(GraphicsDevice::Current()); });
 }
 

@@ -109,6 +109,7 @@ const std::vector<RunPart>& RunParts::List() {
          [](Runtime&) {
              SceneManager::ResetCounts();
              SceneManager::SetRepeatableLoads(false);
+             SceneManager::SetAssetPreparer(nullptr);  // installed with the run's drawing
          }},
         {"capture",
          [](Runtime&, const HostOptions& o, Runtime::Registration) {

@@ -63,18 +63,23 @@ void PaintTest::Start() {
 }
 
 engine::Routine PaintTest::ClearRoutin() {
+    wiping_ = true;
     while (!drawCamera) co_await engine::NextFrame();
     co_await engine::NextFrame();
     // The draw camera may have gone with its object while this routine waited.
     if (!drawCamera) co_return;
     drawCamera->clearFlags = engine::CameraClearFlags::SolidColor;
     co_await engine::NextFrame();
+    wiping_ = false;
     if (!drawCamera) co_return;
     drawCamera->clearFlags = engine::CameraClearFlags::Depth;
 }
 
 void PaintTest::Update() {
     if (!drawCamera) return;
+    // The draw camera renders into the paint texture only while painting or wiping it: the
+    // camera screen's frames pay nothing for it.
+    drawCamera->SetEnabled(IsPainting || wiping_);
     const float s = drawCamera->orthographicSize;
     const engine::Vector3 planeScale = plane ? plane->transform()->localScale() : engine::Vector3{};
 

@@ -62,6 +62,8 @@ private:
     engine::Ref<engine::Camera> drawCamera;
     std::shared_ptr<engine::RenderTexture> renderTexture;
     engine::Ref<engine::MeshRenderer> brushRenderer_;
+    /// True while ClearRoutin wipes the texture (the draw camera must run for it).
+    bool wiping_ = false;
     /// Fingers that came down on a control (a button over the picture): they press it and
     /// paint nothing, however they move, until they lift.
     std::vector<int> controlFingers_;
