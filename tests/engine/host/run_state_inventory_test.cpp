@@ -33,6 +33,7 @@ const Owned kInventory[] = {
     {"resources.cpp.o", "S()::s", "assets"},
     {"scene_manager.cpp.o", "g_failures", "scene loading"},
     {"scene_manager.cpp.o", "gRepeatableLoads", "scene loading"},
+    {"scene_manager.cpp.o", "Preparer()::preparer", "scene loading"},
     {"camera_capture.cpp.o", "CurrentSettings()::settings", "capture"},
     {"ui_state.cpp.o", "UiState::Get()::state", "ui"},
     {"ui_renderer.cpp.o", "UiRenderer::Instance()::renderer", "ui"},
