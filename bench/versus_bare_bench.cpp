@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,6 +45,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
+#include "engine/host/desktop_host.h"
 #include "engine/host/host_options.h"
 #include "engine/host/runtime.h"
 #include "engine/host/screen_locator.h"
@@ -443,6 +445,109 @@ void BM_CameraStart_WorstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CameraStart_WorstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// ---------------------------------------------------------------- the desktop window
+
+/// An X server of its own for the window (Xvfb), unless one is there already; stopped when
+/// it goes.
+struct XServer {
+    pid_t pid = 0;
+    bool ok = false;
+    XServer() {
+        if (std::getenv("DISPLAY")) {
+            ok = true;
+            return;
+        }
+        const std::string display = ":" + std::to_string(170 + ::getpid() % 60);
+        std::vector<std::string> args = {"/usr/bin/Xvfb", display,     "-screen", "0",
+                                         "1280x1280x24",  "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool spawned =
+            posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!spawned) return;
+        const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ok = fs::exists(socket);
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~XServer() {
+        if (pid <= 0) return;
+        ::unsetenv("DISPLAY");
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+/// The desktop host with its pacing reachable: the benchmark runs the window's own loop.
+struct Window : engine::DesktopHost {
+    using engine::DesktopHost::Pace;
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The desktop window at 540 x 960 under an X server without a GPU, paced to 60 frames a
+// second as it is: frames a second on the camera screen (synthetic camera) over five
+// seconds, and the cores the process keeps busy meanwhile.
+void BM_Window_CameraFrameRate(benchmark::State& state) {
+    for (auto _ : state) {
+        const XServer x;
+        if (!x.ok) return state.SkipWithError("no X server (Xvfb) to open a window on");
+        const TempDir dir;
+        engine::HostOptions o;
+        o.width = 540;
+        o.height = 960;
+        o.camera = "synthetic";
+        o.language = "en";
+        o.dataDir = dir.path / "data";
+        o.configDir = dir.path / "config";
+        Window window;
+        if (!window.Start(o, RegisterAppTypes)) {
+            window.Finish();
+            return state.SkipWithError("the window did not open");
+        }
+        auto frame = [&] {
+            window.Frame();
+            window.Pace();
+        };
+        for (int i = 0; i < 30; ++i) frame();
+        const bool ok = ClickObject("OkButton");
+        for (int i = 0; ok && i < 30; ++i) frame();
+        const bool started = ok && ClickObject("StartButton");
+        bool onCamera = false;
+        for (int i = 0; started && i < 600 && !onCamera; ++i) {
+            frame();
+            onCamera = engine::SceneManager::GetActiveScene().name() == "BrevanCamera";
+        }
+        for (int i = 0; onCamera && i < 60; ++i) frame();
+        if (!onCamera) {
+            window.Finish();
+            return state.SkipWithError("the window did not reach the camera screen");
+        }
+        const auto start = Clock::now();
+        const double cpu = ProcessCpuSeconds();
+        long frames = 0;
+        while (Clock::now() - start < std::chrono::seconds(5)) {
+            frame();
+            ++frames;
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["frames/s"] = double(frames) / wall;
+        state.counters["cores"] = (ProcessCpuSeconds() - cpu) / wall;
+        window.Finish();
+    }
+}
+BENCHMARK(BM_Window_CameraFrameRate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // ---------------------------------------------------------------- the first start
 
 // Frames of a first start for two seconds of wall time at 60 Hz, the popup's OK tapped
@@ -564,8 +669,11 @@ const Figures* Find(const Collector& c, const std::string& prefix) {
 }
 
 void Row(const char* what, double program, double bare, const char* goal) {
-    // A bare figure below 0 means there is none for this row.
-    if (bare > 0)
+    // A bare figure below 0 means there is none for this row; a program figure below 0, that
+    // its benchmark did not run (filtered out or skipped).
+    if (program < 0)
+        std::printf("%-44s %10s %10s %9s   %s\n", what, "not run", "", "", goal);
+    else if (bare > 0)
         std::printf("%-44s %10.2f %10.2f %8.2fx   %s\n", what, program, bare, program / bare, goal);
     else if (bare == 0)
         std::printf("%-44s %10.2f %10.2f %9s   %s\n", what, program, bare, "", goal);
@@ -621,6 +729,9 @@ void PrintTable(const Collector& c) {
         get("BM_PeakRss_BarePicture600", counter("peak_MiB")), "at most 1.5x");
     Row("  a still picture, MiB", get("BM_PeakRss_CameraStill600", counter("peak_MiB")),
         get("BM_PeakRss_BarePicture600", counter("peak_MiB")), "at most 1.5x");
+    Row("desktop window, camera screen, 540x960, frames/s",
+        get("BM_Window_CameraFrameRate", counter("frames/s")), -1, "at least 55");
+    Row("  cores busy meanwhile", get("BM_Window_CameraFrameRate", counter("cores")), -1, "");
     Row("Start tap to the mountain, worst frame, ms",
         get("BM_CameraStart_WorstFrame", counter("worst_ms")), -1, "no frame over 33 ms");
     Row("  the first camera screen frame, ms",
