@@ -19,7 +19,7 @@ public:
 
     /// Called once per frame with the frame's delta time in seconds.
     virtual void Advance(double dt) = 0;
-    /// "sdl" or "silent", for logs and tests.
+    /// "sdl", "webaudio" or "silent", for logs and tests.
     virtual std::string_view kind() const = 0;
 
     /// The default device when one opens, else the silent clock (with one log line saying
@@ -27,6 +27,11 @@ public:
     /// straight to the silent clock without a line.
     static std::unique_ptr<AudioOutput> Open(std::shared_ptr<Mixer> mixer, bool allowDevice);
 };
+
+/// The platform's sound device (SDL2 on the desktop, Web Audio in the browser); null, with the
+/// reason in `error` if given, when there is none. Logs nothing.
+std::unique_ptr<AudioOutput> OpenDeviceOutput(std::shared_ptr<Mixer> mixer,
+                                              std::string* error = nullptr);
 
 /// Plays through SDL2's default device: float32 stereo at 48 kHz; SDL's callback mixes.
 class SdlAudioOutput : public AudioOutput {

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/core/regular_file.h"
+#include "engine/platform/stored_files.h"
 
 namespace engine {
 namespace {
@@ -184,6 +185,7 @@ AtomicFile::Result AtomicFile::Write(const fs::path& file, std::string_view data
         return result;
     }
     SyncDirectory(DirectoryOf(file));
+    KeepStoredFiles();
     result.outcome = Outcome::Written;
     return result;
 }
@@ -234,6 +236,7 @@ std::optional<fs::path> AtomicFile::KeepAside(const fs::path& file, std::string&
         const fs::path target = BackupPath(file, number);
         if (RenameNoReplace(file, target)) {
             SyncDirectory(DirectoryOf(file));
+            KeepStoredFiles();
             Prune(file);
             return target;
         }

@@ -1074,8 +1074,14 @@ void GlesDevice::WaitForFramesInFlight(int keep) {
     while (!fences_.empty()) {
         auto sync = static_cast<GLsync>(fences_.front());
         const bool over = static_cast<int>(fences_.size()) > keep;
+#ifdef __EMSCRIPTEN__
+        // WebGL allows no waiting (its longest wait is 0): the browser paces the frames, and
+        // a fence still running only stays queued.
+        const GLenum r = glClientWaitSync(sync, 0, 0);
+#else
         const GLenum r = glClientWaitSync(sync, over ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
                                           over ? GL_TIMEOUT_IGNORED : 0);
+#endif
         if (r == GL_TIMEOUT_EXPIRED) break;  // still running, and within the bound
         glDeleteSync(sync);
         fences_.erase(fences_.begin());

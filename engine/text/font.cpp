@@ -1,6 +1,5 @@
 #include "engine/text/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/text/font_lookup.h"
 
 namespace engine {
 namespace {
@@ -29,17 +29,6 @@ FT_Library Library() {
         LogError("Font: FreeType failed to initialise");
     }
     return g_library;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -115,50 +104,13 @@ std::shared_ptr<Font> Font::Find(std::string_view family, std::string_view style
         std::lock_guard lock(g_mutex);
         if (auto it = g_byFamily.find(key); it != g_byFamily.end()) return it->second;
     }
-    std::string file;
-    int index = 0;
-    bool familyMatches = false;
-    {
-        std::lock_guard lock(g_mutex);
-        if (!FcInit()) {
-            LogError("Font::Find(): fontconfig failed to initialise");
-            return nullptr;
-        }
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.first.c_str()));
-        if (!key.second.empty())
-            FcPatternAddString(pattern, FC_STYLE,
-                               reinterpret_cast<const FcChar8*>(key.second.c_str()));
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (match) {
-            FcChar8* value = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch && value)
-                file = reinterpret_cast<const char*>(value);
-            int faceIndex = 0;
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) == FcResultMatch)
-                index = faceIndex;
-            // fontconfig always answers with its best substitute; a label asking for a
-            // family that is not installed should hear so rather than get another font.
-            for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
-                if (value && EqualsIgnoreCase(reinterpret_cast<const char*>(value), key.first)) {
-                    familyMatches = true;
-                    break;
-                }
-            }
-            FcPatternDestroy(match);
-        }
-    }
-    if (file.empty() || !familyMatches) {
+    const auto location = LocateFont(key.first, key.second);
+    if (!location) {
         LogError("Font::Find(): no installed font of family '" + key.first + "' (style '" +
                  key.second + "')");
         return nullptr;
     }
-    auto font = FromFile(file, index);
+    auto font = FromFile(location->file, location->faceIndex);
     if (font) {
         std::lock_guard lock(g_mutex);
         g_byFamily.emplace(key, font);

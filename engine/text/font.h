@@ -1,6 +1,6 @@
 // A font face opened with FreeType: vertical metrics, glyph lookup, advances and glyph
-// rasterisation, and the same face for HarfBuzz to shape with. Faces are found through
-// fontconfig and shared per (file, face index).
+// rasterisation, and the same face for HarfBuzz to shape with. Faces are found by LocateFont
+// (font_lookup.h) and shared per (file, face index).
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,7 @@ public:
     /// Glyph index of the face's .notdef glyph, which stands in for missing characters.
     static constexpr uint32_t kNotDefGlyph = 0;
 
-    /// Finds a font by family and style through fontconfig. Null (with a log line naming
+    /// Finds a font by family and style (LocateFont). Null (with a log line naming
     /// the family) if no installed font has that family.
     static std::shared_ptr<Font> Find(std::string_view family, std::string_view style = "Regular");
     /// Opens face `faceIndex` of a font file; null (with a log line naming the file) on failure.

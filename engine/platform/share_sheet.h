@@ -1,0 +1,23 @@
+// The system's share sheet where the engine reaches one itself: in the browser, Web Share with
+// the picture as a file, else a download of it. A desktop has none; Android's goes through
+// the app's Java calls.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class ShareSheet {
+public:
+    ShareSheet() = delete;
+
+    /// Whether Send() reaches a share sheet on this platform.
+    static bool available();
+    /// Offers `text` (and the PNG at `picture`, unless empty) to the user's choice of app. The
+    /// answer comes later and is the user's: a cancelled share is no failure.
+    static void Send(const std::filesystem::path& picture, const std::string& text,
+                     const std::string& subject);
+};
+
+}  // namespace engine
