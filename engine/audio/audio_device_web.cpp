@@ -49,9 +49,10 @@ public:
         alGenBuffers(kBuffers, output->buffers_.data());
         output->free_.assign(output->buffers_.begin(), output->buffers_.end());
         // The page's first tap resumes the context the browser keeps suspended until then.
+        // (no === in EM_ASM: the C preprocessor splits it)
         EM_ASM({
             Module.ostrelleAudioStart = function() {
-                if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+                if (typeof AL == 'object' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
             };
         });
         return output;
@@ -68,8 +69,8 @@ public:
 
     void Advance(double dt) override {
         const bool running = EM_ASM_INT({
-            return (typeof AL != = 'undefined' && AL.currentCtx &&
-                                   AL.currentCtx.audioCtx.state == = 'running')
+            return (typeof AL == 'object' && AL.currentCtx &&
+                                   AL.currentCtx.audioCtx.state == 'running')
                        ? 1
                        : 0;
         });

@@ -16,6 +16,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/shader.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/ui/ui_state.h"
 
@@ -96,8 +97,12 @@ const std::vector<RunPart>& RunParts::List() {
          NoEnd},
         {"assets",
          [](Runtime&, const HostOptions& o, Runtime::Registration) {
-             Resources::SetRoot(o.assets.empty() ? DefaultAssetsDir() : o.assets);
+             const auto assets = o.assets.empty() ? DefaultAssetsDir() : o.assets;
+             Resources::SetRoot(assets);
              Resources::ReleaseRun();
+             // The shaders are assets too: an installed program (or the page) has no source
+             // tree to read them from.
+             Shader::SetDirectory((assets / "shaders").string());
          },
          [](Runtime&) { Resources::ReleaseRun(); }},
         {"scene loading",

@@ -90,15 +90,18 @@ bool Exists(const fs::path& path) {
 
 // Renames `from` to `to` unless something is at `to` (then false with errno EEXIST).
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE  // a C library without renameat2 (the browser's) goes on below
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+#endif
     // A file system without the flag: a hard link is just as exclusive.
     if (::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
         return true;
     }
-    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) return false;
+    // EMLINK: the browser's in-memory file system has no hard links at all.
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK) return false;
     // Neither: the check and the rename are two steps, which only matters for two
     // processes creating the same file in the same instant.
     if (Exists(to)) {

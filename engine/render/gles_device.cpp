@@ -67,6 +67,24 @@ GlFormat ToGl(PixelFormat f) {
     return {GL_RGBA8, GL_RGBA};
 }
 
+#ifdef __EMSCRIPTEN__
+// WebGL 2 has no texture swizzle: there an alpha-only texture goes up as white with alpha.
+constexpr bool kTextureSwizzle = false;
+#else
+constexpr bool kTextureSwizzle = true;
+#endif
+
+// The GL format and the bytes to upload for `pixels` of `format`; `scratch` holds the bytes
+// when they had to be made (an alpha-only texture without swizzle).
+std::pair<GlFormat, std::span<const uint8_t>> Upload(PixelFormat format,
+                                                     std::span<const uint8_t> pixels,
+                                                     std::vector<uint8_t>& scratch) {
+    if (kTextureSwizzle || format != PixelFormat::R8) return {ToGl(format), pixels};
+    scratch.assign(pixels.size() * 4, 255);
+    for (size_t i = 0; i < pixels.size(); ++i) scratch[i * 4 + 3] = pixels[i];
+    return {GlFormat{GL_RGBA8, GL_RGBA}, std::span<const uint8_t>(scratch)};
+}
+
 bool ValidTextureSize(int w, int h) {
     return w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
@@ -370,10 +388,11 @@ TextureHandle GlesDevice::CreateTexture(int width, int height, PixelFormat forma
     record.format = format;
     glGenTextures(1, &record.gl);
     glBindTexture(GL_TEXTURE_2D, record.gl);
-    const GlFormat gl = ToGl(format);
+    std::vector<uint8_t> scratch;
+    const auto [gl, upload] = Upload(format, pixels, scratch);
     glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, width, height, 0, gl.format, GL_UNSIGNED_BYTE,
-                 pixels.empty() ? nullptr : pixels.data());
-    if (format == PixelFormat::R8) {
+                 upload.empty() ? nullptr : upload.data());
+    if (format == PixelFormat::R8 && kTextureSwizzle) {
         // An alpha-only texture samples as white with alpha, like an alpha atlas should.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
@@ -415,13 +434,14 @@ void GlesDevice::UpdateTexture(TextureHandle texture, int width, int height, Pix
     TextureRecord& r = it->second;
     ++r.version;
     glBindTexture(GL_TEXTURE_2D, r.gl);
-    const GlFormat gl = ToGl(format);
+    std::vector<uint8_t> scratch;
+    const auto [gl, upload] = Upload(format, pixels, scratch);
     if (r.width == width && r.height == height && r.format == format) {
-        if (!pixels.empty())
+        if (!upload.empty())
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, gl.format, GL_UNSIGNED_BYTE,
-                            pixels.data());
+                            upload.data());
     } else {
-        if (r.format != format) {
+        if (r.format != format && kTextureSwizzle) {
             const bool alpha = format == PixelFormat::R8;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, alpha ? GL_ONE : GL_RED);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, alpha ? GL_ONE : GL_GREEN);
@@ -429,7 +449,7 @@ void GlesDevice::UpdateTexture(TextureHandle texture, int width, int height, Pix
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
         }
         glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, width, height, 0, gl.format, GL_UNSIGNED_BYTE,
-                     pixels.empty() ? nullptr : pixels.data());
+                     upload.empty() ? nullptr : upload.data());
         r.width = width;
         r.height = height;
         r.format = format;
@@ -1073,12 +1093,13 @@ void GlesDevice::WaitForFramesInFlight(int keep) {
     // Drop the fences already passed, then wait for the oldest until `keep` are left.
     while (!fences_.empty()) {
         auto sync = static_cast<GLsync>(fences_.front());
-        const bool over = static_cast<int>(fences_.size()) > keep;
 #ifdef __EMSCRIPTEN__
         // WebGL allows no waiting (its longest wait is 0): the browser paces the frames, and
         // a fence still running only stays queued.
         const GLenum r = glClientWaitSync(sync, 0, 0);
+        (void)keep;
 #else
+        const bool over = static_cast<int>(fences_.size()) > keep;
         const GLenum r = glClientWaitSync(sync, over ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
                                           over ? GL_TIMEOUT_IGNORED : 0);
 #endif

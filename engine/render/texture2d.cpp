@@ -89,13 +89,22 @@ size_t Texture2D::OffsetOf(int x, int y) const {
     return (size_t(y) * size_t(width_) + size_t(x)) * size_t(BytesOf(format_));
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser a thread asked for starts only once the main thread is back in the page's
+// event loop, and the main thread may wait for this decoding in the same frame: there the
+// picture is decoded where it is first needed.
+constexpr auto kDecodeLaunch = std::launch::deferred;
+#else
+constexpr auto kDecodeLaunch = std::launch::async;
+#endif
+
 void Texture2D::PrepareForDrawing() {
     if (!pixels_.empty() || !encoded_ || decoding_.done.valid()) return;
     if (gpu_.Get(GraphicsDevice::Current())) return;  // on the GPU already
     const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
     Decoding& d = decoding_;
     d.done =
-        std::async(std::launch::async, [&d, encoded = encoded_, bytes, w = width_, h = height_] {
+        std::async(kDecodeLaunch, [&d, encoded = encoded_, bytes, w = width_, h = height_] {
             ImageInfo info;
             const bool ok = ImageCodec::DecodeInto(*encoded, d.pixels, info, &d.error) &&
                             info.width == w && info.height == h && d.pixels.size() == bytes;
