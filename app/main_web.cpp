@@ -29,5 +29,6 @@ int main() {
     options.dataDir = "/store/data";
     options.configDir = "/store/config";
     options.assets = "/assets";
-    return engine::RunWeb(options, RegisterAppTypes);
+    engine::WebHost::Launch(options, RegisterAppTypes);
+    return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/java_bridge.h"
+#include "engine/platform/share_sheet.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/image_codec.h"
 #include "engine/render/texture2d.h"
@@ -181,10 +182,15 @@ std::filesystem::path ShareHelper::Posting::Finish() {
     const std::filesystem::path path = path_;
     // Said once the file is really there.
     if (!path.empty()) engine::LogInfo("ShareHelper::Post(): " + path.string());
-    if (engine::Application::platform() != engine::Platform::Android) return path;
-
     const std::string text =
         shareData->ShareText + "\n" + shareData->TagText + "\n" + shareData->GameLink;
+    if (engine::ShareSheet::available()) {
+        engine::ShareSheet::Send(withImage ? path : std::filesystem::path(), text,
+                                 shareData->Subject);
+        return path;
+    }
+    if (engine::Application::platform() != engine::Platform::Android) return path;
+
     // Every Java reference below is released when it goes out of scope, also on a throw.
     const engine::JavaObject activity = engine::JavaBridge::CurrentActivity();
     const engine::JavaClass intentClass("android.content.Intent");

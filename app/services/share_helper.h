@@ -1,6 +1,6 @@
 // Shares a text, with a picture of the screen or an image resource, through Android's send
-// intent. The picture is written as a PNG into the data folder first, off the main thread; a
-// desktop stops there.
+// intent or the browser's share sheet. The picture is written as a PNG into the data folder
+// first, off the main thread; a desktop stops there.
 #pragma once
 
 #include <atomic>

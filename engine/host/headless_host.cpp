@@ -21,33 +21,13 @@
 namespace engine {
 namespace {
 
-/// The object at a path of names from a root of any loaded scene, inactive ones included.
-SceneObject* FindByPath(const std::string& path) {
-    World* w = World::Current();
-    const size_t slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    for (Scene* s : w->loadedScenes())
-        for (const auto& r : s->roots()) {
-            if (r->name() != first) continue;
-            if (slash == std::string::npos) return r.get();
-            if (SceneObject* f = r->FindChild(path.substr(slash + 1))) return f;
-        }
-    return nullptr;
-}
-
 /// Queues a click on an object; the error says why it cannot be clicked.
 std::optional<std::string> Click(const std::string& target) {
-    SceneObject* o =
-        target.find('/') == std::string::npos ? SceneObject::Find(target) : FindByPath(target);
-    if (!o) return "no active object '" + target + "'";
-    if (!o->activeInHierarchy()) return "'" + target + "' is not active";
-    auto r = ScreenLocator::RectOf(o);
-    if (!r) return "'" + target + "' has no rectangle on screen";
-    const Vector2 c = r->center();
-    if (c.x < 0 || c.y < 0 || c.x >= Screen::width() || c.y >= Screen::height())
-        return "'" + target + "' is off screen";
-    Input::QueueTouch(0, TouchPhase::Began, c);
-    Input::QueueTouch(0, TouchPhase::Ended, c);
+    std::string why;
+    const auto c = ScreenLocator::ClickPoint(target, why);
+    if (!c) return why;
+    Input::QueueTouch(0, TouchPhase::Began, *c);
+    Input::QueueTouch(0, TouchPhase::Ended, *c);
     return std::nullopt;
 }
 

@@ -103,14 +103,13 @@ void Texture2D::PrepareForDrawing() {
     if (gpu_.Get(GraphicsDevice::Current())) return;  // on the GPU already
     const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
     Decoding& d = decoding_;
-    d.done =
-        std::async(kDecodeLaunch, [&d, encoded = encoded_, bytes, w = width_, h = height_] {
-            ImageInfo info;
-            const bool ok = ImageCodec::DecodeInto(*encoded, d.pixels, info, &d.error) &&
-                            info.width == w && info.height == h && d.pixels.size() == bytes;
-            if (!ok) std::vector<uint8_t>().swap(d.pixels);
-            return ok;
-        });
+    d.done = std::async(kDecodeLaunch, [&d, encoded = encoded_, bytes, w = width_, h = height_] {
+        ImageInfo info;
+        const bool ok = ImageCodec::DecodeInto(*encoded, d.pixels, info, &d.error) &&
+                        info.width == w && info.height == h && d.pixels.size() == bytes;
+        if (!ok) std::vector<uint8_t>().swap(d.pixels);
+        return ok;
+    });
 }
 
 bool Texture2D::EnsurePixels() const {
