@@ -101,8 +101,10 @@ const std::vector<RunPart>& RunParts::List() {
              Resources::SetRoot(assets);
              Resources::ReleaseRun();
              // The shaders are assets too: an installed program (or the page) has no source
-             // tree to read them from.
-             Shader::SetDirectory((assets / "shaders").string());
+             // tree to read them from. An assets folder without shaders uses the default ones.
+             std::error_code ec;
+             if (std::filesystem::is_directory(assets / "shaders", ec))
+                 Shader::SetDirectory((assets / "shaders").string());
          },
          [](Runtime&) { Resources::ReleaseRun(); }},
         {"scene loading",
