@@ -6,13 +6,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 
-ButtonSwitch::ButtonSwitch(const ButtonSwitch& other)
-    : engine::Behaviour(other),
-      isOn(other.isOn),
-      onSourceImage(other.onSourceImage),
-      offSourceImage(other.offSourceImage),
-      onValueChanged(other.onValueChanged),
-      preIsOn(other.isOn) {}
 
 void ButtonSwitch::SetIsSwitch(bool value) {
     if (value != isOn) OnClick();

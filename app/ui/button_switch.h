@@ -26,8 +26,6 @@ public:
     SwitchEvent onValueChanged;                      ///< raised after every change
 
     ButtonSwitch() = default;
-    /// Copies the settings; the copy finds its own button and image when it wakes.
-    ButtonSwitch(const ButtonSwitch& other);
 
     /// The state.
     bool IsSwitch() const { return isOn; }

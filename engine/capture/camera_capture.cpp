@@ -41,15 +41,6 @@ const char* ToString(CaptureErrorCode code) {
     return "Unspecified";
 }
 
-CameraCapture::CameraCapture(const CameraCapture& other)
-    : Behaviour(other),
-      requestedIsFrontFacing(other.requestedIsFrontFacing),
-      requestedWidth(other.requestedWidth),
-      requestedHeight(other.requestedHeight),
-      requestedFPS(other.requestedFPS),
-      onInitialized(other.onInitialized),
-      onDisposed(other.onDisposed),
-      onErrorOccurred(other.onErrorOccurred) {}
 
 CameraCapture::~CameraCapture() {
     session_.reset();  // quietly: ends the capture thread and closes the camera

@@ -36,8 +36,6 @@ public:
     Event<ErrorCode> onErrorOccurred;
 
     CameraCapture() = default;
-    /// Copies the settings and the listeners from data; a copy captures nothing yet.
-    CameraCapture(const CameraCapture& other);
     ~CameraCapture() override;
 
     /// Opens the camera in the background; a capture already open is disposed first. The

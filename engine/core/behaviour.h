@@ -12,8 +12,7 @@ class World;
 class Behaviour : public Component {
 public:
     Behaviour() = default;
-    /// Copies the enabled flag; lifecycle state starts fresh.
-    Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+    Behaviour(const Behaviour&) = delete;
     ~Behaviour() override;
 
     bool enabled() const { return enabled_; }

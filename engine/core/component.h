@@ -14,8 +14,6 @@ class Transform;
 class Component : public Object {
 public:
     Component() = default;
-    /// A copy belongs to no object until it is attached.
-    Component(const Component& other) : Object(other) {}
     Component& operator=(const Component&) = delete;
     ~Component() override = default;
 
@@ -40,6 +38,12 @@ public:
 private:
     friend class SceneObject;
     SceneObject* owner_ = nullptr;
+
+protected:
+    /// Only transforms are copied (a cloned object's own); other components are never: a copy
+    /// is a fresh component with its registered fields copied (Instantiate), so it never
+    /// shares caches, channels or handles with its original.
+    Component(const Component& other) : Object(other) {}
 };
 
 }  // namespace engine

@@ -17,11 +17,6 @@ constexpr float kLevelErrorPixels = 2.0f;
 
 }  // namespace
 
-MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Renderer(other), sharedMesh(other.sharedMesh), sharedMaterial(other.sharedMaterial) {
-    // instance_ stays empty: the copy draws with what the original drew with, and its
-    // material() makes its own instance rather than editing the original's.
-}
 
 std::shared_ptr<Material> MeshRenderer::material() {
     if (instance_ && sharedMaterial == instance_) return instance_;

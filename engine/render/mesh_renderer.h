@@ -18,8 +18,6 @@ class MeshRenderer : public Renderer {
 public:
     MeshRenderer() = default;
     /// A copy shares the mesh and the shared material; its own material instance is made
-    /// again on first use of material().
-    MeshRenderer(const MeshRenderer& other);
 
     std::shared_ptr<Mesh> sharedMesh;
     /// The material as set (possibly used by many renderers); null draws nothing.

@@ -62,15 +62,6 @@ std::vector<Span> AxisSpans(SpriteDrawMode mode, float start, float length, floa
 
 }  // namespace
 
-SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
-    : Renderer(other),
-      sprite(other.sprite),
-      color(other.color),
-      flipX(other.flipX),
-      flipY(other.flipY),
-      drawMode(other.drawMode),
-      size(other.size),
-      sharedMaterial(other.sharedMaterial) {}
 
 SpriteRenderer::~SpriteRenderer() = default;
 

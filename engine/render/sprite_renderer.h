@@ -22,8 +22,6 @@ enum class SpriteDrawMode { Simple, Sliced, Tiled };
 class SpriteRenderer : public Renderer {
 public:
     SpriteRenderer() = default;
-    /// A copy makes its own geometry and default material.
-    SpriteRenderer(const SpriteRenderer& other);
     ~SpriteRenderer() override;
 
     std::shared_ptr<Sprite> sprite;

@@ -29,8 +29,6 @@ public:
     engine::Ref<engine::CameraCapture> cameraCapture;
 
     OpenCVTest() = default;
-    /// Copies the scene's settings; the copy makes its own texture.
-    OpenCVTest(const OpenCVTest& other) : Behaviour(other), arCamera(other.arCamera) {}
 
     /// True between a completed calibration and the next disposal.
     bool IsInitialized() const { return isInitialized; }

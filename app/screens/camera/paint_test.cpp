@@ -24,15 +24,6 @@ constexpr engine::Color kDarkColor{0, 0, 0, 1};
 constexpr float kBrushDepth = 10;
 }  // namespace
 
-PaintTest::PaintTest(const PaintTest& other)
-    : engine::Behaviour(other),
-      mainCamera(other.mainCamera),
-      plane(other.plane),
-      brush(other.brush),
-      planeMaterial(other.planeMaterial),
-      cameraObject(other.cameraObject),
-      IsPainting(other.IsPainting),
-      IsPaintLight(other.IsPaintLight) {}
 
 void PaintTest::Clear() {
     StartRoutine(ClearRoutin());

@@ -38,8 +38,6 @@ public:
     bool IsPaintLight = true;
 
     PaintTest() = default;
-    /// Copies the settings; what a started component made belongs to the original.
-    PaintTest(const PaintTest& other);
 
     /// Wipes the painting once the draw camera exists (callable before this component starts).
     void Clear();
