@@ -39,14 +39,14 @@ public:
         return file;
     }
 
-    /// Writes a video with one frame per colour (BGR), `width` x `height`, at `fps`.
+    /// Writes a video with one frame per colour (BGR), `width` x `height`, at `fps`, in the
+    /// codec `fourcc` (the container follows the name's extension).
     std::filesystem::path Video(const std::string& name, const std::vector<cv::Scalar>& colours,
-                                int width = 64, int height = 48, double fps = 30) const {
+                                int width = 64, int height = 48, double fps = 30,
+                                int fourcc = cv::VideoWriter::fourcc('M', 'J', 'P', 'G')) const {
         const auto file = Path(name);
-        cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG,
-                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-                               cv::Size(width, height));
-        EXPECT_TRUE(writer.isOpened()) << "no MJPG writer through FFMPEG";
+        cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG, fourcc, fps, cv::Size(width, height));
+        EXPECT_TRUE(writer.isOpened()) << "no writer for " << name << " through FFMPEG";
         for (const auto& c : colours) writer.write(cv::Mat(height, width, CV_8UC3, c));
         return file;
     }

@@ -52,10 +52,9 @@ ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
         return ReadStatus::Frame;
     }
     if (video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
-    // The end of the file: start again from the first frame. Streams without an index (raw
-    // H.264, MPEG-TS) cannot seek back, so the file is opened again.
-    if (video_.set(cv::CAP_PROP_POS_FRAMES, 0) && video_.read(picture) && !picture.empty())
-        return ReadStatus::Frame;
+    // The end of the file: start again from the first frame, by opening the file again. A
+    // seek back to frame 0 says it worked on streams without an index (raw H.264, MPEG-TS)
+    // and then gives the last frame again and again.
     video_.release();
     if (!OpenVideo() && video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
     why = file_.string() + " gave no picture";

@@ -248,6 +248,46 @@ TEST_F(CaptureTest, AVideoPlaysAtItsRateByTheEngineClockAndLoops) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(CaptureTest, AStreamThatCannotSeekBackLoopsToo) {
+    // MPEG-TS keeps no index: the file is opened again at its end.
+    Open("file:" + files
+                       .Video("four.ts", {kRed, kGreen, kBlue, kWhite}, 64, 48, 30,
+                              cv::VideoWriter::fourcc('m', 'p', 'g', '2'))
+                       .string());
+    ASSERT_EQ(initialized, 1);
+    EXPECT_EQ(Sequence(*host, *capture, 16), "-G-B-W-R-G-B-W-R");
+    EXPECT_TRUE(errors.empty());
+}
+
+/// A stand-in camera that changes its mode: 64x48 pictures, then 320x16 ones.
+class ModeChangingSource : public engine::FrameSource {
+public:
+    std::optional<engine::CaptureError> Open() override { return std::nullopt; }
+    engine::ReadStatus Read(cv::Mat& picture, std::string&) override {
+        picture = given_++ < 2 ? cv::Mat(48, 64, CV_8UC3, kRed) : cv::Mat(16, 320, CV_8UC3, kGreen);
+        return engine::ReadStatus::Frame;
+    }
+    bool paced() const override { return true; }
+    double pacedRate() const override { return 60; }
+    std::string description() const override { return "the changer"; }
+
+private:
+    int given_ = 0;
+};
+
+TEST_F(CaptureTest, PicturesThatChangeSizeAreFittedToTheFrameAndSaidOnce) {
+    CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<ModeChangingSource>();
+    });
+    engine::LogCapture log;
+    Open("device:0");
+    host->Step(5);
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 48));
+    EXPECT_TRUE(Near(At(32, 24), 0, 255, 0));
+    EXPECT_EQ(log.Count("the changer changed its pictures from 64x48 to 320x16"), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CaptureTest, PauseKeepsTheLastFrameAndPlayGoesOnFromIt) {
     Open("file:" + files.Video("four.avi", {kRed, kGreen, kBlue, kWhite}).string());
     EXPECT_EQ(Sequence(*host, *capture, 2), "-G");
