@@ -1,7 +1,7 @@
 // Fuzzes the reader of headless input scripts. A script either fails with a message naming
 // its file (and line), or gives events that the host can apply as they stand: frames below
-// the limit and in order, finite positions and attitudes, and screenshot names that stay in
-// the output folder and on one log line.
+// the limit and in order, finite positions and attitudes, screen sizes and safe areas a
+// resize can take, and screenshot names that stay in the output folder and on one log line.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.kind == engine::ScriptEvent::Kind::Screenshot &&
             e.text.find('/') != std::string::npos)
             Fail("a screenshot name with a folder");
+        if (e.kind == engine::ScriptEvent::Kind::Resize) {
+            if (e.width < 16 || e.height < 16 || e.width > engine::InputScript::kMaxScreen ||
+                e.height > engine::InputScript::kMaxScreen)
+                Fail("a screen size out of range");
+            if (e.safeArea &&
+                (!(e.safeArea->x >= 0) || !(e.safeArea->y >= 0) || !(e.safeArea->width > 0) ||
+                 !(e.safeArea->height > 0) || e.safeArea->x + e.safeArea->width > float(e.width) ||
+                 e.safeArea->y + e.safeArea->height > float(e.height)))
+                Fail("a safe area off the resized screen");
+        }
     }
     return 0;
 }

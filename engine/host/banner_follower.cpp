@@ -58,6 +58,15 @@ SceneObject* ElementUnder(const BannerView& banner) {
 
 }  // namespace
 
+void BannerFollower::Hook(World& world) {
+    // After the layout, when the elements stand where the resized screen puts them.
+    world.AddHook(World::Phase::Layout, [this] {
+        Notice();
+        if (pending_) Follow();
+        pending_ = false;
+    });
+}
+
 void BannerFollower::Notice() {
     std::erase_if(entries_, [](const Entry& e) { return e.banner.expired(); });
     for (const auto& banner : AdNetwork::liveBanners()) {

@@ -14,9 +14,16 @@ namespace engine {
 
 class BannerView;
 class SceneObject;
+class World;
 
 class BannerFollower {
 public:
+    /// Notices new banners after every layout of `world`, and moves them after the layout
+    /// that follows a FollowNextLayout call (this follower must outlive the world's hooks).
+    void Hook(World& world);
+    /// The screen changed size: the next layout moves the elements, the banners follow.
+    void FollowNextLayout() { pending_ = true; }
+
     /// Finds the element under each banner that appeared since the last call.
     void Notice();
     /// Moves every banner that has an element to the element's rectangle as laid out now.
@@ -28,6 +35,7 @@ private:
         Ref<SceneObject> element;  // empty: the banner was placed over no element
     };
     std::vector<Entry> entries_;
+    bool pending_ = false;
 };
 
 }  // namespace engine

@@ -114,12 +114,8 @@ bool DesktopHost::CreateSurface(HostOptions& options) {
 }
 
 void DesktopHost::Started(Runtime& runtime) {
-    // Banners stay over their elements when a resize moves them (checked after the layout).
-    runtime.world().AddHook(World::Phase::Layout, [this] {
-        banners_.Notice();
-        if (relayout_) banners_.Follow();
-        relayout_ = false;
-    });
+    // Banners stay over their elements when a resize moves them.
+    banners_.Hook(runtime.world());
     input_ = std::make_unique<DesktopInput>(
         [this](int x, int y) {
             int ww = 1, wh = 1, pw = 1, ph = 1;
@@ -162,7 +158,7 @@ void DesktopHost::Resized() {
     // more, in the next frame's after-update step, before the banners follow their elements
     // in its layout step.
     Screen::RequestRefit();
-    relayout_ = true;
+    banners_.FollowNextLayout();
 }
 
 float DesktopHost::FrameTime() {

@@ -37,7 +37,6 @@ private:
     int askedWidth_ = 0, askedHeight_ = 0;  // the screen of the options, after the fit
     std::unique_ptr<DesktopInput> input_;
     BannerFollower banners_;
-    bool relayout_ = false;
     bool closing_ = false;
     std::chrono::steady_clock::time_point last_, frameStart_;
 };

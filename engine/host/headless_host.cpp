@@ -113,12 +113,8 @@ bool HeadlessHost::CreateSurface(HostOptions& options) {
 }
 
 void HeadlessHost::Started(Runtime& runtime) {
-    // As in a window: banners follow their elements when a resize moved them.
-    runtime.world().AddHook(World::Phase::Layout, [this] {
-        banners_.Notice();
-        if (relayout_) banners_.Follow();
-        relayout_ = false;
-    });
+    // Banners stay over their elements when a resize moves them.
+    banners_.Hook(runtime.world());
 }
 
 bool HeadlessHost::PumpInput(Runtime&) {
@@ -153,7 +149,7 @@ bool HeadlessHost::PumpInput(Runtime&) {
                                                : SafeAreaFor(options().safeArea, firstWidth_,
                                                              firstHeight_, e.width, e.height));
                 Screen::RequestRefit();
-                relayout_ = true;
+                banners_.FollowNextLayout();
                 break;
             case ScriptEvent::Kind::Screenshot:
                 screenshots_.push_back(&e);

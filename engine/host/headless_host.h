@@ -37,7 +37,6 @@ private:
     std::vector<const ScriptEvent*> screenshots_;
     int firstWidth_ = 0, firstHeight_ = 0;
     BannerFollower banners_;
-    bool relayout_ = false;
 };
 
 /// Queues a script's tap, touch or key, or sets its attitude or gravity (other kinds are the
