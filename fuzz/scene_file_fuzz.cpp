@@ -225,12 +225,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::LogCapture log;
     {
+        // Every input starts from a first run: no settings saved by an earlier input. The file
+        // goes before the run opens it, rather than the opened store being emptied, which
+        // would write (and sync) an empty store for every input.
+        std::error_code ignored;
+        fs::remove(g_options.dataDir / "prefs.json", ignored);
         // Every input is a run of its own, started as the program starts one.
         std::string error;
         auto run = engine::Runtime::Create(g_options, RegisterAppTypes, error);
         if (!run) Fail("the run did not start: " + error);
-        // Every input starts from a first run: no settings saved by an earlier input.
-        engine::PersistentStore::Current()->DeleteAll();
         engine::CameraCapture::SetSourceFactory(
             [](const std::string&, const engine::CaptureRequest&) {
                 return std::make_unique<SmallCamera>();

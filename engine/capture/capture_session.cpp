@@ -102,24 +102,30 @@ bool CaptureSession::WaitForRetired(const Shared& self, double seconds) {
         }
         if (!running) return true;
         if (self.cancel.load() || WallSeconds() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 void CaptureSession::EndRetiredThreads(double seconds) {
     Retired& r = RetiredThreads();
     const double until = WallSeconds() + seconds;
-    std::lock_guard lock(r.mutex);
+    // The lock is let go between looks: a capture thread that is starting looks at the list
+    // too, and must not be kept waiting for the whole time.
     for (;;) {
-        ReapRetired(r.threads);
-        if (r.threads.empty() || WallSeconds() > until) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        {
+            std::lock_guard lock(r.mutex);
+            ReapRetired(r.threads);
+            if (r.threads.empty()) return;
+            if (WallSeconds() > until) {
+                for (auto& [thread, shared] : r.threads) thread.detach();
+                LogWarning("CameraCapture: " + std::to_string(r.threads.size()) +
+                           " capture thread(s) did not stop in time; they end on their own");
+                r.threads.clear();
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (auto& [thread, shared] : r.threads) thread.detach();
-    if (!r.threads.empty())
-        LogWarning("CameraCapture: " + std::to_string(r.threads.size()) +
-                   " capture thread(s) did not stop in time; they end on their own");
-    r.threads.clear();
 }
 
 std::optional<CaptureError> CaptureSession::Capture(Shared& s, FrameSource& source,

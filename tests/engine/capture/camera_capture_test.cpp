@@ -514,6 +514,21 @@ TEST_F(CaptureTest, AStoppedSourceEndsBeforeTheNextOneOpens) {
     EXPECT_EQ(GatedSource::most, 1);
 }
 
+TEST_F(CaptureTest, TheEndOfARunDoesNotKeepAStartingCaptureThreadWaiting) {
+    GatedSource::gate = false;
+    CameraCapture::SetSourceFactory([](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<GatedSource>();
+    });
+    CameraCapture::SetSource("file:gated");
+    capture->Initialize();  // its Open blocks
+    capture->Initialize();  // this one waits for the first to end before it opens
+    capture->Dispose();
+    GatedSource::gate = true;
+    engine::LogCapture log;
+    engine::CaptureSession::EndRetiredThreads(2);
+    EXPECT_EQ(log.Count("did not stop in time"), 0);
+}
+
 TEST_F(CaptureTest, AFileNamedLikeAnAddressIsOpenedAsAFile) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(listener, 0);
