@@ -723,7 +723,7 @@ void PrintTable(const Collector& c) {
         get("BM_Frame_CameraSynthetic/720/1280", counter("allocs/frame")),
         get("BM_Frame_BarePicture/720/1280", counter("allocs/frame")), "");
     Row("clears per camera frame (synthetic)",
-        get("BM_Frame_CameraSynthetic/720/1280", counter("clears/frame")), 1, "one per target");
+        get("BM_Frame_CameraSynthetic/720/1280", counter("clears/frame")), -1, "one per target");
     Row("peak RSS, 600 camera frames, synthetic, MiB",
         get("BM_PeakRss_CameraSynthetic600", counter("peak_MiB")),
         get("BM_PeakRss_BarePicture600", counter("peak_MiB")), "at most 1.5x");

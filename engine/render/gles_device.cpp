@@ -900,38 +900,39 @@ void GlesDevice::PlanClears(bool frameEnd) {
         if (c.kind == Command::Kind::Draw) {
             auto open = openClears_.find(target);
             if (open == openClears_.end()) continue;
-            open->second.first = -1;  // every draw writes colour
-            if (c.bits & (kDepthTestBit | kDepthWriteBit)) open->second.second = -1;
+            open->second.colourAt = -1;  // every draw writes colour
+            if (c.bits & kDepthTestBit) open->second.depthAt = -1;
             continue;
         }
         if (c.kind != Command::Kind::Clear) continue;
         clearBits_[i] = c.bits;
-        auto [open, added] = openClears_.try_emplace(target, -1, -1);
-        auto& [colourAt, depthAt] = open->second;
+        OpenClears& open = openClears_[target];
         // A colour clear over one that nothing was drawn over since: the earlier one is lost.
         if (c.bits & GL_COLOR_BUFFER_BIT) {
-            if (colourAt >= 0 && covers(c.rect, commands[size_t(colourAt)].rect))
-                clearBits_[size_t(colourAt)] &= ~uint32_t(GL_COLOR_BUFFER_BIT);
-            colourAt = int(i);
+            if (open.colourAt >= 0 && covers(c.rect, commands[size_t(open.colourAt)].rect))
+                clearBits_[size_t(open.colourAt)] &= ~uint32_t(GL_COLOR_BUFFER_BIT);
+            open.colourAt = int(i);
         }
-        // A depth clear after one that no draw has used since: one of the two is enough, the
-        // earlier one when it clears the same rectangle (it may clear colour too: one call).
+        // A depth clear after one that no draw has tested against (nor so written) since:
+        // one of the two is enough, the earlier one when it clears the same rectangle (it
+        // may clear colour too: one call).
         if (c.bits & GL_DEPTH_BUFFER_BIT) {
-            if (depthAt >= 0 && commands[size_t(depthAt)].rect == c.rect) {
+            if (open.depthAt >= 0 && commands[size_t(open.depthAt)].rect == c.rect) {
                 clearBits_[i] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
-                clearBits_[size_t(depthAt)] |= GL_DEPTH_BUFFER_BIT;
+                clearBits_[size_t(open.depthAt)] |= GL_DEPTH_BUFFER_BIT;
             } else {
-                if (depthAt >= 0 && covers(c.rect, commands[size_t(depthAt)].rect))
-                    clearBits_[size_t(depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
-                depthAt = int(i);
+                if (open.depthAt >= 0 && covers(c.rect, commands[size_t(open.depthAt)].rect))
+                    clearBits_[size_t(open.depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+                open.depthAt = int(i);
             }
         }
     }
-    // Depth that no draw reads before the frame ends need not be cleared: every camera
+    // Depth that no draw tests before the frame ends need not be cleared: every camera
     // clears the depth it draws with (colour stays, it is what the frame shows).
     if (frameEnd)
         for (const auto& [id, open] : openClears_)
-            if (open.second >= 0) clearBits_[size_t(open.second)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+            if (open.depthAt >= 0)
+                clearBits_[size_t(open.depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
 }
 
 void GlesDevice::FlushRecorded(bool frameEnd) {

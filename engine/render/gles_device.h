@@ -215,9 +215,13 @@ private:
     bool frameComplete_ = true;   // frame_ holds all of the frame (not cut for its length)
     std::vector<std::pair<uint32_t, PixelRect>> colourCleared_, depthCleared_;
     std::vector<uint32_t> clearBits_;
-    /// Per target while planning clears: the last clear whose colour (depth) nothing has
-    /// drawn over (tested or written) since; -1 for none.
-    std::unordered_map<uint32_t, std::pair<int, int>> openClears_;
+    /// Per target while planning clears: the last clear whose colour nothing has drawn over
+    /// since, and the last depth clear no draw has tested against since (-1: none). A draw
+    /// without the depth test leaves the depth as it is, whatever its depth write says.
+    struct OpenClears {
+        int colourAt = -1, depthAt = -1;
+    };
+    std::unordered_map<uint32_t, OpenClears> openClears_;
     std::vector<void*> fences_;
     long long framesPresented_ = 0, framesSkipped_ = 0, clearsExecuted_ = 0;
     bool lastSkipped_ = false;

@@ -167,7 +167,12 @@ void OpenCVTest::InitializeCalibraton(const cv::Mat& frameMat) {
     if (!renderer) renderer = sceneObject()->AddComponent<engine::MeshRenderer>();
     if (!renderer->sharedMesh)
         renderer->sharedMesh = std::make_shared<engine::Mesh>(engine::Mesh::Quad(1, 1));
-    renderer->material()->SetMainTexture(texture);
+    const auto& material = renderer->material();
+    material->SetMainTexture(texture);
+    // The picture is the background: it neither tests nor leaves depth, so the screen's
+    // clear of depth and the 3D camera's are one.
+    material->depthTest = false;
+    material->depthWrite = false;
     FitToScreen(W, H);
     isInitialized = true;
 }

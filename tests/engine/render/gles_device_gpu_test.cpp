@@ -331,12 +331,24 @@ TEST_F(GpuTest, ClearsThatChangeNothingAreLeftOutAndTheOthersStillTakeEffect) {
         device().Present();
         return device().clearsExecuted() - before;
     };
-    // The feed's camera, the 3D camera (depth), a near square, another camera (depth), a far
-    // surface over all: the far one shows everywhere, its camera's depth clear is kept.
+    // The feed's camera (its picture asks to write depth but tests none, so writes none), the
+    // 3D camera's depth clear (one call with the first), a far surface over the left half:
+    // it shows.
+    picture.depthWrite = true;
     EXPECT_EQ(frame([&] {
                   device().Clear(true, Color::black(), true);
-                  DrawRect(picture, Rect(0, 0, kSize, kSize));
+                  DrawRect(picture, Rect(0, 0, kSize, kSize), 0);
                   device().Clear(false, Color::black(), true);
+                  FillRect(Rect(0, 0, 32, kSize), Color(0, 1, 0, 1), -5, engine::BlendMode::Opaque,
+                           true);
+              }),
+              1);
+    EXPECT_EQ(PixelAt(10, 10), Color32(0, 255, 0, 255));
+    EXPECT_EQ(PixelAt(50, 10), Color32(255, 0, 0, 255));
+    // A near square tested against the depth, another camera's depth clear, a far surface
+    // over all: the far one shows everywhere, the second depth clear is kept.
+    EXPECT_EQ(frame([&] {
+                  device().Clear(true, Color::black(), true);
                   FillRect(Rect(0, 0, 32, kSize), Color(0, 1, 0, 1), 5, engine::BlendMode::Opaque,
                            true);
                   device().Clear(false, Color::black(), true);
