@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,7 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"far", 100, TextLanguage::English, 100000, "100 km"},
         PlacementCase{"zero", 0, TextLanguage::English, 1000, "1 km"},
         PlacementCase{"negative", -3, TextLanguage::English, 1000, "1 km"},
-        PlacementCase{"not_a_number", std::nanf(""), TextLanguage::English, 1000, "1 km"}),
+        PlacementCase{"not_a_number", std::nanf(""), TextLanguage::English, 1000, "1 km"},
+        // Past what the label's whole number holds: the largest it holds, never a wrap.
+        PlacementCase{"infinite", std::numeric_limits<float>::infinity(), TextLanguage::English,
+                      std::numeric_limits<float>::infinity(), "2147483647 km"},
+        PlacementCase{"huge", 1e30f, TextLanguage::English, 1e33f, "2147483647 km"}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) {
         return std::string(info.param.name);
     });
