@@ -25,6 +25,7 @@
 #include "engine/ads/ad_network.h"
 #include "engine/capture/camera_capture.h"
 #include "engine/core/instantiate.h"
+#include "engine/core/log.h"
 #include "engine/core/object_lookup.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
@@ -335,6 +336,7 @@ TEST_F(BrevanCameraTest, AFailedShareShowsTheErrorAndStillPutsTheScreenBack) {
     std::ofstream(blocked) << "a file";
     engine::Application::SetDataDir(blocked / "data");
 
+    engine::LogCapture log;
     ASSERT_TRUE(host->Click("ShareButton"));
     ASSERT_TRUE(host->RunUntil([&] { return controller->cameraUI->activeSelf(); }, 10));
     EXPECT_TRUE(InCameraMode());
@@ -348,6 +350,13 @@ TEST_F(BrevanCameraTest, AFailedShareShowsTheErrorAndStillPutsTheScreenBack) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Error"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Share failed."), shown.end());
     EXPECT_FALSE(engine::FindObjectOfType<ShareNotice>()->IsShowing());
+    // One line says what failed and why, naming the folder.
+    const std::string folder = (blocked / "data").string();
+    EXPECT_EQ(log.Count("warning: BrevanCamera: the share failed: ShareHelper::Post(): cannot "
+                        "create the data folder " +
+                        folder + " (" + blocked.string() + ": exists and is not a directory)"),
+              1);
+    EXPECT_EQ(log.Count("share failed"), 1);
 }
 
 TEST_F(BrevanCameraTest, WithoutAnAdStripTheShareDoesNothing) {
