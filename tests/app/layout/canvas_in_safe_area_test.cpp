@@ -151,7 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
                 1220 / 1280.0f,
                 {0, 30},
                 {0, 0, 0, 0},
-                {(720 - 1220 / 1280.0f * 720) / 2, (720 - 1220 / 1280.0f * 720) / 2, 0, 60}}),
+                {(720 - 1220 / 1280.0f * 720) / 2, (720 - 1220 / 1280.0f * 720) / 2, 0, 60}},
+        // A 60-pixel inset on the left of a design-size screen, where the aspect leaves no
+        // side gap: the area shrinks and moves right clear of it, the left bar is the inset.
+        FitCase{"DesignSizeWithALeftInset",
+                720,
+                1280,
+                Rect(60, 0, 660, 1280),
+                {},
+                1,
+                {720, 1280},
+                660 / 720.0f,
+                {30, 0},
+                {0, 0, 0, 0},
+                {60, 0, 640 - 660 / 720.0f * 640, 640 - 660 / 720.0f * 640}}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 TEST(CanvasInSafeAreaTest, ARotationAfterTheFirstFrameDoesNotRefitButARefitRequestDoes) {
