@@ -1,0 +1,214 @@
+// The app in a real browser: headless Chromium drives the built page as a phone's user would.
+//   node web/test/run.mjs DIST OUT     (scripts/web test; screenshots go to OUT)
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import * as B from './browser.mjs';
+
+const dist = resolve(process.argv[2] || 'build-web/dist');
+const out = resolve(process.argv[3] || 'build-web/test');
+mkdirSync(out, { recursive: true });
+
+const isRed = ([r, g, b]) => r > 180 && g < 80 && b < 80;
+const isBlue = ([r, g, b]) => b > 180 && r < 80 && g < 80;
+
+/// The mountain in a camera-screen picture: what is neither the camera's red nor its blue in
+/// the band between the top and the bottom controls. Its centre column and its top row.
+function mountainOf(picture) {
+  let sumX = 0, count = 0, top = Infinity;
+  const y0 = Math.round(picture.height * 0.15), y1 = Math.round(picture.height * 0.7);
+  for (let y = y0; y < y1; y += 2)
+    for (let x = 0; x < picture.width; x += 2) {
+      const p = picture.rgba(x, y);
+      if (isRed(p) || isBlue(p)) continue;
+      // the snow: bright and nearly grey
+      const snow = p[0] > 170 && p[1] > 170 && p[2] > 170;
+      if (!snow) continue;
+      sumX += x;
+      count++;
+      top = Math.min(top, y);
+    }
+  return { count, x: count ? sumX / count : NaN, top };
+}
+
+let server, url, camera;
+before(async () => {
+  camera = B.makeCameraFile(out);
+  ({ server, url } = await B.startServer(dist));
+});
+after(() => server && server.close());
+
+describe('a phone with a camera', () => {
+  let browser;
+  before(async () => { browser = await B.launch({ camera }); });
+  after(async () => browser && browser.close());
+
+  test('consent, home, the camera upright, the view turning, a shot, strokes and a share', async () => {
+    const page = await B.openPage(browser, url, {
+      // Headless Chromium has no share sheet: a stand-in records what would be shared.
+      beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+        window.sharedByTest = [];
+        navigator.canShare = (data) => !!data;
+        navigator.share = async (data) => {
+          const files = await Promise.all((data.files || []).map(async (f) => ({
+            name: f.name, type: f.type,
+            bytes: Array.from(new Uint8Array(await f.arrayBuffer())) })));
+          window.sharedByTest.push({ text: data.text, title: data.title, files });
+        };
+      }),
+    });
+    await B.waitForObject(page, 'OkButton');
+    await B.shot(page, out, 'phone-01-consent.png');
+    await B.answerConsent(page);
+    await B.shot(page, out, 'phone-02-home.png');
+
+    await B.tap(page, 'StartButton');
+    await B.waitForObject(page, 'ShotButton');
+    const cdp = await page.createCDPSession();
+    const face = async (alpha) => {
+      // Upright (beta 90), the back camera towards the horizon, turned `alpha` about the
+      // vertical.
+      await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha, beta: 90, gamma: 0 });
+      await B.frames(page, 20);
+    };
+    await face(0);
+    const ahead = await B.decode(page, await B.shot(page, out, 'phone-03-camera.png'));
+    // The fake camera is red above blue: shown upright, red at the top and blue at the bottom.
+    assert.ok(isRed(ahead.rgba(ahead.width * 0.15, ahead.height * 0.2)), 'red at the top');
+    assert.ok(isBlue(ahead.rgba(ahead.width * 0.15, ahead.height * 0.75)), 'blue at the bottom');
+
+    const m0 = mountainOf(ahead);
+    assert.ok(m0.count > 50, 'the mountain is in view ahead');
+    await face(10);
+    const turned = await B.decode(page, await B.shot(page, out, 'phone-04-turned.png'));
+    const m1 = mountainOf(turned);
+    assert.ok(m1.count > 50, 'the mountain is still in view after a small turn');
+    // Turning left (alpha grows) moves what is ahead to the right of the picture.
+    assert.ok(m1.x - m0.x > turned.width * 0.05, `the mountain moved across (${m0.x} -> ${m1.x})`);
+    assert.ok(Math.abs(m1.top - m0.top) <= turned.height * 0.02,
+      `the mountain stays on the horizon (top ${m0.top} -> ${m1.top})`);
+    await face(0);
+
+    await B.tap(page, 'ShotButton');
+    await B.waitForObject(page, 'ShareButton');
+    await B.frames(page, 20);
+    const before = await B.decode(page, await B.shot(page, out, 'phone-05-shot.png'));
+    const w = 360, h = 640;  // CSS pixels
+    // Short steps, as a finger moves from one frame to the next.
+    const line = (y) => Array.from({ length: 16 }, (_, i) => [w * (0.2 + i * 0.03), h * y]);
+    const light = line(0.3), dark = line(0.65);
+    await B.tap(page, 'LightButton');
+    await B.stroke(page, light);
+    await B.tap(page, 'DarkButton');
+    await B.stroke(page, dark);
+    const painted = await B.decode(page, await B.shot(page, out, 'phone-06-strokes.png'));
+    const sum = (p) => p[0] + p[1] + p[2];
+    const at = (pic, [x, y]) => pic.rgba(x * 2, y * 2);
+    for (const i of [2, 8, 13]) {
+      assert.ok(sum(at(painted, light[i])) > sum(at(before, light[i])) + 60, `the light stroke lightens (${i})`);
+      assert.ok(sum(at(painted, dark[i])) < sum(at(before, dark[i])) - 60, `the dark stroke darkens (${i})`);
+    }
+
+    await B.tap(page, 'ShareButton');
+    await B.waitFor(page, () => window.sharedByTest.length > 0, 'the share');
+    const shared = await page.evaluate(() => window.sharedByTest[0]);
+    assert.equal(shared.files.length, 1);
+    assert.equal(shared.files[0].type, 'image/png');
+    assert.match(shared.files[0].name, /^\d{4}-\d\d-\d\d-\d{6}\.png$/);
+    assert.ok(shared.text.includes('\n'), 'the share text has its lines');
+    const picture = await B.decode(page, Buffer.from(shared.files[0].bytes));
+    assert.deepEqual([picture.width, picture.height], [720, 1280], 'a PNG of the screen\'s size');
+    await page.context_.close();
+  });
+
+  test('the settings are kept across a reload', async () => {
+    const page = await B.openPage(browser, url);
+    await B.answerConsent(page);
+    await B.tap(page, 'JapaneseToggle');
+    await B.frames(page, 10);
+    const jaHome = await B.shot(page, out, 'reload-01-japanese.png');
+    // Start keeps the settings, as a phone's app does when it leaves its home screen.
+    await B.tap(page, 'StartButton');
+    await B.waitForObject(page, 'ShotButton');
+    await B.waitFor(page, () => {
+      try { return FS.readFile('/store/data/prefs.json').length > 0; } catch (e) { return false; }
+    }, 'the settings written');
+    // The page saves its folders after the write; a reload then reads them back.
+    await B.frames(page, 30);
+    await page.reload();
+    await B.waitFor(page, () => window.Module && Module.ostrelleStarted === true, 'the app again');
+    await B.waitForObject(page, 'StartButton');
+    await B.frames(page, 30);
+    const again = await B.shot(page, out, 'reload-02-after.png');
+    assert.equal(await B.locate(page, 'OkButton'), null, 'no consent question the second time');
+    const a = await B.decode(page, jaHome), b = await B.decode(page, again);
+    // Same screen, same language: the title bar's pixels match.
+    let same = 0, all = 0;
+    for (let x = 0; x < a.width; x += 8)
+      for (let y = 0; y < a.height * 0.12; y += 8) {
+        all++;
+        if (a.rgba(x, y).every((v, i) => Math.abs(v - b.rgba(x, y)[i]) < 8)) same++;
+      }
+    assert.ok(same / all > 0.95, `the home screen comes back as it was (${same}/${all})`);
+    await page.context_.close();
+  });
+
+  test('Back opens the quit question, and quitting ends on a page that says so', async () => {
+    const page = await B.openPage(browser, url);
+    await B.answerConsent(page);
+    await page.goBack();
+    await B.waitForObject(page, 'QuitOkButton');
+    await B.shot(page, out, 'quit-01-question.png');
+    await B.tap(page, 'QuitOkButton');
+    await B.waitFor(page, () => Module.ostrelleEnded === 'quit', 'the end page');
+    const text = await page.$eval('#end', (e) => (e.hidden ? '' : e.textContent));
+    assert.match(text, /ended/);
+    await B.shot(page, out, 'quit-02-ended.png');
+    await page.context_.close();
+  });
+
+  test('a phone-sized screen in portrait and in landscape', async () => {
+    const page = await B.openPage(browser, url);
+    await B.answerConsent(page);
+    await B.tap(page, 'StartButton');
+    await B.waitForObject(page, 'ShotButton');
+    for (const [name, viewport] of [['landscape', { ...B.PHONE, width: 640, height: 360 }],
+      ['portrait', B.PHONE]]) {
+      await page.setViewport(viewport);
+      await B.frames(page, 30);
+      const pic = await B.decode(page, await B.shot(page, out, `shape-${name}.png`));
+      assert.deepEqual([pic.width, pic.height], [viewport.width * 2, viewport.height * 2]);
+      const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+      assert.deepEqual(size, [viewport.width * 2, viewport.height * 2], 'the canvas at the pixel ratio');
+      const shutter = await B.locate(page, 'ShotButton');
+      assert.ok(shutter && shutter.x > 0 && shutter.x < viewport.width && shutter.y > 0 &&
+        shutter.y < viewport.height, `the shutter is on the ${name} screen`);
+      assert.ok(isRed(pic.rgba(pic.width * 0.1, pic.height * 0.15)), `red above in ${name}`);
+      assert.ok(isBlue(pic.rgba(pic.width * 0.1, pic.height * 0.75)), `blue below in ${name}`);
+    }
+    await page.context_.close();
+  });
+});
+
+describe('a phone whose camera is denied', () => {
+  let browser;
+  before(async () => { browser = await B.launch({ camera, deny: true }); });
+  after(async () => browser && browser.close());
+
+  test('the camera screen goes on without the camera, and the denial is logged', async () => {
+    const page = await B.openPage(browser, url);
+    await B.answerConsent(page);
+    await B.tap(page, 'StartButton');
+    await B.waitForObject(page, 'ReturnButton');
+    await B.frames(page, 60);
+    assert.ok(page.log.some((l) => /NotAllowedError/.test(l)), 'the denial is logged with its reason');
+    // No camera to the app: its built-in one stands in, as on a desktop without a camera.
+    const pic = await B.decode(page, await B.shot(page, out, 'denied-01-camera.png'));
+    assert.ok(!isRed(pic.rgba(pic.width * 0.15, pic.height * 0.2)), 'no picture of the fake camera');
+    await B.tap(page, 'ReturnButton');
+    await B.waitForObject(page, 'StartButton');
+    await B.shot(page, out, 'denied-02-home.png');
+    await page.context_.close();
+  });
+});
