@@ -46,6 +46,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/host/desktop_host.h"
+#include "engine/host/device_attitude.h"
 #include "engine/host/host_options.h"
 #include "engine/host/runtime.h"
 #include "engine/host/screen_locator.h"
@@ -364,14 +365,20 @@ bool FramesUntilCameraScreen(F&& frame, int limit = 600) {
     return false;
 }
 
-// Steady camera screen frames on a screen of state.range(0) x state.range(1), reached as a
-// person reaches it: the consent popup's OK, then the Start tap. The frame waits for its
+// Camera screen frames on a screen of state.range(0) x state.range(1), reached as a person
+// reaches it: the consent popup's OK, then the Start tap. The frame waits for its
 // drawing, as the bare program's read-back does.
 void CameraFrames(benchmark::State& state, CameraKind kind) {
     Home home;
     if (!home.Open(int(state.range(0)), int(state.range(1)), kind))
         return state.SkipWithError(home.error.c_str());
+    // The phone turns a little each frame, as a held phone does: the mountain moves, so
+    // no frame is the last one again (a still picture's screen would be skipped otherwise).
+    long long turned = 0;
     auto frame = [&] {
+        const float heading = 0.02f * float(turned++ % 500);
+        engine::Input::SetAttitude(engine::Quaternion::AngleAxis(heading, {0, 0, 1}) *
+                                   engine::DeviceAttitude::kUpright);
         home.Frame();
         glFinish();
     };
