@@ -131,6 +131,27 @@ TEST(CanvasOn2DHelperTest, WithASizerItTakesTheDesignAreaShiftedByTheFixedMargin
     EXPECT_NEAR(rt->anchoredPosition.y, 0, kEps);
 }
 
+// On a screen narrower than the design's 9:16 the design area is a part of the screen's
+// width, and the margins' shift shrinks with it (0.8 on 1080 x 2400).
+TEST(CanvasOn2DHelperTest, OnANarrowScreenTheMarginsShiftLessByTheAspectFactor) {
+    struct Case {
+        int sw, sh;
+        float factor;
+    };
+    for (const Case& c : {Case{720, 1280, 1}, Case{1080, 2400, 0.8f}, Case{1440, 2560, 1}}) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
+        auto host = layout_test::HostAt(c.sw, c.sh);
+        engine::Camera* camera = MakeCamera(5, true, Vorlent::RectOffset{40, 0, 20, 0});
+        engine::Canvas* canvas = MakeCanvasAt(nullptr, engine::RenderMode::WorldSpace);
+        canvas->worldCamera = camera;
+        host->Step();
+        const engine::RectTransform* rt = canvas->rectTransform();
+        const float o = camera->orthographicSize;
+        EXPECT_NEAR(rt->anchoredPosition.x, o * 40 / 1280 * c.factor, kEps);
+        EXPECT_NEAR(rt->anchoredPosition.y, -o * 20 / 1280 * c.factor, kEps);
+    }
+}
+
 TEST(SafeRectOn2DTest, ARectangleTakesTheSafeDesignArea) {
     auto host = layout_test::HostAt(720, 1280);
     engine::Camera* camera = MakeCamera(5, true, Vorlent::RectOffset{});
