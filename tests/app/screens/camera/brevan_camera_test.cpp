@@ -29,6 +29,7 @@
 #include "engine/core/object_lookup.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/image.h"
@@ -357,6 +358,35 @@ TEST_F(BrevanCameraTest, AFailedShareShowsTheErrorAndStillPutsTheScreenBack) {
                         folder + " (" + blocked.string() + ": exists and is not a directory)"),
               1);
     EXPECT_EQ(log.Count("share failed"), 1);
+}
+
+// A finger that comes down on a control is the control's until it lifts: moving onto the
+// picture paints nothing; the next finger down on the picture paints.
+TEST_F(BrevanCameraTest, ADragFromAControlOntoThePicturePaintsNothingUntilItLifts) {
+    Open(5, true);
+    Shot();
+    engine::SceneObject* brush = controller->paintTest->cameraObject
+                                     ? controller->paintTest->cameraObject->FindChild("Brush")
+                                     : nullptr;
+    ASSERT_NE(brush, nullptr);
+    const auto control = testing_support::ScreenCentreOf(SceneObject::Find("LightButton"));
+    ASSERT_TRUE(control.has_value());
+    const engine::Vector2 picture(engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f);
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, *control);
+    host->Step();
+    EXPECT_FALSE(brush->activeSelf());
+    for (int i = 1; i <= 4; ++i) {
+        engine::Input::QueueTouch(0, engine::TouchPhase::Moved,
+                                  *control + (picture - *control) * (i / 4.0f));
+        host->Step();
+        EXPECT_FALSE(brush->activeSelf()) << "step " << i << " of the drag";
+    }
+    engine::Input::QueueTouch(0, engine::TouchPhase::Ended, picture);
+    host->Step();
+    EXPECT_FALSE(brush->activeSelf());
+    engine::Input::QueueTouch(1, engine::TouchPhase::Began, picture);
+    host->Step();
+    EXPECT_TRUE(brush->activeSelf()) << "a finger that starts on the picture paints";
 }
 
 TEST_F(BrevanCameraTest, WithoutAnAdStripTheShareDoesNothing) {
