@@ -123,7 +123,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {60, 2400 - 0.8f * 1020 / 1080 * 2400},
                   {60, 0, 2400 * (1 - 0.8f * 1020 / 1080) / 2, 2400 * (1 - 0.8f * 1020 / 1080) / 2},
                   {-510, 540, 1200 - 2400 * (1 - 0.8f * 1020 / 1080) / 4,
-                   -1200 + 2400 * (1 - 0.8f * 1020 / 1080) / 4}}),
+                   -1200 + 2400 * (1 - 0.8f * 1020 / 1080) / 4}},
+        // A canvas unit is 1080 / 1280 of a pixel here on both axes: margins of 80, 20, 64
+        // and 16 units are 67.5, 16.875, 54 and 13.5 pixels. The vertical ones shrink the area
+        // to 1012.5 pixels high (0.9375) and push it down by half their difference; the
+        // horizontal ones only push it right by half of theirs, 25.3125, within the wide gap
+        // of 2400 - 1012.5 * 0.5625 = 1830.46875.
+        SizerCase{"FixedMarginsOnALandscapeScreen",
+                  2400,
+                  1080,
+                  {},
+                  Vorlent::RectOffset{80, 20, 64, 16},
+                  0.9375f,
+                  5 / 0.9375f,
+                  {1830.46875f, 67.5f},
+                  {915.234375f + 25.3125f, 915.234375f - 25.3125f, 54, 13.5f},
+                  {-1200 + (915.234375f + 25.3125f) / 2, 1200 - (915.234375f - 25.3125f) / 2,
+                   540 - 27, -540 + 6.75f}}),
     [](const ::testing::TestParamInfo<SizerCase>& info) { return std::string(info.param.name); });
 
 TEST(OrthographicSizerTest, OnlyTheDeviceMarginsOrTheGapWithoutThem) {
