@@ -96,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 0},
                 {720, 140},
                 {0, 0}},
+        BarCase{"LeftOfALandscapeScreen",
+                2400,
+                1080,
+                {},
+                {},
+                Anchor::Left,
+                true,
+                true,
+                {0, 0},
+                {2400 / 0.84375f / 2 - 360, 1280},
+                {0, 0}},
         BarCase{"RightOfALandscapeScreen",
                 2400,
                 1080,
@@ -188,6 +199,43 @@ TEST(CanvasMaskBarTest, ATiledBarKeepsItsSizeOnScreenWithBoundedTiles) {
     plain->host->Step();
     EXPECT_EQ(plain->rect->sizeDelta, Vector2(720, 160));
     EXPECT_EQ(plain->rect->localScale(), engine::Vector3(1, 1, 1));
+}
+
+TEST(CanvasMaskBarTest, OnALandscapeScreenEachSideBarTilesAWideSpriteOverItsOwnGap) {
+    // 2400 x 1080: the canvas is 2844.44 x 1280 units. A 160-unit margin on the left moves
+    // the 720-wide area 80 to the right: the left gap is 1142.22 wide, the right one 982.22.
+    // The sprite is 64 x 16. On the left 10 tiles along allow 17.85 across's scale; on the
+    // right only one tile along is allowed, so that bound decides: scale 1280 / 16.
+    const float canvasW = 2400 / 0.84375f;
+    const float leftGap = canvasW / 2 + 80 - 360, rightGap = canvasW / 2 - 80 - 360;
+    struct Side {
+        Anchor anchor;
+        float maxTiles;
+        float gap, scale;
+        Vector2 corner;
+    };
+    for (const Side& side : {Side{Anchor::Left, 10, leftGap, leftGap / 64, {0, 0}},
+                             Side{Anchor::Right, 1, rightGap, 1280 / 16.0f, {1, 0}}}) {
+        SCOPED_TRACE(side.anchor == Anchor::Left ? "left" : "right");
+        auto s = BarOn(2400, 1080, {});
+        s->fitted->fit->safeRect = {160, 0, 0, 0};
+        s->bar->anchor = side.anchor;
+        s->bar->maxTileSize = side.maxTiles;
+        auto* image = s->rect->sceneObject()->AddComponent<engine::Image>();
+        image->type = engine::Image::Type::Tiled;
+        image->sprite = std::make_shared<engine::Sprite>();
+        image->sprite->rect = Rect(0, 0, 64, 16);
+        image->sprite->pixelsPerUnit = 100;  // one pixel a canvas unit
+        s->host->Step();
+
+        EXPECT_NEAR(s->rect->localScale().x, side.scale, kEps);
+        EXPECT_NEAR(s->rect->localScale().y, side.scale, kEps);
+        EXPECT_NEAR(s->rect->sizeDelta.x * side.scale, side.gap, 0.01f) << "kept on screen";
+        EXPECT_NEAR(s->rect->sizeDelta.y * side.scale, 1280, 0.01f);
+        EXPECT_EQ(s->rect->anchoredPosition, Vector2(0, 0));
+        EXPECT_EQ(s->rect->anchorMin, side.corner);
+        EXPECT_EQ(s->rect->pivot, side.corner);
+    }
 }
 
 TEST(CanvasMaskBarTest, ABarThatRunsBeforeItsFitterStillCoversTheFittedGap) {

@@ -205,6 +205,47 @@ TEST(CameraMaskBarTest, ASimpleSpriteIsStretchedOverTheTopGap) {
     EXPECT_EQ(p.z, 3) << "its depth is kept";
 }
 
+TEST(CameraMaskBarTest, OnALandscapeScreenTheSideBarsStretchAWideSpriteOverTheirOwnGaps) {
+    // 2400 x 1080 with margins of 80 units on the left and 20 on the right: the left gap is
+    // 940.546875 pixels wide, the right one 889.921875 (as the sizer's case above finds), both
+    // the screen's height. The sprite is 2 x 0.5 units; a pixel is 2 * 5.333 / 1080 units.
+    auto host = layout_test::HostAt(2400, 1080);
+    Vorlent::OrthographicSizer* sizer = nullptr;
+    engine::Camera* camera = MakeSizedCamera(&sizer);
+    sizer->safeRect = Vorlent::RectOffset{80, 20, 64, 16};
+    auto wide = [] {
+        auto sprite = SquareSprite();
+        sprite->rect = Rect(0, 0, 200, 50);
+        return sprite;
+    };
+    Bar left = MakeBar(camera, Anchor::Left, wide());
+    Bar right = MakeBar(camera, Anchor::Right, wide());
+    host->Step();
+
+    const float u = 2 * (5 / 0.9375f) / 1080;
+    struct Expected {
+        const Bar* bar;
+        float width, centre;
+    };
+    for (const Expected& e : {Expected{&left, 940.546875f, -1200 + 940.546875f / 2},
+                              Expected{&right, 889.921875f, 1200 - 889.921875f / 2}}) {
+        SCOPED_TRACE(e.bar == &left ? "left" : "right");
+        Vector3 position, size;
+        e.bar->bar->GetRect(position, size);
+        EXPECT_NEAR(size.x, e.width, 0.05f);
+        EXPECT_NEAR(size.y, 1080, 0.05f);
+        EXPECT_NEAR(position.x, e.centre, 0.05f);
+        EXPECT_NEAR(position.y, 0, 0.05f);
+        const Vector3 p = e.bar->object->transform()->position();
+        const Vector3 s = e.bar->object->transform()->localScale();
+        EXPECT_NEAR(p.x, e.centre * u, kEps);
+        EXPECT_NEAR(p.y, 0, kEps);
+        EXPECT_EQ(p.z, 3);
+        EXPECT_NEAR(s.x, e.width * u / 2, kEps) << "the sprite is 2 units wide";
+        EXPECT_NEAR(s.y, 1080 * u / 0.5f, kEps) << "and half a unit high";
+    }
+}
+
 TEST(CameraMaskBarTest, ItsSpritesPivotAndFlipAreAllowedFor) {
     auto host = layout_test::HostAt(1080, 2400);
     engine::Camera* camera = MakeSizedCamera();
