@@ -1,16 +1,20 @@
 // The camera screen's controller on the shipped scene with the synthetic camera: where the
 // mountain stands and what the label says, the km button's steps, the two modes, the way
-// home, and the share of the painted picture.
+// home, the share of the painted picture, and a camera that fails after its first pictures.
 #include "app/screens/camera/brevan_camera.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/global_script.h"
@@ -24,6 +28,7 @@
 #include "app/ui/dialogs/popup_ui.h"
 #include "engine/ads/ad_network.h"
 #include "engine/capture/camera_capture.h"
+#include "engine/capture/frame_source.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/log.h"
 #include "engine/core/object_lookup.h"
@@ -32,6 +37,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
+#include "engine/render/texture2d.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "tests/support/recording_java_bridge.h"
@@ -74,12 +80,15 @@ protected:
         host.reset();
         AdMobHelper::BannerView = nullptr;
         engine::AdNetwork::ClearRecords();
+        if (sources_) engine::CameraCapture::ResetSettings();
     }
 
     /// The camera scene on a fresh host with these settings, started (one frame run).
-    void Open(float mtDistance, bool isNear, TextLanguage language = TextLanguage::English) {
+    void Open(float mtDistance, bool isNear, TextLanguage language = TextLanguage::English,
+              const std::string& source = "synthetic") {
         host = std::make_unique<testing_support::TestHost>();
-        engine::CameraCapture::SetSource("synthetic");
+        engine::CameraCapture::SetSource(source);
+        if (sources_) engine::CameraCapture::SetSourceFactory(sources_);
         GlobalScript* global = GlobalScript::Instance();
         global->LocalSaveData.Options.MtDistance = mtDistance;
         global->LocalSaveData.Options.IsNear = isNear;
@@ -122,9 +131,33 @@ protected:
         return a ? a->sceneObject() : nullptr;
     }
 
+    /// The camera's pictures come from `factory` in the scenes opened from now on.
+    void MakeSources(engine::FrameSourceFactory factory) { sources_ = std::move(factory); }
+
     std::unique_ptr<testing_support::TestHost> host;
     BrevanCamera* controller = nullptr;
     OpenCVTest* feed = nullptr;
+
+private:
+    engine::FrameSourceFactory sources_;
+};
+
+/// A stand-in camera that gives red pictures until `fail` is raised, then breaks down.
+struct FailingSource : engine::FrameSource {
+    explicit FailingSource(std::shared_ptr<std::atomic<bool>> fail) : fail(std::move(fail)) {}
+    std::optional<engine::CaptureError> Open() override { return std::nullopt; }
+    engine::ReadStatus Read(cv::Mat& picture, std::string& why) override {
+        if (fail->load()) {
+            why = "the camera was unplugged";
+            return engine::ReadStatus::Broken;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        picture.create(48, 64, CV_8UC3);
+        picture.setTo(cv::Scalar(0, 0, 255));  // BGR
+        return engine::ReadStatus::Frame;
+    }
+    std::string description() const override { return "a camera that fails"; }
+    std::shared_ptr<std::atomic<bool>> fail;
 };
 
 struct PlacementCase {
@@ -253,6 +286,48 @@ TEST_F(BrevanCameraTest, AShotFreezesThePictureAndTheViewUntilTheReturn) {
     Press("ShotButton");
     EXPECT_TRUE(controller->paintTest->IsPaintLight);
     EXPECT_TRUE(SameColor(controller->lightButton->color, BrevanCamera::SelectedButtonColor));
+}
+
+TEST_F(BrevanCameraTest, ACameraThatFailsAfterItsPicturesStillTakesTheShotAndComesBack) {
+    auto fail = std::make_shared<std::atomic<bool>>(false);
+    MakeSources([fail](const std::string&, const engine::CaptureRequest&) {
+        return std::make_unique<FailingSource>(fail);
+    });
+    Open(5, true, TextLanguage::English, "device:0");
+    ASSERT_TRUE(RunToFeed());
+    ASSERT_TRUE(host->RunUntil([&] { return feed->texture != nullptr; }, 20));
+    host->Step(3);
+    auto redAtTopLeft = [&] {
+        const engine::Texture2D& t = *feed->texture;
+        const engine::Color32 c(t.GetPixel(0, t.height() - 1));
+        return c.r > 235 && c.g < 20 && c.b < 20;
+    };
+    ASSERT_TRUE(redAtTopLeft()) << "the feed shows the camera's pictures";
+    SceneObject* panel =
+        SceneObject::Find("CameraNotice")->transform()->Find("Panel")->sceneObject();
+    ASSERT_FALSE(panel->activeInHierarchy());
+
+    fail->store(true);
+    ASSERT_TRUE(host->RunUntil([&] { return feed->feedError().has_value(); }, 200));
+    host->Step();
+    EXPECT_TRUE(panel->activeInHierarchy()) << "the failure is named on screen";
+    EXPECT_EQ(panel->GetComponentInChildren<engine::Text>()->text(),
+              "Camera not available\nThe camera's picture could not be read.");
+    ASSERT_TRUE(feed->IsInitialized()) << "the last picture is still there to take";
+
+    Press("ShotButton");
+    EXPECT_TRUE(InPaintMode());
+    EXPECT_FALSE(feed->IsPlaying());
+    host->Step(3);
+    EXPECT_TRUE(redAtTopLeft()) << "the last picture stays frozen";
+
+    Press("ReturnPaintButton");
+    EXPECT_TRUE(InCameraMode());
+    host->Step(5);
+    EXPECT_TRUE(InCameraMode());
+    EXPECT_TRUE(redAtTopLeft());
+    EXPECT_TRUE(panel->activeInHierarchy()) << "still no camera";
+    EXPECT_EQ(host->world().exceptionCount(), 0);
 }
 
 TEST_F(BrevanCameraTest, PaintModeKeepsThePicturePausedWhateverPlaysIt) {
