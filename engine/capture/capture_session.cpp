@@ -1,12 +1,14 @@
 #include "engine/capture/capture_session.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,7 @@ std::optional<CaptureError> CaptureSession::Capture(Shared& s, FrameSource& sour
     }
     cv::Mat picture, scratch;
     cv::Size last;
+    std::set<std::array<int, 4>> said;  // the changes of size logged: from and to
     for (;;) {
         {
             std::unique_lock lock(s.mutex);
@@ -150,24 +153,30 @@ std::optional<CaptureError> CaptureSession::Capture(Shared& s, FrameSource& sour
         }
         std::string why;
         const ReadStatus status = source.Read(picture, why);
+        if (std::string notice = source.TakeNotice(); !notice.empty())
+            LogWarning("CameraCapture: " + notice);
         if (status == ReadStatus::NotYet) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         if (status == ReadStatus::Broken) return CaptureError{CaptureErrorCode::Unspecified, why};
-        if (picture.size() != last) {
+        // Sizes as the source holds them (a video's frame before it was scaled down).
+        const auto held = source.heldSize();
+        const cv::Size size = held ? cv::Size(held->first, held->second) : picture.size();
+        if (size != last) {
             // The first picture fixes the frame's size; later ones of another size are fitted
             // to it, as a camera that changes its mode would be.
             if (last.empty()) {
-                if (auto bad = UnshowablePictureSize(picture.size()))
+                if (auto bad = UnshowablePictureSize(size))
                     return CaptureError{CaptureErrorCode::Unspecified, s.description + ": " + *bad};
-            } else {
+            } else if (said.insert({last.width, last.height, size.width, size.height}).second) {
+                // Each change is said once: a looping video makes the same ones every round.
                 LogInfo("CameraCapture: " + s.description + " changed its pictures from " +
                         std::to_string(last.width) + "x" + std::to_string(last.height) + " to " +
-                        std::to_string(picture.cols) + "x" + std::to_string(picture.rows) +
+                        std::to_string(size.width) + "x" + std::to_string(size.height) +
                         "; they are fitted to the frame");
             }
-            last = picture.size();
+            last = size;
         }
         {
             std::lock_guard lock(s.mutex);

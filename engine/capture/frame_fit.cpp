@@ -38,9 +38,23 @@ cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request) {
 std::optional<std::string> UnshowablePictureSize(cv::Size picture) {
     const long long longer = std::max(picture.width, picture.height);
     const long long shorter = std::min(picture.width, picture.height);
+    const std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    if (longer > kMaxPictureSide || longer * shorter > kMaxPicturePixels)
+        return size + " is larger than any camera gives";
     if (shorter >= 1 && longer <= shorter * kMaxPictureAspect) return std::nullopt;
-    return std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-           " is an aspect no camera gives (beyond 1:" + std::to_string(kMaxPictureAspect) + ")";
+    return size + " is an aspect no camera gives (beyond 1:" + std::to_string(kMaxPictureAspect) +
+           ")";
+}
+
+cv::Size DecodedPictureSize(cv::Size picture, const CaptureRequest& request) {
+    if (picture.width < 1 || picture.height < 1) return picture;
+    // The shown part and the frame have one aspect: the side the part keeps whole gives the
+    // scale.
+    const cv::Size frame = FittedFrameSize(picture, request);
+    const double scale = std::min(1.0, std::max(double(frame.width) / picture.width,
+                                                 double(frame.height) / picture.height));
+    return {std::max(1, int(std::lround(picture.width * scale))),
+            std::max(1, int(std::lround(picture.height * scale)))};
 }
 
 bool FitPicture(const cv::Mat& picture, cv::Mat& frame, cv::Mat& scratch) {

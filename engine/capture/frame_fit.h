@@ -16,6 +16,10 @@ inline constexpr int kMaxFrameSide = 4096;
 /// Pictures longer than this many times their width (or the other way round) are refused:
 /// no camera gives them, and shown they would narrow the field of view to nothing.
 inline constexpr int kMaxPictureAspect = 8;
+/// Pictures beyond these are refused: no camera gives them, and decoded they would fill the
+/// memory.
+inline constexpr int kMaxPictureSide = 65535;
+inline constexpr long long kMaxPicturePixels = 1LL << 30;
 
 /// The frame size for pictures of `picture` size: the picture as it is when its orientation
 /// matches the screen's, else its centre cropped to the request's aspect turned to the screen;
@@ -23,9 +27,13 @@ inline constexpr int kMaxPictureAspect = 8;
 /// most kMaxFrameSide a side.
 cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request);
 
-/// Why a picture of `picture` size cannot be shown (an aspect beyond 1:kMaxPictureAspect),
-/// or nothing.
+/// Why a picture of `picture` size cannot be shown (an aspect beyond 1:kMaxPictureAspect, or
+/// a size beyond kMaxPictureSide or kMaxPicturePixels), or nothing.
 std::optional<std::string> UnshowablePictureSize(cv::Size picture);
+
+/// The size to decode a picture of `picture` size at: the whole picture scaled down just so
+/// far that the part FittedFrameSize shows still has all the frame's pixels (never up).
+cv::Size DecodedPictureSize(cv::Size picture, const CaptureRequest& request);
 
 /// Crops the centre of `picture` to the aspect of `frame`, scales it to `frame`'s size and
 /// converts it to RGBA into `frame` (already of its final size and CV_8UC4). `scratch` holds

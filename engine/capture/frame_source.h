@@ -5,6 +5,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace cv {
 class Mat;
@@ -65,6 +66,12 @@ public:
     /// Called before Open, on the capture thread: a long Open or Read may look at `stop` and
     /// end early (with an error) once another thread raises it.
     virtual void WatchStop(const std::atomic<bool>& stop) { (void)stop; }
+    /// The size of the last picture read as the source holds it, when it was scaled down on
+    /// the way (a video's frame); else nothing, and the picture's own size is it.
+    virtual std::optional<std::pair<int, int>> heldSize() const { return std::nullopt; }
+    /// Something worth a line in the log that is no failure (a part of a file that is left
+    /// out), said once; taken, and so cleared, after each Read.
+    virtual std::string TakeNotice() { return {}; }
     /// What it reads from, for the log ("/dev/video0", a file name).
     virtual std::string description() const = 0;
 };

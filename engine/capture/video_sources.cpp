@@ -1,7 +1,6 @@
 #include "engine/capture/video_sources.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +11,6 @@
 
 namespace engine {
 namespace {
-
-// The video library opens nothing but local files: a playlist or a concatenation list inside
-// a camera file would otherwise make it fetch the addresses it names. Set before main, while
-// the program has one thread (a variable the user set is kept).
-[[maybe_unused]] const bool kLocalFilesOnly =
-    ::setenv("OPENCV_FFMPEG_CAPTURE_OPTIONS", "protocol_whitelist;file", 0) == 0;
 
 using DeviceFactory = FrameSource* (*)(int, const CaptureRequest*);
 using FileFactory = FrameSource* (*)(const char*, const CaptureRequest*);
@@ -102,6 +95,10 @@ public:
         }
         return real_->Read(picture, why);
     }
+    std::optional<std::pair<int, int>> heldSize() const override {
+        return real_ ? real_->heldSize() : std::nullopt;
+    }
+    std::string TakeNotice() override { return real_ ? real_->TakeNotice() : std::string(); }
     bool paced() const override { return !file_.empty(); }
     double pacedRate() const override { return real_ ? real_->pacedRate() : 0; }
     bool still() const override { return real_ && real_->still(); }

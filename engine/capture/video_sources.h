@@ -12,7 +12,7 @@
 namespace engine {
 
 /// Changes whenever the module's entry points or FrameSource change.
-inline constexpr int kVideoModuleAbi = 2;
+inline constexpr int kVideoModuleAbi = 3;
 
 /// The indices of the capture device nodes present (/dev/video<N>), lowest first.
 std::vector<int> PresentCaptureDevices();

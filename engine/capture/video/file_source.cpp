@@ -1,7 +1,10 @@
 #include "engine/capture/video/file_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>
+
+#include "engine/capture/frame_fit.h"
 
 namespace engine {
 
@@ -26,23 +29,13 @@ std::optional<CaptureError> FileSource::Open() {
         rate_ = requested;
         return std::nullopt;
     }
-    if (auto error = OpenVideo()) return error;
-    const double fps = video_.get(cv::CAP_PROP_FPS);
-    rate_ = std::isfinite(fps) && fps > 0 && fps <= 240 ? fps : requested;
-    return std::nullopt;
-}
-
-std::optional<CaptureError> FileSource::OpenVideo() {
-    const std::string path = file_.string();
-    bool opened = false;
-    try {
-        opened = video_.open(path, cv::CAP_FFMPEG);
-    } catch (const cv::Exception&) {
-        opened = false;
-    }
-    if (!opened)
+    video_.emplace(stop_);
+    if (auto why = video_->Open(path))
         return CaptureError{CaptureErrorCode::Unspecified,
-                            path + " is neither a video nor an image"};
+                            path + " is neither a video nor an image (" + *why + ")"};
+    const double fps = video_->frameRate();
+    rate_ = std::isfinite(fps) && fps > 0 && fps <= 240 ? fps : requested;
+    shownSinceOpen_ = false;
     return std::nullopt;
 }
 
@@ -51,14 +44,50 @@ ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
         picture = still_;  // shares the decoded image: no copy per frame
         return ReadStatus::Frame;
     }
-    if (video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
-    // The end of the file: start again from the first frame, by opening the file again. A
-    // seek back to frame 0 says it worked on streams without an index (raw H.264, MPEG-TS)
-    // and then gives the last frame again and again.
-    video_.release();
-    if (!OpenVideo() && video_.read(picture) && !picture.empty()) return ReadStatus::Frame;
-    why = file_.string() + " gave no picture";
-    return ReadStatus::Broken;
+    if (!video_ || !video_->isOpen()) {
+        why = file_.string() + " is not open";
+        return ReadStatus::Broken;
+    }
+    for (;;) {
+        std::string error;
+        switch (video_->Next(error)) {
+            case VideoDecoder::Step::Frame: {
+                const cv::Size size = video_->frameSize();
+                // A piece of the video that no camera could give is left out; the video
+                // goes on with the next piece that can be shown.
+                if (auto bad = UnshowablePictureSize(size)) {
+                    refusal_ = file_.string() + ": " + *bad;
+                    if (refused_.insert({size.width, size.height}).second)
+                        notice_ = refusal_ + "; its frames of that size are skipped";
+                    continue;
+                }
+                if (!video_->Convert(DecodedPictureSize(size, request_), picture, error)) {
+                    why = file_.string() + ": " + error;
+                    return ReadStatus::Broken;
+                }
+                shownSinceOpen_ = true;
+                held_ = {size.width, size.height};
+                return ReadStatus::Frame;
+            }
+            case VideoDecoder::Step::Error:
+                why = file_.string() + ": " + error;
+                return ReadStatus::Broken;
+            case VideoDecoder::Step::End:
+                if (!shownSinceOpen_) {
+                    why = refusal_.empty() ? file_.string() + " gave no picture" : refusal_;
+                    return ReadStatus::Broken;
+                }
+                // The end of the file: start again from the first frame, by opening the file
+                // again. A seek back to the start says it worked on streams without an index
+                // (raw H.264, MPEG-TS) and then gives the last frames again.
+                if (auto failed = video_->Open(file_.string())) {
+                    why = file_.string() + " could not be opened again (" + *failed + ")";
+                    return ReadStatus::Broken;
+                }
+                shownSinceOpen_ = false;
+                break;
+        }
+    }
 }
 
 }  // namespace engine
