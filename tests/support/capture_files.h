@@ -1,5 +1,5 @@
 // Small camera fixtures made at test time in a folder of their own: still images and short
-// MJPG videos (written through OpenCV's FFMPEG backend, whose files read back cleanly).
+// videos (written through OpenCV's FFMPEG backend, whose files read back cleanly).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +48,16 @@ public:
         cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG, fourcc, fps, cv::Size(width, height));
         EXPECT_TRUE(writer.isOpened()) << "no writer for " << name << " through FFMPEG";
         for (const auto& c : colours) writer.write(cv::Mat(height, width, CV_8UC3, c));
+        return file;
+    }
+
+    /// One file of the bytes of `parts`, one after the other (pieces of an MPEG-TS stream
+    /// so joined play as one stream).
+    std::filesystem::path Joined(const std::string& name,
+                                 const std::vector<std::filesystem::path>& parts) const {
+        const auto file = Path(name);
+        std::ofstream out(file, std::ios::binary);
+        for (const auto& part : parts) out << std::ifstream(part, std::ios::binary).rdbuf();
         return file;
     }
 

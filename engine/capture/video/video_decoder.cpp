@@ -117,7 +117,11 @@ std::optional<std::string> VideoDecoder::Open(const std::string& file) {
         Close();
         return AvError(r);
     }
-    const AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
+    // The average rate first: the least common multiple of the rates the timestamps show,
+    // which the guess prefers, is off where a stream's timestamps start again part-way (pieces
+    // of MPEG-TS joined end to end).
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = av_guess_frame_rate(format_, stream, nullptr);
     rate_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
     return std::nullopt;
 }

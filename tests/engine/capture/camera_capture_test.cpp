@@ -10,7 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include "engine/host/device_attitude.h"
 #include "engine/input/input.h"
 #include "tests/support/capture_files.h"
+#include "tests/support/program.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -259,6 +263,41 @@ TEST_F(CaptureTest, AStreamThatCannotSeekBackLoopsToo) {
     EXPECT_TRUE(errors.empty());
 }
 
+/// Pieces of MPEG-TS, each whole in itself, joined into one stream whose frame size changes
+/// at each piece: 64x36 red, 32x24 green, 8x96 white (an aspect no camera gives), 96x54 blue,
+/// two frames each at 30 a second.
+std::filesystem::path PiecesOfSizes(const testing_support::CaptureFiles& files) {
+    const int h264 = cv::VideoWriter::fourcc('a', 'v', 'c', '1');  // said to be unknown to TS; written all the same
+    struct Piece {
+        int width, height;
+        cv::Scalar colour;
+    };
+    std::vector<std::filesystem::path> parts;
+    for (const Piece& p : {Piece{64, 36, kRed}, Piece{32, 24, kGreen}, Piece{8, 96, kWhite},
+                           Piece{96, 54, kBlue}})
+        parts.push_back(files.Video("piece" + std::to_string(parts.size()) + ".ts",
+                                    {p.colour, p.colour}, p.width, p.height, 30, h264));
+    return files.Joined("pieces.ts", parts);
+}
+
+TEST_F(CaptureTest, AVideoWhoseFrameSizeChangesIsFittedAtEachChangeAndLoops) {
+    engine::LogCapture log;
+    Open("file:" + PiecesOfSizes(files).string());
+    ASSERT_EQ(initialized, 1);
+    EXPECT_TRUE(Near(At(32, 18), 255, 0, 0));
+    // Every piece fills the frame the first one set; the white piece is left out. Twice
+    // round the file.
+    EXPECT_EQ(Sequence(*host, *capture, 22), "-R-G-G-B-B-R-R-G-G-B-B");
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 36));
+    for (int x : {0, 32, 63})
+        for (int y : {0, 18, 35}) EXPECT_TRUE(Near(At(x, y), 0, 0, 255)) << x << "," << y << " " << At(x, y);
+    // Each change said once, though the loop makes each again.
+    for (const char* change : {"from 64x36 to 32x24", "from 32x24 to 96x54", "from 96x54 to 64x36"})
+        EXPECT_EQ(log.Count(std::string("changed its pictures ") + change), 1) << change;
+    EXPECT_EQ(log.Count("8x96 is an aspect no camera gives"), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
 /// A stand-in camera that changes its mode: 64x48 pictures, then 320x16 ones.
 class ModeChangingSource : public engine::FrameSource {
 public:
@@ -325,6 +364,17 @@ TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
     files.PngClaiming("huge.png", 40000, 40000);
     files.Text("huge.pgm", std::string("P5\n40000 40000\n255\n\0\0\0\0", 23));
     files.Image("narrow.png", cv::Mat(200, 16, CV_8UC3, kGreen));
+    files.Text("empty.mp4", "");
+    std::mt19937 noise(7);
+    std::string random(4096, '\0');
+    for (char& c : random) c = char(noise());
+    files.Text("random.mp4", random);
+    const std::string whole = testing_support::ReadFile(
+        files.Video("whole.mp4", {kRed, kGreen, kBlue, kWhite}, 64, 48, 30,
+                    cv::VideoWriter::fourcc('m', 'p', '4', 'v')));
+    files.Text("cut.mp4", whole.substr(0, whole.size() / 2));  // its index is at the end
+    ASSERT_EQ(::mkfifo(files.Path("pipe.ts").c_str(), 0600), 0);
+    std::filesystem::create_directory(files.Path("folder.ts"));
     std::string sourceName = GetParam().sourceName;
     if (auto at = sourceName.find('$'); at != std::string::npos)
         sourceName.replace(at, 1, files.Path("").string());
@@ -355,6 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PngClaimingTooManyPixels", "file:$/huge.png", ErrorCode::Unspecified},
         ErrorCase{"PgmClaimingTooManyPixels", "file:$/huge.pgm", ErrorCode::Unspecified},
         ErrorCase{"NarrowerThanAnyCamera", "file:$/narrow.png", ErrorCode::Unspecified},
+        ErrorCase{"EmptyVideo", "file:$/empty.mp4", ErrorCode::Unspecified},
+        ErrorCase{"RandomBytes", "file:$/random.mp4", ErrorCode::Unspecified},
+        ErrorCase{"TruncatedVideo", "file:$/cut.mp4", ErrorCode::Unspecified},
+        ErrorCase{"Fifo", "file:$/pipe.ts", ErrorCode::NoCameraDevice},
+        ErrorCase{"Folder", "file:$/folder.ts", ErrorCode::NoCameraDevice},
         ErrorCase{"UnknownSource", "webcam", ErrorCode::Unspecified}),
     [](const auto& info) { return std::string(info.param.name); });
 
