@@ -51,8 +51,8 @@ cv::Size DecodedPictureSize(cv::Size picture, const CaptureRequest& request) {
     // The shown part and the frame have one aspect: the side the part keeps whole gives the
     // scale.
     const cv::Size frame = FittedFrameSize(picture, request);
-    const double scale = std::min(1.0, std::max(double(frame.width) / picture.width,
-                                                 double(frame.height) / picture.height));
+    const double scale = std::min(
+        1.0, std::max(double(frame.width) / picture.width, double(frame.height) / picture.height));
     return {std::max(1, int(std::lround(picture.width * scale))),
             std::max(1, int(std::lround(picture.height * scale)))};
 }

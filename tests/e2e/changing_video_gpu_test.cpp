@@ -31,12 +31,11 @@ TEST(ChangingVideo, EachPieceFillsTheScreenInTurnAndTheVideoLoops) {
         cv::Scalar colour;
     };
     std::vector<fs::path> parts;
-    for (const Piece& p : {Piece{64, 36, {0, 0, 255}}, Piece{32, 24, {0, 255, 0}},
-                           Piece{96, 54, {255, 0, 0}}}) {
+    for (const Piece& p :
+         {Piece{64, 36, {0, 0, 255}}, Piece{32, 24, {0, 255, 0}}, Piece{96, 54, {255, 0, 0}}}) {
         const std::vector<cv::Scalar> second(30, p.colour);
-        parts.push_back(files.Video("piece" + std::to_string(parts.size()) + ".ts", second,
-                                    p.width, p.height, 30,
-                                    cv::VideoWriter::fourcc('a', 'v', 'c', '1')));
+        parts.push_back(files.Video("piece" + std::to_string(parts.size()) + ".ts", second, p.width,
+                                    p.height, 30, cv::VideoWriter::fourcc('a', 'v', 'c', '1')));
     }
     const fs::path video = files.Joined("pieces.ts", parts);
     // The camera's first frame comes a few frames after Start (about frame 46); each piece
@@ -51,8 +50,8 @@ TEST(ChangingVideo, EachPieceFillsTheScreenInTurnAndTheVideoLoops) {
 )";
     const auto run = testing_support::RunProgram(
         "--headless --lang en --size 360x640 --camera file:" + video.string() + " --data-dir " +
-        files.Path("data").string() + " --config-dir " + files.Path("config").string() +
-        " --out " + files.Path("").string() + " --script " + files.Path("script.jsonl").string());
+        files.Path("data").string() + " --config-dir " + files.Path("config").string() + " --out " +
+        files.Path("").string() + " --script " + files.Path("script.jsonl").string());
     ASSERT_EQ(run.status, 0) << run.log;
 
     struct Shot {

@@ -34,7 +34,7 @@ private:
     std::optional<VideoDecoder> video_;
     cv::Mat still_;
     double rate_ = 30;
-    bool shownSinceOpen_ = false;  // a frame was given since the file was last opened
+    bool shownSinceOpen_ = false;            // a frame was given since the file was last opened
     std::set<std::pair<int, int>> refused_;  // frame sizes refused (and said) so far
     std::string refusal_;                    // why the last refused frame was
     std::string notice_;

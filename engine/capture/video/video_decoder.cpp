@@ -192,15 +192,15 @@ bool VideoDecoder::Convert(cv::Size size, cv::Mat& picture, std::string& why) {
     // The colour matrix the stream names (BT.601 when it names none), in the range it says.
     const int colours =
         frame_->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(frame_->colorspace);
-    const ScalerKey key{frame_->width, frame_->height, int(format), size.width, size.height,
-                        colours, fullRange};
+    const ScalerKey key{frame_->width, frame_->height, int(format), size.width,
+                        size.height,   colours,        fullRange};
     // A new scaler whenever the frame's size, pixel format or colours change.
     if (!scaler_ || !(key == scalerKey_)) {
         sws_freeContext(scaler_);
         const bool shrinks = size.width < frame_->width || size.height < frame_->height;
         scaler_ = sws_getContext(frame_->width, frame_->height, format, size.width, size.height,
-                                 AV_PIX_FMT_BGR24, shrinks ? SWS_AREA : SWS_POINT, nullptr,
-                                 nullptr, nullptr);
+                                 AV_PIX_FMT_BGR24, shrinks ? SWS_AREA : SWS_POINT, nullptr, nullptr,
+                                 nullptr);
         if (!scaler_) {
             const char* name = av_get_pix_fmt_name(format);
             why = std::string("frames of pixel format ") + (name ? name : "unknown") +

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <atomic>
-#include <optional>
 #include <opencv2/core/mat.hpp>
+#include <optional>
 #include <string>
 
 struct AVCodecContext;

@@ -267,14 +267,15 @@ TEST_F(CaptureTest, AStreamThatCannotSeekBackLoopsToo) {
 /// at each piece: 64x36 red, 32x24 green, 8x96 white (an aspect no camera gives), 96x54 blue,
 /// two frames each at 30 a second.
 std::filesystem::path PiecesOfSizes(const testing_support::CaptureFiles& files) {
-    const int h264 = cv::VideoWriter::fourcc('a', 'v', 'c', '1');  // said to be unknown to TS; written all the same
+    // OpenCV says this tag is unknown to MPEG-TS, and writes H.264 all the same.
+    const int h264 = cv::VideoWriter::fourcc('a', 'v', 'c', '1');
     struct Piece {
         int width, height;
         cv::Scalar colour;
     };
     std::vector<std::filesystem::path> parts;
-    for (const Piece& p : {Piece{64, 36, kRed}, Piece{32, 24, kGreen}, Piece{8, 96, kWhite},
-                           Piece{96, 54, kBlue}})
+    for (const Piece& p :
+         {Piece{64, 36, kRed}, Piece{32, 24, kGreen}, Piece{8, 96, kWhite}, Piece{96, 54, kBlue}})
         parts.push_back(files.Video("piece" + std::to_string(parts.size()) + ".ts",
                                     {p.colour, p.colour}, p.width, p.height, 30, h264));
     return files.Joined("pieces.ts", parts);
@@ -290,7 +291,8 @@ TEST_F(CaptureTest, AVideoWhoseFrameSizeChangesIsFittedAtEachChangeAndLoops) {
     EXPECT_EQ(Sequence(*host, *capture, 22), "-R-G-G-B-B-R-R-G-G-B-B");
     EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 36));
     for (int x : {0, 32, 63})
-        for (int y : {0, 18, 35}) EXPECT_TRUE(Near(At(x, y), 0, 0, 255)) << x << "," << y << " " << At(x, y);
+        for (int y : {0, 18, 35})
+            EXPECT_TRUE(Near(At(x, y), 0, 0, 255)) << x << "," << y << ": " << At(x, y);
     // Each change said once, though the loop makes each again.
     for (const char* change : {"from 64x36 to 32x24", "from 32x24 to 96x54", "from 96x54 to 64x36"})
         EXPECT_EQ(log.Count(std::string("changed its pictures ") + change), 1) << change;
@@ -369,9 +371,9 @@ TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
     std::string random(4096, '\0');
     for (char& c : random) c = char(noise());
     files.Text("random.mp4", random);
-    const std::string whole = testing_support::ReadFile(
-        files.Video("whole.mp4", {kRed, kGreen, kBlue, kWhite}, 64, 48, 30,
-                    cv::VideoWriter::fourcc('m', 'p', '4', 'v')));
+    const std::string whole =
+        testing_support::ReadFile(files.Video("whole.mp4", {kRed, kGreen, kBlue, kWhite}, 64, 48,
+                                              30, cv::VideoWriter::fourcc('m', 'p', '4', 'v')));
     files.Text("cut.mp4", whole.substr(0, whole.size() / 2));  // its index is at the end
     ASSERT_EQ(::mkfifo(files.Path("pipe.ts").c_str(), 0600), 0);
     std::filesystem::create_directory(files.Path("folder.ts"));
