@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "engine/capture/still_picture_source.h"
@@ -16,44 +15,68 @@ using DeviceFactory = FrameSource* (*)(int, const CaptureRequest*);
 using FileFactory = FrameSource* (*)(const char*, const CaptureRequest*);
 
 struct Module {
-    DeviceFactory device = nullptr;
-    FileFactory file = nullptr;
+    void* entry = nullptr;  // the module's factory
     std::string error;
 };
 
-// Loaded once and never unloaded: sources made by it may outlive any one session.
-const Module& LoadModule() {
-    static Module module;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string tried;
-        for (const auto& candidate : VideoModuleCandidates()) {
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(candidate, ec)) continue;
-            void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle) {
-                const char* why = dlerror();
-                tried += "; " + candidate.string() + ": " + (why ? why : "cannot be loaded");
-                continue;
-            }
-            auto abi = reinterpret_cast<int (*)()>(dlsym(handle, "ostrelle_video_abi"));
-            if (!abi || abi() != kVideoModuleAbi) {
-                tried += "; " + candidate.string() + ": built for another version";
-                dlclose(handle);
-                continue;
-            }
-            module.device =
-                reinterpret_cast<DeviceFactory>(dlsym(handle, "ostrelle_video_device_source"));
-            module.file =
-                reinterpret_cast<FileFactory>(dlsym(handle, "ostrelle_video_file_source"));
-            if (module.device && module.file) return;
-            dlclose(handle);
-            module.device = nullptr;
-            module.file = nullptr;
+/// Where a module of the program's is looked for, first to last.
+std::vector<std::filesystem::path> ModuleCandidates(const char* fileName, const char* built) {
+    std::vector<std::filesystem::path> out;
+    // Installed beside the program: <prefix>/bin/ostrelle and <prefix>/<libdir>/ostrelle/.
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        out.push_back(self.parent_path() / fileName);
+        out.push_back(self.parent_path().parent_path() / OSTRELLE_INSTALL_LIBDIR / "ostrelle" /
+                      fileName);
+    }
+    out.push_back(built);  // the build tree
+    return out;
+}
+
+/// The first of `candidates` that loads, is of this version and has `entry`; never unloaded,
+/// as sources made by it may outlive any one session.
+Module LoadModule(const std::vector<std::filesystem::path>& candidates, const std::string& what,
+                  const char* entry) {
+    Module module;
+    std::string tried;
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            tried += "; " + candidate.string() + ": " + (why ? why : "cannot be loaded");
+            continue;
         }
-        module.error = "the video module (ostrelle_video) is not installed" + tried;
-    });
+        auto abi = reinterpret_cast<int (*)()>(dlsym(handle, "ostrelle_video_abi"));
+        if (!abi || abi() != kVideoModuleAbi) {
+            tried += "; " + candidate.string() + ": built for another version";
+            dlclose(handle);
+            continue;
+        }
+        if ((module.entry = dlsym(handle, entry))) return module;
+        dlclose(handle);
+    }
+    module.error = what + " is not installed" + tried;
     return module;
+}
+
+// Files and devices have a module each: OpenCV's video library, which only the devices
+// use, pulls in dozens of libraries a file never needs.
+FileFactory FileModule(std::string& error) {
+    static const Module module = LoadModule(
+        VideoModuleCandidates(), "the video module (ostrelle_video)", "ostrelle_video_file_source");
+    error = module.error;
+    return reinterpret_cast<FileFactory>(module.entry);
+}
+
+DeviceFactory DeviceModule(std::string& error) {
+    static const Module module =
+        LoadModule(ModuleCandidates(OSTRELLE_DEVICE_MODULE_NAME, OSTRELLE_DEVICE_MODULE_BUILT),
+                   "the capture device module (ostrelle_device)", "ostrelle_video_device_source");
+    error = module.error;
+    return reinterpret_cast<DeviceFactory>(module.entry);
 }
 
 /// Stands for a device or file source until it opens, on the capture thread: a PNG or JPEG
@@ -69,17 +92,20 @@ public:
             if (stop_) real_->WatchStop(*stop_);
             return real_->Open();
         }
-        const Module& m = LoadModule();
-        if (!m.device || !m.file) return CaptureError{CaptureErrorCode::Unspecified, m.error};
+        std::string error;
         if (!file_.empty()) {
-            real_.reset(m.file(file_.c_str(), &request_));
+            const FileFactory make = FileModule(error);
+            if (!make) return CaptureError{CaptureErrorCode::Unspecified, error};
+            real_.reset(make(file_.c_str(), &request_));
             if (stop_) real_->WatchStop(*stop_);
             return real_->Open();
         }
+        const DeviceFactory make = DeviceModule(error);
+        if (!make) return CaptureError{CaptureErrorCode::Unspecified, error};
         std::vector<int> indices{index_};
         if (index_ < 0) indices = PresentCaptureDevices();
         for (int i : indices) {
-            real_.reset(m.device(i, &request_));
+            real_.reset(make(i, &request_));
             if (stop_) real_->WatchStop(*stop_);
             auto error = real_->Open();
             if (!error) return std::nullopt;
@@ -149,17 +175,7 @@ std::unique_ptr<FrameSource> MakeFileSource(std::filesystem::path file, CaptureR
 }
 
 std::vector<std::filesystem::path> VideoModuleCandidates() {
-    std::vector<std::filesystem::path> out;
-    // Installed beside the program: <prefix>/bin/ostrelle and <prefix>/<libdir>/ostrelle/.
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        out.push_back(self.parent_path() / OSTRELLE_VIDEO_MODULE_NAME);
-        out.push_back(self.parent_path().parent_path() / OSTRELLE_INSTALL_LIBDIR / "ostrelle" /
-                      OSTRELLE_VIDEO_MODULE_NAME);
-    }
-    out.push_back(OSTRELLE_VIDEO_MODULE_BUILT);  // the build tree
-    return out;
+    return ModuleCandidates(OSTRELLE_VIDEO_MODULE_NAME, OSTRELLE_VIDEO_MODULE_BUILT);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
-// Device and file sources. Their reading lives in a module of their own (ostrelle_video),
-// loaded on the capture thread the first time one opens: the video and image-file libraries
-// it needs are many and slow to load, and most runs never open a device or a file.
+// Device and file sources. Their reading lives in modules of their own, ostrelle_video for
+// files and ostrelle_device for capture devices, each loaded on the capture thread the first
+// time one of its sources opens: the video and image-file libraries they need are many and
+// slow to load, and most runs never open a device or a file.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 namespace engine {
 
-/// Changes whenever the module's entry points or FrameSource change.
+/// Changes whenever the modules' entry points or FrameSource change.
 inline constexpr int kVideoModuleAbi = 3;
 
 /// The indices of the capture device nodes present (/dev/video<N>), lowest first.
