@@ -44,10 +44,20 @@ public:
     std::filesystem::path Video(const std::string& name, const std::vector<cv::Scalar>& colours,
                                 int width = 64, int height = 48, double fps = 30,
                                 int fourcc = cv::VideoWriter::fourcc('M', 'J', 'P', 'G')) const {
+        std::vector<cv::Mat> frames;
+        for (const auto& c : colours) frames.emplace_back(height, width, CV_8UC3, c);
+        return Frames(name, frames, fps, fourcc);
+    }
+
+    /// Writes a video of `frames` (BGR, all of one size) at `fps`, in the codec `fourcc`.
+    std::filesystem::path Frames(const std::string& name, const std::vector<cv::Mat>& frames,
+                                 double fps = 30,
+                                 int fourcc = cv::VideoWriter::fourcc('M', 'J', 'P', 'G')) const {
         const auto file = Path(name);
-        cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG, fourcc, fps, cv::Size(width, height));
+        cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG, fourcc, fps,
+                               frames.empty() ? cv::Size(16, 16) : frames[0].size());
         EXPECT_TRUE(writer.isOpened()) << "no writer for " << name << " through FFMPEG";
-        for (const auto& c : colours) writer.write(cv::Mat(height, width, CV_8UC3, c));
+        for (const auto& frame : frames) writer.write(frame);
         return file;
     }
 

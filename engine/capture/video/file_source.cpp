@@ -30,13 +30,17 @@ std::optional<CaptureError> FileSource::Open() {
         return std::nullopt;
     }
     video_.emplace(stop_);
-    if (auto why = video_->Open(path))
+    if (auto why = video_->Open(path, NeededSize()))
         return CaptureError{CaptureErrorCode::Unspecified,
                             path + " is neither a video nor an image (" + *why + ")"};
     const double fps = video_->frameRate();
     rate_ = std::isfinite(fps) && fps > 0 && fps <= 240 ? fps : requested;
     shownSinceOpen_ = false;
     return std::nullopt;
+}
+
+VideoDecoder::NeededSize FileSource::NeededSize() const {
+    return [request = request_](cv::Size frame) { return DecodedPictureSize(frame, request); };
 }
 
 ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
@@ -61,7 +65,10 @@ ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
                         notice_ = refusal_ + "; its frames of that size are skipped";
                     continue;
                 }
-                if (!video_->Convert(DecodedPictureSize(size, request_), picture, error)) {
+                cv::Size to = DecodedPictureSize(size, request_);
+                const cv::Size decoded = video_->decodedSize();
+                if (to.width > decoded.width || to.height > decoded.height) to = decoded;
+                if (!video_->Convert(to, picture, error)) {
                     why = file_.string() + ": " + error;
                     return ReadStatus::Broken;
                 }
@@ -80,7 +87,7 @@ ReadStatus FileSource::Read(cv::Mat& picture, std::string& why) {
                 // The end of the file: start again from the first frame, by opening the file
                 // again. A seek back to the start says it worked on streams without an index
                 // (raw H.264, MPEG-TS) and then gives the last frames again.
-                if (auto failed = video_->Open(file_.string())) {
+                if (auto failed = video_->Open(file_.string(), NeededSize())) {
                     why = file_.string() + " could not be opened again (" + *failed + ")";
                     return ReadStatus::Broken;
                 }

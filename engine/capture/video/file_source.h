@@ -28,6 +28,9 @@ public:
     std::string description() const override { return file_.string(); }
 
 private:
+    /// The size a video's frames are needed at, to decode them no larger.
+    VideoDecoder::NeededSize NeededSize() const;
+
     std::filesystem::path file_;
     CaptureRequest request_;
     const std::atomic<bool>* stop_ = nullptr;

@@ -69,12 +69,13 @@ void VideoDecoder::Close() {
     avcodec_free_context(&decoder_);
     avformat_close_input(&format_);
     stream_ = -1;
+    lowres_ = 0;
     draining_ = false;
     hasFrame_ = false;
     rate_ = 0;
 }
 
-std::optional<std::string> VideoDecoder::Open(const std::string& file) {
+std::optional<std::string> VideoDecoder::Open(const std::string& file, const NeededSize& needed) {
     Close();
     format_ = avformat_alloc_context();
     if (!format_) return "out of memory";
@@ -112,8 +113,19 @@ std::optional<std::string> VideoDecoder::Open(const std::string& file) {
         Close();
         return "out of memory";
     }
-    if ((r = avcodec_parameters_to_context(decoder_, stream->codecpar)) < 0 ||
-        (r = avcodec_open2(decoder_, codec, nullptr)) < 0) {
+    if ((r = avcodec_parameters_to_context(decoder_, stream->codecpar)) < 0) {
+        Close();
+        return AvError(r);
+    }
+    const int width = stream->codecpar->width, height = stream->codecpar->height;
+    if (needed && width > 0 && height > 0) {
+        const cv::Size least = needed({width, height});
+        while (lowres_ < codec->max_lowres && (width >> (lowres_ + 1)) >= least.width &&
+               (height >> (lowres_ + 1)) >= least.height)
+            ++lowres_;
+        decoder_->lowres = lowres_;
+    }
+    if ((r = avcodec_open2(decoder_, codec, nullptr)) < 0) {
         Close();
         return AvError(r);
     }
@@ -179,6 +191,10 @@ VideoDecoder::Step VideoDecoder::Next(std::string& why) {
 }
 
 cv::Size VideoDecoder::frameSize() const {
+    return hasFrame_ ? cv::Size(frame_->width << lowres_, frame_->height << lowres_) : cv::Size();
+}
+
+cv::Size VideoDecoder::decodedSize() const {
     return hasFrame_ ? cv::Size(frame_->width, frame_->height) : cv::Size();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <opencv2/core/mat.hpp>
 #include <optional>
 #include <string>
@@ -25,10 +26,14 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
+    /// Given a frame's size, the smallest size it is needed at.
+    using NeededSize = std::function<cv::Size(cv::Size)>;
+
     /// Opens the first video stream of `file`, read through the file protocol only: neither
     /// the name nor anything inside the file (a playlist, a list of pieces) reaches the
-    /// network. The reason on failure.
-    std::optional<std::string> Open(const std::string& file);
+    /// network. A decoder that can decode at a half, a quarter or an eighth of the size does
+    /// so as far as `needed` (when set) allows. The reason on failure.
+    std::optional<std::string> Open(const std::string& file, const NeededSize& needed = {});
     void Close();
     bool isOpen() const { return decoder_ != nullptr; }
 
@@ -44,8 +49,10 @@ public:
     /// gives nothing but damage is an error.
     Step Next(std::string& why);
 
-    /// The size of the last decoded frame.
+    /// The size of the last decoded frame as the file holds it.
     cv::Size frameSize() const;
+    /// The size of the last decoded frame as decoded (smaller where the decoder reduced it).
+    cv::Size decodedSize() const;
     /// Converts the last decoded frame to 8-bit BGR, scaled to `size`, into `picture`
     /// (whose storage is reused while the size holds). False with the reason on failure.
     bool Convert(cv::Size size, cv::Mat& picture, std::string& why);
@@ -73,6 +80,7 @@ private:
     SwsContext* scaler_ = nullptr;
     ScalerKey scalerKey_;
     int stream_ = -1;
+    int lowres_ = 0;         // frames are decoded at 1 / 2^lowres_ of their size
     bool draining_ = false;  // the file is read to its end: the decoder gives what it holds
     bool hasFrame_ = false;
     double rate_ = 0;

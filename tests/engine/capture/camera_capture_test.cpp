@@ -105,6 +105,23 @@ TEST_F(CaptureTest, AStillPictureIsConvertedOnceAndShownAtTheScreensSize) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(CaptureTest, AVideoFarLargerThanTheScreenIsShownWholeAtTheScreensSize) {
+    // MJPG decodes at an eighth of the size where that is enough: the picture still lands
+    // whole and the right way round.
+    MakeHost(80, 60);
+    cv::Mat picture(480, 640, CV_8UC3, kBlue);
+    picture(cv::Rect(0, 0, 320, 240)).setTo(kRed);
+    picture(cv::Rect(320, 240, 320, 240)).setTo(kGreen);
+    Open("file:" + files.Frames("big.avi", {picture, picture}).string());
+    ASSERT_EQ(initialized, 1);
+    EXPECT_EQ(capture->GetMat().size(), cv::Size(80, 60));
+    EXPECT_TRUE(Near(At(10, 10), 255, 0, 0));
+    EXPECT_TRUE(Near(At(70, 50), 0, 255, 0));
+    EXPECT_TRUE(Near(At(70, 10), 0, 0, 255));
+    EXPECT_TRUE(Near(At(10, 50), 0, 0, 255));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CaptureTest, ItsEventsAndFlagAreSettledBeforeAnyUpdate) {
     // A behaviour that woke before the capture still sees this frame's state in its Update.
     struct Watcher : engine::Behaviour {
