@@ -383,6 +383,7 @@ TEST_P(CaptureErrorTest, AFailedOpenRaisesTheErrorEventOnceAndNothingElse) {
     files.PngClaiming("huge.png", 40000, 40000);
     files.Text("huge.pgm", std::string("P5\n40000 40000\n255\n\0\0\0\0", 23));
     files.Image("narrow.png", cv::Mat(200, 16, CV_8UC3, kGreen));
+    files.Video("narrow.avi", {kWhite, kWhite}, 8, 96);
     files.Text("empty.mp4", "");
     std::mt19937 noise(7);
     std::string random(4096, '\0');
@@ -424,6 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PngClaimingTooManyPixels", "file:$/huge.png", ErrorCode::Unspecified},
         ErrorCase{"PgmClaimingTooManyPixels", "file:$/huge.pgm", ErrorCode::Unspecified},
         ErrorCase{"NarrowerThanAnyCamera", "file:$/narrow.png", ErrorCode::Unspecified},
+        ErrorCase{"VideoNarrowerThanAnyCamera", "file:$/narrow.avi", ErrorCode::Unspecified},
         ErrorCase{"EmptyVideo", "file:$/empty.mp4", ErrorCode::Unspecified},
         ErrorCase{"RandomBytes", "file:$/random.mp4", ErrorCode::Unspecified},
         ErrorCase{"TruncatedVideo", "file:$/cut.mp4", ErrorCode::Unspecified},
