@@ -18,6 +18,7 @@
 extern "C" {
 void ostrelle_page_show_end(const char* kind);
 void ostrelle_page_open_url(const char* url);
+void ostrelle_page_keep_awake(int awake);
 }
 
 namespace engine {
@@ -29,10 +30,24 @@ constexpr float kDragTurn = 0.25f;
 /// The one run of the page; it lives as long as the page.
 WebHost* g_host = nullptr;
 
+/// Whether the page holds the screen on: the app asks for it with a sleep timeout of never
+/// (the camera screen); the page takes the browser's wake lock then. -1 before the first frame.
+int g_keepAwake = -1;
+
+void FollowSleepTimeout() {
+    const int awake = Screen::sleepTimeout() == SleepTimeout::NeverSleep ? 1 : 0;
+    if (awake == g_keepAwake) return;
+    g_keepAwake = awake;
+    ostrelle_page_keep_awake(awake);
+}
+
 void FrameCallback() {
     WebHost* host = g_host;
     if (!host || host->hidden()) return;
-    if (host->Frame()) return;
+    const bool going = host->Frame();
+    FollowSleepTimeout();
+    if (going) return;
+    ostrelle_page_keep_awake(0);
     emscripten_cancel_main_loop();
     const int status = host->Finish();
     ostrelle_page_show_end(status == 0 ? "quit" : "error");

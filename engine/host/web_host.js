@@ -11,6 +11,10 @@ mergeInto(LibraryManager.library, {
     return ptr;
   },
 
+  ostrelle_page_keep_awake: function (awake) {
+    Module.ostrelleKeepAwake(!!awake);
+  },
+
   ostrelle_page_show_end: function (kind) {
     Module.ostrelleShowEnd(UTF8ToString(kind));
   },

@@ -160,10 +160,44 @@
   // ---- visibility ------------------------------------------------------------------------
 
   document.addEventListener('visibilitychange', function () {
+    wakeLock.visibility();
     if (!started) return;
     Module._ostrelle_web_visibility(document.hidden ? 1 : 0);
     Module.ostrelleCamera.visibility(document.hidden);
   });
+
+  // ---- the screen kept on ----------------------------------------------------------------
+
+  // While the app asks for it (the camera screen), the page holds the browser's screen wake
+  // lock. The browser lets go of it when the page is hidden; it is taken again when shown.
+  var wakeLock = (function () {
+    var wanted = false, sentinel = null, asking = false;
+    function take() {
+      if (!wanted || sentinel || asking || document.hidden) return;
+      if (!navigator.wakeLock || !navigator.wakeLock.request) return;
+      asking = true;
+      navigator.wakeLock.request('screen').then(function (s) {
+        asking = false;
+        if (!wanted) { s.release(); return; }
+        sentinel = s;
+        s.addEventListener('release', function () { if (sentinel === s) sentinel = null; });
+      }).catch(function (e) {
+        asking = false;
+        console.log('ostrelle: the screen may dim: ' + (e && e.message));
+      });
+    }
+    function release() {
+      if (sentinel) sentinel.release().catch(function () {});
+      sentinel = null;
+    }
+    Module.ostrelleKeepAwake = function (on) {
+      wanted = !!on;
+      if (wanted) take();
+      else release();
+    };
+    Module.ostrelleWakeLock = function () { return { wanted: wanted, held: !!sentinel }; };
+    return { visibility: function () { if (document.hidden) release(); else take(); } };
+  })();
 
   // ---- the phone's orientation ---------------------------------------------------------
 
