@@ -24,7 +24,6 @@ constexpr engine::Color kDarkColor{0, 0, 0, 1};
 constexpr float kBrushDepth = 10;
 }  // namespace
 
-
 void PaintTest::Clear() {
     StartRoutine(ClearRoutin());
 }
@@ -60,9 +59,14 @@ engine::Routine PaintTest::ClearRoutin() {
     // The draw camera may have gone with its object while this routine waited.
     if (!drawCamera) co_return;
     drawCamera->clearFlags = engine::CameraClearFlags::SolidColor;
+    // Dabs laid until now are wiped by this frame's clear; later ones are not.
+    const long long dabsBeforeWipe = dabCount_;
     co_await engine::NextFrame();
     wiping_ = false;
     if (!drawCamera) co_return;
+    // Only a background without alpha leaves nothing to see: the plane blends the texture's
+    // premultiplied colour, so a transparent texel adds nothing to the picture.
+    blank_ = dabCount_ == dabsBeforeWipe && drawCamera->backgroundColor.a <= 0;
     drawCamera->clearFlags = engine::CameraClearFlags::Depth;
 }
 
@@ -71,6 +75,7 @@ void PaintTest::Update() {
     // The draw camera renders into the paint texture only while painting or wiping it: the
     // camera screen's frames pay nothing for it.
     drawCamera->SetEnabled(IsPainting || wiping_);
+    ShowPlane();
     const float s = drawCamera->orthographicSize;
     const engine::Vector3 planeScale = plane ? plane->transform()->localScale() : engine::Vector3{};
 
@@ -121,7 +126,15 @@ void PaintTest::PaintAt(engine::Vector2 screenPosition, float s, engine::Vector3
             {templateScale.x * planeScale.z / planeScale.x, templateScale.y, templateScale.z});
         brushObject->SetActive(true);
         ++dabCount_;
+        blank_ = false;
+        ShowPlane();  // in the frame of the first dab already
     }
+}
+
+void PaintTest::ShowPlane() {
+    // An empty texture over the picture would be a full-screen blend of nothing each frame.
+    if (!plane) return;
+    if (auto* shown = plane->GetComponent<engine::MeshRenderer>()) shown->SetEnabled(!blank_);
 }
 
 void PaintTest::OnDestroy() {

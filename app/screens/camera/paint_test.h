@@ -43,6 +43,9 @@ public:
     void Clear();
     /// How many dabs have been laid since this component started (a wipe does not reset it).
     long long dabCount() const { return dabCount_; }
+    /// True once a wipe to a clear background has left the texture empty, until the next dab:
+    /// the plane is then not drawn (it would blend nothing over the picture).
+    bool isBlank() const { return blank_; }
 
 protected:
     void Start() override;
@@ -55,6 +58,8 @@ private:
     void TrackControlFingers();
     /// Places and shows the brush at the touch's point of the plane, if the ray hits it.
     void PaintAt(engine::Vector2 screenPosition, float orthoSize, engine::Vector3 planeScale);
+    /// Draws the plane unless the texture is blank.
+    void ShowPlane();
 
     engine::Ref<engine::SceneObject> brushObject;
     engine::Ref<engine::Camera> drawCamera;
@@ -66,6 +71,7 @@ private:
     /// paint nothing, however they move, until they lift.
     std::vector<int> controlFingers_;
     long long dabCount_ = 0;
+    bool blank_ = false;
 };
 
 void RegisterPaintTestTypes();

@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_texture.h"
 #include "tests/support/test_host.h"
 
@@ -90,6 +91,50 @@ TEST_F(PaintSetupTest, APaintingFrameShowsTheBrushAtTheTexturePointOfTheTouchFor
 
     host->Step();  // the finger rests
     EXPECT_FALSE(brush->activeSelf());
+}
+
+// A wipe to a transparent background leaves nothing to blend over the picture, so the plane
+// is not drawn until the next dab (shown in that dab's own frame); an opaque background
+// shows even when nothing was painted.
+class PlaneShownTest : public PaintSetupTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(PlaneShownTest, OnlyWhenItsTextureCanShowSomething) {
+    const float alpha = GetParam();
+    drawCameraObject->GetComponent<engine::Camera>()->backgroundColor = {0.5f, 0.5f, 0.5f, alpha};
+    auto* shown = engine::SceneObject::Find("Plane")->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(shown, nullptr);
+    const bool clearBackground = alpha == 0;
+    host->Step(4);  // the first wipe
+    EXPECT_EQ(painter->isBlank(), clearBackground);
+    EXPECT_EQ(shown->enabled(), !clearBackground);
+
+    painter->IsPainting = true;
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, {40, 20});
+    host->Step();
+    EXPECT_FALSE(painter->isBlank());
+    EXPECT_TRUE(shown->enabled()) << "the frame of the first dab shows it";
+    engine::Input::QueueTouch(0, engine::TouchPhase::Ended, {40, 20});
+    host->Step();
+
+    painter->Clear();
+    host->Step(4);
+    EXPECT_EQ(shown->enabled(), !clearBackground);
+}
+INSTANTIATE_TEST_SUITE_P(BackgroundAlpha, PlaneShownTest, ::testing::Values(0.0f, 1.0f));
+
+// A dab in the frame after the wipe's clear is not wiped: the plane keeps showing it.
+TEST_F(PaintSetupTest, ADabJustAfterTheWipesClearKeepsThePlaneDrawn) {
+    drawCameraObject->GetComponent<engine::Camera>()->backgroundColor = {0, 0, 0, 0};
+    host->Step(4);
+    painter->IsPainting = true;
+    painter->Clear();
+    host->Step();  // the clear's frame
+    engine::Input::QueueTouch(0, engine::TouchPhase::Began, {40, 20});
+    host->Step();  // a dab, then the wipe ends
+    host->Step(2);
+    EXPECT_FALSE(painter->isBlank());
+    EXPECT_TRUE(
+        engine::SceneObject::Find("Plane")->GetComponent<engine::MeshRenderer>()->enabled());
 }
 
 TEST_F(PaintSetupTest, DestroyingThePainterRemovesWhatItMade) {
