@@ -1160,13 +1160,21 @@ void GlesDevice::Draw(const DrawCall& call) {
     if (shader == shaders_.end() || shader->second.program == 0) return;
     auto mesh = meshes_.find(call.mesh.id);
     if (mesh == meshes_.end()) return;
-    const MeshRecord& m = mesh->second;
-    const int start = std::clamp(call.indexStart, 0, m.indexCount);
-    int count = call.indexCount < 0 ? m.indexCount - start : call.indexCount;
+    if (call.runs.empty()) {
+        DrawRange(call, call.indexStart, call.indexCount);
+        return;
+    }
+    for (const auto& [start, count] : call.runs) DrawRange(call, start, count);
+}
+
+void GlesDevice::DrawRange(const DrawCall& call, int indexStart, int indexCount) {
+    const ShaderRecord& s = shaders_.find(call.shader.id)->second;
+    const MeshRecord& m = meshes_.find(call.mesh.id)->second;
+    const int start = std::clamp(indexStart, 0, m.indexCount);
+    int count = indexCount < 0 ? m.indexCount - start : indexCount;
     count = std::min(count, m.indexCount - start);
     if (count <= 0) return;
 
-    const ShaderRecord& s = shader->second;
     Command c;
     c.kind = Command::Kind::Draw;
     c.id = call.shader.id;

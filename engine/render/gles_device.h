@@ -96,6 +96,9 @@ public:
     void Present() override;
 
 private:
+    /// Records the draw of `indexCount` indices from `indexStart` (-1: to the end).
+    void DrawRange(const DrawCall& call, int indexStart, int indexCount);
+
     struct TextureRecord {
         unsigned gl = 0;
         uint32_t version = 0;  // bumped by every change of contents or sampling

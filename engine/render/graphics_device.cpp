@@ -47,11 +47,14 @@ void DrawCall::SetTexture(std::string name, TextureHandle texture) {
 void DrawCall::Reset() {
     auto keptUniforms = std::move(uniforms);
     auto keptTextures = std::move(textures);
+    auto keptRuns = std::move(runs);
     *this = DrawCall{};
     keptUniforms.clear();
     keptTextures.clear();
+    keptRuns.clear();
     uniforms = std::move(keptUniforms);
     textures = std::move(keptTextures);
+    runs = std::move(keptRuns);
 }
 
 GraphicsDevice::GraphicsDevice() : life_(std::make_shared<int>(0)) {}

@@ -73,6 +73,9 @@ struct DrawCall {
     MeshHandle mesh;
     int indexStart = 0;
     int indexCount = -1;  ///< -1: up to the end of the mesh's indices
+    /// When not empty, the runs of indices (start, count) drawn in place of the range above,
+    /// each with the same state: the parts of it that need drawing.
+    std::vector<std::pair<int, int>> runs;
     ShaderHandle shader;
     Matrix4x4 model, view, projection;
     std::vector<std::pair<std::string, UniformValue>> uniforms;

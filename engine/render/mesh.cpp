@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "engine/core/log.h"
@@ -49,6 +50,7 @@ std::vector<Color> Mesh::colors() const {
 void Mesh::SetVertices(std::vector<Vector3> vertices) {
     vertices_ = std::move(vertices);
     levels_.clear();
+    parts_.clear();
     RecalculateBounds();
     Changed();
 }
@@ -90,6 +92,7 @@ bool Mesh::SetTriangles(std::vector<int> triangles) {
     }
     triangles_ = std::move(triangles);
     levels_.clear();
+    parts_.clear();
     Changed();
     return true;
 }
@@ -108,8 +111,83 @@ bool Mesh::SetLevels(std::vector<MeshLevel> levels) {
         }
     }
     levels_ = std::move(levels);
+    parts_.clear();
     Changed();
     return true;
+}
+
+void Mesh::SplitIntoParts(int cells) {
+    parts_.clear();
+    if (cells < 1 || triangles_.empty()) return;
+    const Vector3 low = bounds_.min(), size = bounds_.extents * 2;
+    auto cellOf = [&](const int* t) {
+        const Vector3 c =
+            (vertices_[size_t(t[0])] + vertices_[size_t(t[1])] + vertices_[size_t(t[2])]) / 3;
+        auto along = [cells](float v, float lowest, float extent) {
+            return extent > 0 ? std::clamp(int((v - lowest) / extent * float(cells)), 0, cells - 1)
+                              : 0;
+        };
+        return along(c.z, low.z, size.z) * cells + along(c.x, low.x, size.x);
+    };
+    auto faceNormal = [&](const int* t) {
+        const Vector3 &a = vertices_[size_t(t[0])], &b = vertices_[size_t(t[1])],
+                      &c = vertices_[size_t(t[2])];
+        // Towards the front, as RecalculateNormals has it in our left-handed space.
+        return Vector3::Cross(c - a, b - a).normalized();
+    };
+    int start = 0;  // where the level's indices begin in the uploaded ones
+    auto split = [&](std::vector<int>& triangles) {
+        const size_t n = triangles.size() / 3;
+        std::vector<int> cell(n);
+        for (size_t i = 0; i < n; ++i) cell[i] = cellOf(&triangles[3 * i]);
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&cell](size_t a, size_t b) { return cell[a] < cell[b]; });
+        std::vector<int> sorted;
+        sorted.reserve(triangles.size());
+        std::vector<MeshPart> parts;
+        for (size_t k = 0; k < n;) {
+            const int here = cell[order[k]];
+            const size_t first = k;
+            Vector3 lo = vertices_[size_t(triangles[3 * order[k]])], hi = lo, sum;
+            for (; k < n && cell[order[k]] == here; ++k) {
+                const int* t = &triangles[3 * order[k]];
+                for (int j = 0; j < 3; ++j) {
+                    const Vector3& v = vertices_[size_t(t[j])];
+                    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+                    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+                    sorted.push_back(t[j]);
+                }
+                sum += faceNormal(t);
+            }
+            MeshPart part;
+            part.start = start + int(first * 3);
+            part.count = int((k - first) * 3);
+            part.bounds = {(lo + hi) / 2, (hi - lo) / 2};
+            part.normalAxis = sum.normalized();
+            float spread = part.normalAxis == Vector3{} ? 4.0f : 0.0f;
+            for (size_t i = first; i < k && spread < 4; ++i) {
+                const Vector3 f = faceNormal(&triangles[3 * order[i]]);
+                if (f == Vector3{}) continue;  // no area: nothing to draw
+                spread = std::max(
+                    spread, std::acos(std::clamp(Vector3::Dot(f, part.normalAxis), -1.0f, 1.0f)));
+            }
+            part.normalSpread = spread;
+            parts.push_back(part);
+        }
+        triangles = std::move(sorted);
+        start += int(triangles.size());
+        parts_.push_back(std::move(parts));
+    };
+    split(triangles_);
+    for (MeshLevel& level : levels_) split(level.triangles);
+    Changed();
+}
+
+std::span<const MeshPart> Mesh::parts(int level) const {
+    if (level < 0 || size_t(level) >= parts_.size()) return {};
+    return parts_[size_t(level)];
 }
 
 int Mesh::LevelFor(float maxError) const {
@@ -136,6 +214,7 @@ void Mesh::Clear() {
     colors_.clear();
     triangles_.clear();
     levels_.clear();
+    parts_.clear();
     bounds_ = {};
     Changed();
 }

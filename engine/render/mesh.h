@@ -29,6 +29,17 @@ struct MeshLevel {
     float error = 0;
 };
 
+/// A run of one level's triangles that lie close together, drawn or left out as a whole
+/// (when it lies outside the view, or every face of it faces away).
+struct MeshPart {
+    int start = 0, count = 0;  ///< in the uploaded indices (as LevelRange counts them)
+    Bounds bounds;             ///< of its triangles' vertices
+    /// Every face's normal (by its winding: counter-clockwise seen from the front) lies
+    /// within `normalSpread` radians of `normalAxis`; a spread over pi/2 faces every way.
+    Vector3 normalAxis;
+    float normalSpread = 4;
+};
+
 class Mesh : public Object {
 public:
     Mesh();
@@ -68,6 +79,13 @@ public:
     /// Where level `level` (as LevelFor counts) lies in the uploaded indices.
     void LevelRange(int level, int& indexStart, int& indexCount) const;
 
+    /// Sorts the triangles of every level (the full one too) into the cells of a `cells` x
+    /// `cells` grid over the bounds seen from above (x and z), each cell a part: a renderer
+    /// leaves out the parts it need not draw. New vertices, triangles or levels forget them.
+    void SplitIntoParts(int cells);
+    /// The parts of level `level` (as LevelFor counts), in index order; none when unsplit.
+    std::span<const MeshPart> parts(int level) const;
+
     /// Recomputes bounds from the vertices (SetVertices does it too).
     void RecalculateBounds();
     const Bounds& bounds() const { return bounds_; }
@@ -103,6 +121,7 @@ private:
     std::vector<Color32> colors_;
     std::vector<int> triangles_;
     std::vector<MeshLevel> levels_;
+    std::vector<std::vector<MeshPart>> parts_;  // one list a level, the full one first
     Bounds bounds_;
     bool dynamic_ = false;
     uint64_t version_ = 1;

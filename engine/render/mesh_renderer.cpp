@@ -1,6 +1,9 @@
 #include "engine/render/mesh_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <span>
 
 #include "engine/core/transform.h"
 #include "engine/render/material.h"
@@ -15,8 +18,27 @@ namespace {
 /// screenshots of the mountain at each change of level).
 constexpr float kLevelErrorPixels = 2.0f;
 
-}  // namespace
+constexpr float kHalfPi = 1.5707963f;
+/// Rounding, and the sink's own tilt over a box (a little over what it can be).
+constexpr float kTiltAllowance = 0.02f;
 
+/// True when every face of `part` is turned away from `eye` (both in the mesh's space), with
+/// room for a shader that tilts faces as it sinks them by up to `sink`.
+bool FacesAway(const MeshPart& part, Vector3 eye, float sink) {
+    if (part.normalSpread >= kHalfPi) return false;
+    const Vector3 toPart = part.bounds.center - eye;
+    const float distance = toPart.magnitude(), radius = part.bounds.extents.magnitude() + sink;
+    if (distance <= radius) return false;
+    // A face is turned away when the way to any of its points lies within a right angle of
+    // its normal: the normal strays up to the spread from the axis, the way to a point up to
+    // the box's angular radius from the way to its centre, plus a little for the tilt.
+    const float axisAngle =
+        std::acos(std::clamp(Vector3::Dot(toPart / distance, part.normalAxis), -1.0f, 1.0f));
+    const float tilt = kTiltAllowance + 2 * sink / std::max(distance - radius, 1.0f);
+    return axisAngle + std::asin(radius / distance) + part.normalSpread + tilt < kHalfPi;
+}
+
+}  // namespace
 
 std::shared_ptr<Material> MeshRenderer::material() {
     if (instance_ && sharedMaterial == instance_) return instance_;
@@ -48,10 +70,12 @@ bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
     const float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
                       m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
                       m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+    const bool backCulled = call.cull == CullMode::Back;
     if (det < 0 && call.cull != CullMode::Off)
         call.cull = call.cull == CullMode::Back ? CullMode::Front : CullMode::Back;
     // The coarsest level whose error stays under the limit at the mesh's size on screen: its
     // size in pixels at its middle's distance, in the view's pixels.
+    int level = 0;
     if (!sharedMesh->levels().empty() && view.viewportHeight > 0) {
         const float scale = std::max({Vector3(m.at(0, 0), m.at(1, 0), m.at(2, 0)).magnitude(),
                                       Vector3(m.at(0, 1), m.at(1, 1), m.at(2, 1)).magnitude(),
@@ -59,11 +83,66 @@ bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
         const Vector3 middle = m.MultiplyPoint3x4(sharedMesh->bounds().center);
         const float perUnit = view.PixelsPerUnit(Vector3::Distance(view.eye, middle)) * scale;
         if (perUnit > 0) {
-            const int level = sharedMesh->LevelFor(kLevelErrorPixels / perUnit);
+            level = sharedMesh->LevelFor(kLevelErrorPixels / perUnit);
             sharedMesh->LevelRange(level, call.indexStart, call.indexCount);
         }
     }
-    return true;
+    return ChooseParts(call, view, level, backCulled);
+}
+
+bool MeshRenderer::ChooseParts(DrawCall& call, const DrawView& view, int level,
+                               bool backCulled) const {
+    const std::span<const MeshPart> parts = sharedMesh->parts(level);
+    if (parts.empty() || view.orthographic) return true;
+    const Matrix4x4& model = call.model;
+    const Matrix4x4 clip = view.projection * view.view;
+    // Seen from the mesh: the eye, for the faces turned away (the culled side is the mesh's
+    // back whatever the transform mirrors).
+    const Vector3 eye = model.inverse().MultiplyPoint3x4(view.eye);
+    const float shortest =
+        std::min({Vector3(model.at(0, 0), model.at(1, 0), model.at(2, 0)).magnitude(),
+                  Vector3(model.at(0, 1), model.at(1, 1), model.at(2, 1)).magnitude(),
+                  Vector3(model.at(0, 2), model.at(1, 2), model.at(2, 2)).magnitude()});
+    call.runs.clear();
+    size_t drawn = 0;
+    for (const MeshPart& part : parts) {
+        // The part's box in the world, its foot lowered by as far as its farthest corner sinks.
+        Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        float farthest = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 e = part.bounds.extents;
+            const Vector3 p = model.MultiplyPoint3x4(
+                part.bounds.center +
+                Vector3(corner & 1 ? e.x : -e.x, corner & 2 ? e.y : -e.y, corner & 4 ? e.z : -e.z));
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+            const float dx = p.x - view.eye.x, dz = p.z - view.eye.z;
+            farthest = std::max(farthest, dx * dx + dz * dz);
+        }
+        const float sink = sinkPerSquareUnit > 0 ? sinkPerSquareUnit * farthest : 0;
+        lo.y -= sink;
+        // Outside the view: every corner beyond one and the same side of the clip volume.
+        int outside[5] = {0, 0, 0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector4 q = clip * Vector4(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
+                                             corner & 4 ? hi.z : lo.z, 1);
+            outside[0] += q.x < -q.w;
+            outside[1] += q.x > q.w;
+            outside[2] += q.y < -q.w;
+            outside[3] += q.y > q.w;
+            outside[4] += q.z > q.w;
+        }
+        if (std::find(std::begin(outside), std::end(outside), 8) != std::end(outside)) continue;
+        // The sink in the mesh's units, at the most it can be.
+        if (backCulled && shortest > 0 && FacesAway(part, eye, sink / shortest)) continue;
+        ++drawn;
+        if (!call.runs.empty() && call.runs.back().first + call.runs.back().second == part.start)
+            call.runs.back().second += part.count;
+        else
+            call.runs.emplace_back(part.start, part.count);
+    }
+    if (drawn == parts.size()) call.runs.clear();  // the level's one range
+    return drawn > 0;
 }
 
 }  // namespace engine

@@ -22,6 +22,10 @@ public:
     std::shared_ptr<Mesh> sharedMesh;
     /// The material as set (possibly used by many renderers); null draws nothing.
     std::shared_ptr<Material> sharedMaterial;
+    /// Its shader lowers each vertex by this times the square of its horizontal distance
+    /// from the eye (the earth's curvature): parts of a split mesh are left out only where
+    /// they stay outside the view however far they sink.
+    float sinkPerSquareUnit = 0;
 
     /// This renderer's own copy of the shared material, made on first use and from then
     /// on also its shared material, so that changes affect this renderer only. A renderer
@@ -37,6 +41,10 @@ public:
     bool PrepareDraw(DrawCall& call, const DrawView& view) override;
 
 private:
+    /// Fills call.runs with the parts of the mesh's `level` that may show in `view` (none
+    /// left out: no runs); false when none may.
+    bool ChooseParts(DrawCall& call, const DrawView& view, int level, bool backCulled) const;
+
     std::shared_ptr<Material> instance_;
 };
 

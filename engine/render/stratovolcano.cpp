@@ -9,6 +9,9 @@
 namespace engine {
 namespace {
 
+/// The grid of parts over the mountain seen from above: some 2.4 km a cell.
+constexpr int kPartCells = 16;
+
 constexpr double kTau = 6.283185307179586;
 
 double Smooth(double edge0, double edge1, double x) {
@@ -337,6 +340,9 @@ Mesh BuildStratovolcano(const StratovolcanoSettings& settings) {
         levels.push_back(CoarseLevel(grid, craterRings, step, mesh.vertices()));
     }
     mesh.SetLevels(std::move(levels));
+    // Close by, much of the mountain lies outside the view or faces away from it (its far
+    // side): parts of it are left out whole.
+    mesh.SplitIntoParts(kPartCells);
     return mesh;
 }
 

@@ -33,6 +33,8 @@ void EarthCurvature::Apply(float curvature) {
         const auto& material = r->material();
         material->SetFloat("_EarthCurvature", curvature);
         material->SetFloat("_EyeHeight", eyeHeight);
+        // Parts of the mesh left out of view must stay out however far they sink.
+        r->sinkPerSquareUnit = curvature;
     }
 }
 

@@ -223,6 +223,36 @@ TEST_F(GpuTest, WideIndicesDraw) {
     EXPECT_EQ(PixelAt(32, 32), Color32(255, 255, 255, 255));
 }
 
+TEST_F(GpuTest, ADrawWithRunsDrawsOnlyThoseIndices) {
+    // Four unit quads side by side across the screen, one index run each.
+    const engine::Mesh quad = engine::Mesh::Quad(1, 1);
+    std::vector<engine::Vector3> vertices;
+    std::vector<int> triangles;
+    for (int k = 0; k < 4; ++k) {
+        for (const engine::Vector3& v : quad.vertices())
+            vertices.push_back(v + engine::Vector3(float(k) - 1.5f, 0, 0));
+        for (int i : quad.triangles()) triangles.push_back(i + 4 * k);
+    }
+    engine::Mesh mesh;
+    mesh.SetVertices(vertices);
+    mesh.SetTriangles(triangles);
+    engine::Material m("unlit_color");
+    engine::DrawCall call;
+    m.ApplyTo(call);
+    call.mesh = mesh.GetNativeMesh();
+    call.model = engine::Matrix4x4::TRS({32, 32, 0}, engine::Quaternion::identity(), {16, 64, 1});
+    call.projection = PixelProjection();
+    call.indexStart = 0;
+    call.indexCount = 6;             // left aside: the runs are drawn in its place
+    call.runs = {{6, 6}, {18, 12}};  // the second quad; the fourth and past the end
+    device().Draw(call);
+    const Color32 white(255, 255, 255, 255);
+    EXPECT_EQ(PixelAt(8, 32), kBlack);
+    EXPECT_EQ(PixelAt(24, 32), white);
+    EXPECT_EQ(PixelAt(40, 32), kBlack);
+    EXPECT_EQ(PixelAt(56, 32), white);
+}
+
 struct BrokenCase {
     const char* shader;
     const char* message;

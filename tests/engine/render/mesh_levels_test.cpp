@@ -42,7 +42,7 @@ TEST(MeshLevelsDrawn, TheMountainDrawsLessDetailTheSmallerItStandsOnScreen) {
         renderer->transform()->SetPosition({0, 0, c.km * 1000});
         engine::DrawView view;
         view.view = engine::Matrix4x4::Scale({1, 1, -1});
-        view.projection = engine::Matrix4x4::Perspective(53.13f, 9.0f / 16, 0.01f, 250000);
+        view.projection = engine::Matrix4x4::Perspective(53.13f, 9.0f / 16, 0.01f, 1e6f);
         view.viewportHeight = c.pixelsHigh;
         engine::DrawCall call;
         ASSERT_TRUE(renderer->PrepareDraw(call, view));

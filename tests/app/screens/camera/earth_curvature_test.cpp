@@ -63,6 +63,8 @@ TEST(EarthCurvature, GivesTheRenderersUnderItTheirOwnFigures) {
     EXPECT_NE(own, shared);
     EXPECT_FLOAT_EQ(own->GetFloat("_EarthCurvature"), 0.87f / (2 * 6371000.0f));
     EXPECT_FLOAT_EQ(own->GetFloat("_EyeHeight"), 2);
+    EXPECT_FLOAT_EQ(renderer->sinkPerSquareUnit, 0.87f / (2 * 6371000.0f))
+        << "its parts are culled as far as they sink";
     EXPECT_FALSE(shared->HasProperty("_EarthCurvature")) << "the asset stays as loaded";
 
     curvature->refraction = 0;
@@ -72,6 +74,7 @@ TEST(EarthCurvature, GivesTheRenderersUnderItTheirOwnFigures) {
     curvature->SetEnabled(false);
     host.Step();
     EXPECT_EQ(own->GetFloat("_EarthCurvature"), 0) << "switched off: a flat earth";
+    EXPECT_EQ(renderer->sinkPerSquareUnit, 0);
 }
 
 }  // namespace
