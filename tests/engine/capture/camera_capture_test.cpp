@@ -605,7 +605,16 @@ TEST_F(CaptureTest, TheEndOfARunDoesNotKeepAStartingCaptureThreadWaiting) {
     EXPECT_EQ(log.Count("did not stop in time"), 0);
 }
 
-TEST_F(CaptureTest, AFileNamedLikeAnAddressIsOpenedAsAFile) {
+/// How a camera file might make the video library dial `address` ("127.0.0.1:port").
+struct DialCase {
+    const char* name;
+    std::string (*file)(const std::string& address);  // the file's name
+    std::string (*text)(const std::string& address);  // and what it holds
+};
+
+class AddressTest : public CaptureTest, public ::testing::WithParamInterface<DialCase> {};
+
+TEST_P(AddressTest, ACameraFileNeverReachesAnAddress) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -615,8 +624,9 @@ TEST_F(CaptureTest, AFileNamedLikeAnAddressIsOpenedAsAFile) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string name = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    files.Text(name, "not a video\n");
+    const std::string at = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::string name = GetParam().file(at);
+    files.Text(name, GetParam().text(at));
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(files.Path(""));
     CameraCapture::SetTimeout(1);
@@ -624,9 +634,27 @@ TEST_F(CaptureTest, AFileNamedLikeAnAddressIsOpenedAsAFile) {
     std::filesystem::current_path(before);
     ASSERT_TRUE(host->RunUntil([&] { return !errors.empty(); }, 1000));
     EXPECT_EQ(errors, std::vector<ErrorCode>{ErrorCode::Unspecified});
-    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the file name was dialled";
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the address was dialled";
     ::close(listener);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AddressTest,
+    ::testing::Values(DialCase{"NamedLikeAnAddress",
+                               [](const std::string& a) { return "tcp:" + a; },
+                               [](const std::string&) { return std::string("not a video\n"); }},
+                      DialCase{"PlaylistNamingAnAddress",
+                               [](const std::string&) { return std::string("list.m3u8"); },
+                               [](const std::string& a) {
+                                   return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://" +
+                                          a + "/piece.ts\n#EXT-X-ENDLIST\n";
+                               }},
+                      DialCase{"ListOfPiecesNamingAnAddress",
+                               [](const std::string&) { return std::string("pieces.ffconcat"); },
+                               [](const std::string& a) {
+                                   return "ffconcat version 1.0\nfile 'tcp://" + a + "'\n";
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, DisposeRaisesTheDisposedEventOnceAfterAnInitialisation) {
     CameraCapture::SetSource("synthetic");
