@@ -186,7 +186,7 @@ std::filesystem::path ShareHelper::Posting::Finish() {
         shareData->ShareText + "\n" + shareData->TagText + "\n" + shareData->GameLink;
     if (engine::ShareSheet::available()) {
         engine::ShareSheet::Send(withImage ? path : std::filesystem::path(), text,
-                                 shareData->Subject);
+                                 shareData->Subject, refused_);
         return path;
     }
     if (engine::Application::platform() != engine::Platform::Android) return path;

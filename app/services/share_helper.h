@@ -52,6 +52,12 @@ public:
         /// std::exception with the reason on failure (engine::JavaException for a failing
         /// Java call); a PNG written before the failure is kept. Call it once.
         std::filesystem::path Finish();
+        /// What to do when the share sheet refuses the share after Finish sent it (a browser
+        /// whose share was turned down); the reason comes later, on the main thread. Set it
+        /// before Finish.
+        void OnRefused(std::function<void(const std::string& why)> refused) {
+            refused_ = std::move(refused);
+        }
 
     private:
         friend class ShareHelper;
@@ -61,6 +67,7 @@ public:
         ShareData data_;
         bool send_ = false, withImage_ = false, finished_ = false;
         std::filesystem::path path_;
+        std::function<void(const std::string&)> refused_;
         std::exception_ptr failure_;  // set by Begin's thread or, before done_, the worker's
         std::atomic<bool> done_{false};
         std::thread worker_;

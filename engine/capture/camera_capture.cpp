@@ -41,7 +41,6 @@ const char* ToString(CaptureErrorCode code) {
     return "Unspecified";
 }
 
-
 CameraCapture::~CameraCapture() {
     session_.reset();  // quietly: ends the capture thread and closes the camera
     RemoveHook();
@@ -159,6 +158,14 @@ bool CameraCapture::IsPlaying() const {
 const cv::Mat& CameraCapture::GetMat() const {
     static const cv::Mat none;
     return session_ ? session_->frame() : none;
+}
+
+bool CameraCapture::CopyFrameTo(Texture2D& texture) const {
+    if (!session_ || session_->frame().empty()) {
+        LogWarning("CameraCapture::CopyFrameTo(): no frame yet");
+        return false;
+    }
+    return session_->CopyFrameTo(texture);
 }
 
 void CameraCapture::OnDestroy() {

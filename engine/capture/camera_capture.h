@@ -16,6 +16,7 @@
 
 namespace engine {
 
+class Texture2D;
 class World;
 
 class CameraCapture : public Behaviour {
@@ -61,6 +62,12 @@ public:
     /// be kept as long as wanted: it keeps the picture it was taken from, as the capture then
     /// writes its next pictures into buffers of its own (the cost: one allocation).
     const cv::Mat& GetMat() const;
+    /// Puts the current frame into `texture` (RGBA32, of the frame's size), upright: the
+    /// frame's rows reversed into the texture's CPU copy and uploaded, or, for a camera whose
+    /// pictures go straight to the GPU (the browser's, whose GetMat has the size but not the
+    /// pixels), uploaded there by the platform. False (and a log line) when it does not fit
+    /// or there is no frame.
+    bool CopyFrameTo(Texture2D& texture) const;
 
     /// Which camera captures use: "auto" (the first capture device, else the synthetic
     /// camera), "synthetic", "device:N" or "file:PATH". The runtime sets it from --camera.

@@ -15,6 +15,7 @@
 #include "engine/capture/frame_fit.h"
 #include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
+#include "engine/render/texture2d.h"
 
 namespace engine {
 
@@ -39,6 +40,9 @@ struct CaptureSession::Shared {
 };
 
 namespace {
+
+/// Seconds a browser's camera may take to be allowed (a person answers) and to start.
+constexpr double kDirectAnswerSeconds = 60;
 
 // A copy of the current frame kept past its frame (a cv::Mat header, as GetMat hands out)
 // shares the pixels: a buffer so shared is left to its holders, and the next picture is
@@ -237,6 +241,7 @@ CaptureSession::CaptureSession(std::string sourceName, CaptureRequest request,
       repeatable_(repeatable) {}
 
 CaptureSession::~CaptureSession() {
+    if (direct_ && running_) direct_->Stop();
     EndWorker();
 }
 
@@ -261,6 +266,15 @@ void CaptureSession::Start() {
     if (!source) {
         if (sourceName_ == "synthetic") {
             UseSynthetic();
+            return;
+        }
+        // Where the platform's camera comes straight to the GPU (the browser's), "auto" is
+        // that camera, with no synthetic one behind it: a denied or missing camera says so.
+        if (sourceName_ == "auto" && !direct_) direct_ = MakeDirectCamera(request_);
+        if (direct_) {
+            directOpen_ = false;
+            directPictures_ = 0;
+            direct_->Start();
             return;
         }
         if (sourceName_ == "auto") {
@@ -334,6 +348,7 @@ void CaptureSession::EndWorker() {
 void CaptureSession::Stop() {
     if (!running_) return;
     running_ = false;
+    if (direct_) direct_->Stop();
     EndWorker();
 }
 
@@ -347,6 +362,7 @@ CaptureSession::Poll CaptureSession::Update(double engineTime, bool playing,
     }
     if (!running_) return {};
     if (synthetic_) return UpdateSynthetic(engineTime, playing, attitude);
+    if (direct_) return UpdateDirect(playing);
     Poll p = UpdateWorker(engineTime, playing);
     if (p.error && p.error->code == CaptureErrorCode::NoCameraDevice && sourceName_ == "auto" &&
         !initialised_) {
@@ -384,6 +400,80 @@ CaptureSession::Poll CaptureSession::UpdateSynthetic(double engineTime, bool pla
     p.newFrame = true;
     if (!initialised_) p.firstFrame = initialised_ = true;
     return p;
+}
+
+CaptureSession::Poll CaptureSession::UpdateDirect(bool playing) {
+    Poll p;
+    const DirectCamera::State state = direct_->Poll();
+    if (state.error) {
+        running_ = false;
+        direct_->Stop();
+        p.error = state.error;
+        return p;
+    }
+    if (!state.open) {
+        // A person may be asked first: the time-out counts from the camera's start, once the
+        // answer is in (a question left open for a minute counts as no picture).
+        if (WallSeconds() - startedAt_ > kDirectAnswerSeconds) {
+            running_ = false;
+            direct_->Stop();
+            p.error = CaptureError{CaptureErrorCode::Timeout,
+                                   direct_->description() + " was not allowed or refused in time"};
+        }
+        return p;
+    }
+    if (!directOpen_) {
+        directOpen_ = true;
+        startedAt_ = WallSeconds();
+    }
+    if (state.pictures == directPictures_) {
+        if (!initialised_ && WallSeconds() - startedAt_ > timeout_) {
+            running_ = false;
+            direct_->Stop();
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", timeout_);
+            p.error =
+                CaptureError{CaptureErrorCode::Timeout,
+                             direct_->description() + " gave no picture within " + seconds + " s"};
+        }
+        return p;
+    }
+    if (initialised_ && !playing) return p;  // paused: the last picture stays
+    directPictures_ = state.pictures;
+    if (!initialised_) {
+        if (state.width < 1 || state.height < 1 || state.width > kMaxFrameSide ||
+            state.height > kMaxFrameSide) {
+            running_ = false;
+            direct_->Stop();
+            p.error =
+                CaptureError{CaptureErrorCode::Unspecified,
+                             direct_->description() + " gives " + std::to_string(state.width) +
+                                 "x" + std::to_string(state.height) + " pictures"};
+            return p;
+        }
+        // The frame's size for those who read it; its pixels never pass through here.
+        front_.create(state.height, state.width, CV_8UC4);
+        front_.setTo(cv::Scalar(0, 0, 0, 255));
+        description_ = direct_->description();
+        initialised_ = true;
+        p.firstFrame = true;
+    }
+    p.newFrame = true;
+    return p;
+}
+
+bool CaptureSession::CopyFrameTo(Texture2D& texture) {
+    if (!direct_) return texture.LoadFrame(front_);
+    if (texture.width() != front_.cols || texture.height() != front_.rows ||
+        texture.format() != TextureFormat::RGBA32) {
+        LogError("CaptureSession::CopyFrameTo(): the " + std::to_string(front_.cols) + "x" +
+                 std::to_string(front_.rows) + " frame does not fit the " +
+                 std::to_string(texture.width()) + "x" + std::to_string(texture.height()) +
+                 " texture");
+        return false;
+    }
+    const TextureHandle handle = texture.GetNativeTexture();
+    return handle && direct_->Upload(handle);
 }
 
 CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playing) {

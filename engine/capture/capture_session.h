@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/capture/direct_camera.h"
 #include "engine/capture/frame_source.h"
 #include "engine/capture/synthetic_camera.h"
 #include "engine/core/math.h"
 
 namespace engine {
+
+class Texture2D;
 
 /// Makes a source for a source name; tests use it to stand in for devices.
 using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const std::string& sourceName,
@@ -52,8 +55,15 @@ public:
     /// `attitude` at the requested rate, and at once when the attitude changed.
     Poll Update(double engineTime, bool playing, const Quaternion& attitude);
 
-    /// The current frame (empty before the first).
+    /// The current frame (empty before the first). A direct camera's frame has its size but
+    /// not its pixels (they are on the GPU): CopyFrameTo puts them into a texture.
     const cv::Mat& frame() const { return front_; }
+    /// True while the frames come from a direct camera (the browser's).
+    bool direct() const { return direct_ != nullptr; }
+    /// The current frame into `texture` (of the frame's size, RGBA32), upright: the
+    /// direct camera's upload, else the frame's rows reversed into the texture's CPU copy and
+    /// uploaded. False (and a log line) when it does not fit.
+    bool CopyFrameTo(Texture2D& texture);
     /// What the frames come from, for the log.
     std::string description() const;
     bool initialised() const { return initialised_; }
@@ -76,6 +86,7 @@ private:
     void EndWorker();
     Poll UpdateSynthetic(double engineTime, bool playing, const Quaternion& attitude);
     Poll UpdateWorker(double engineTime, bool playing);
+    Poll UpdateDirect(bool playing);
     void UseSynthetic();
 
     std::string sourceName_;
@@ -88,6 +99,9 @@ private:
     std::thread worker_;
     std::optional<CaptureError> pending_;  // a failure found by Start, reported by Update
     std::optional<SyntheticCamera> synthetic_;
+    std::unique_ptr<DirectCamera> direct_;
+    long long directPictures_ = 0;  // the direct camera's pictures already shown
+    bool directOpen_ = false;       // it said it is running (the first picture is awaited)
     long long syntheticFrames_ = 0;
     Quaternion syntheticAttitude_;  // the attitude of the last synthetic picture
 

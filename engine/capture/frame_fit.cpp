@@ -14,7 +14,7 @@ int CaptureRequest::orientedHeight() const {
     return portraitScreen ? std::max(width, height) : std::min(width, height);
 }
 
-cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request) {
+cv::Size OrientedPictureSize(cv::Size picture, const CaptureRequest& request) {
     const double aspect =
         double(request.orientedWidth()) / double(std::max(request.orientedHeight(), 1));
     cv::Size size = picture;
@@ -23,6 +23,11 @@ cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request) {
     if (!request.portraitScreen && picture.height > picture.width)
         size = {picture.width, std::max(1, int(std::lround(picture.width / aspect)))};
     if (size.width < 1 || size.height < 1) return {1, 1};
+    return size;
+}
+
+cv::Size FittedFrameSize(cv::Size picture, const CaptureRequest& request) {
+    const cv::Size size = OrientedPictureSize(picture, request);
     // The feed covers the screen: pixels beyond what the screen shows are decoded, converted
     // and uploaded for nothing.
     double scale = 1;

@@ -21,6 +21,11 @@ inline constexpr int kMaxPictureAspect = 8;
 inline constexpr int kMaxPictureSide = 65535;
 inline constexpr long long kMaxPicturePixels = 1LL << 30;
 
+/// The part of a picture of `picture` size that a frame shows: all of it when its
+/// orientation matches the screen's, else its centre cropped to the request's aspect turned
+/// to the screen.
+cv::Size OrientedPictureSize(cv::Size picture, const CaptureRequest& request);
+
 /// The frame size for pictures of `picture` size: the picture as it is when its orientation
 /// matches the screen's, else its centre cropped to the request's aspect turned to the screen;
 /// then scaled down to the smallest size that still covers the request's screen, and to at

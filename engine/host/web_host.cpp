@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
+#include "engine/ui/event_system.h"
 
 // The page's side of the host (web_host.js).
 extern "C" {
@@ -159,12 +160,14 @@ void WebHost::Resize(int width, int height, float safeLeft, float safeTop, float
     relayout_ = true;
 }
 
-void WebHost::Touch(int finger, TouchPhase phase, float x, float y) {
-    // Canvas pixels from the top-left to the screen's pixels from the bottom-left.
+Vector2 WebHost::ScreenPoint(float x, float y) const {
     const float sx = static_cast<float>(Screen::width()) / static_cast<float>(canvasWidth_);
     const float sy = static_cast<float>(Screen::height()) / static_cast<float>(canvasHeight_);
-    Input::QueueTouch(finger, phase,
-                      Vector2(x * sx, static_cast<float>(Screen::height()) - y * sy));
+    return Vector2(x * sx, static_cast<float>(Screen::height()) - y * sy);
+}
+
+void WebHost::Touch(int finger, TouchPhase phase, float x, float y) {
+    Input::QueueTouch(finger, phase, ScreenPoint(x, y));
 }
 
 void WebHost::Turn(float dx, float dy) {
@@ -217,6 +220,20 @@ EMSCRIPTEN_KEEPALIVE void ostrelle_web_attitude(float x, float y, float z, float
 
 EMSCRIPTEN_KEEPALIVE void ostrelle_web_turn(float dx, float dy) {
     if (g_host && std::isfinite(dx) && std::isfinite(dy)) g_host->Turn(dx, dy);
+}
+
+EMSCRIPTEN_KEEPALIVE int ostrelle_web_over_control(float x, float y) {
+    if (!g_host || !std::isfinite(x) || !std::isfinite(y)) return 0;
+    return engine::EventSystem::RaycastAll(g_host->ScreenPoint(x, y)).empty() ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int ostrelle_web_tap_reaches(const char* name, float x, float y) {
+    if (!g_host || !name || !std::isfinite(x) || !std::isfinite(y)) return 0;
+    const auto hits = engine::EventSystem::RaycastAll(g_host->ScreenPoint(x, y));
+    if (hits.empty()) return 0;
+    for (engine::SceneObject* o = hits.front().gameObject.Get(); o; o = o->parent())
+        if (o->name() == name) return 1;
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int ostrelle_web_locate(const char* name, float* xy) {

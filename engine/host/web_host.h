@@ -31,6 +31,8 @@ public:
     bool hidden() const { return hidden_; }
     /// A drag that turns the view where there is no orientation sensor, in CSS pixels.
     void Turn(float dx, float dy);
+    /// Canvas pixels from the top-left to the screen's pixels from the bottom-left.
+    Vector2 ScreenPoint(float x, float y) const;
 
 protected:
     bool CreateSurface(HostOptions& options) override;
@@ -68,6 +70,13 @@ void ostrelle_web_visibility(int hidden);
 void ostrelle_web_attitude(float x, float y, float z, float w);
 /// A drag that turns the view where there is no orientation sensor, in CSS pixels.
 void ostrelle_web_turn(float dx, float dy);
+/// Whether a finger put down at canvas pixels from the top-left lands on a control (anything
+/// that takes touches), so that a drag from there is not one that turns the view.
+int ostrelle_web_over_control(float x, float y);
+/// Whether a tap at canvas pixels from the top-left reaches the object of that name: the
+/// topmost thing there is that object or inside it (the page asks for what only a tap on
+/// Start may ask for, within that tap).
+int ostrelle_web_tap_reaches(const char* name, float x, float y);
 /// Where the active object of that name (or path) is, for the page's tests: its centre in
 /// canvas pixels from the top-left, written to `xy`; false when it is not on screen.
 int ostrelle_web_locate(const char* name, float* xy);

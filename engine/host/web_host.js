@@ -30,24 +30,40 @@ mergeInto(LibraryManager.library, {
   },
 
   ostrelle_page_share__proxy: 'sync',
-  ostrelle_page_share: function (path, text, subject) {
-    Module.ostrelleShare(UTF8ToString(path), UTF8ToString(text), UTF8ToString(subject));
+  ostrelle_page_share: function (ticket, path, text, subject) {
+    Module.ostrelleShare(ticket, UTF8ToString(path), UTF8ToString(text), UTF8ToString(subject));
   },
 
-  // The camera's calls come from the capture thread: they run on the page's main thread, the
-  // start and the stop without waiting for it.
-  ostrelle_page_camera_available__proxy: 'sync',
-  ostrelle_page_camera_available: function () {
-    return navigator.mediaDevices && navigator.mediaDevices.getUserMedia ? 1 : 0;
-  },
-
-  ostrelle_page_camera_start__proxy: 'async',
+  // The camera (direct_camera_web.cpp): main-thread calls between frames.
   ostrelle_page_camera_start: function (token, front, width, height, fps) {
     Module.ostrelleCamera.start(token, !!front, width, height, fps);
   },
 
-  ostrelle_page_camera_stop__proxy: 'async',
   ostrelle_page_camera_stop: function (token) {
     Module.ostrelleCamera.stop(token);
+  },
+
+  // Field 0 the status (0 asked, 1 running, 2 failed), 1 and 2 the track's size, 3 the
+  // pictures so far.
+  ostrelle_page_camera_state: function (token, state) {
+    var s = Module.ostrelleCamera.state(token);
+    // The memory may have grown on another thread since this script last looked.
+    if (HEAP32.buffer !== wasmMemory.buffer) updateGlobalBufferAndViews(wasmMemory.buffer);
+    for (var i = 0; i < 4; i++) HEAP32[(state >> 2) + i] = s[i];
+  },
+
+  ostrelle_page_camera_error: function (token) {
+    var value = Module.ostrelleCamera.error(token);
+    var size = lengthBytesUTF8(value) + 1;
+    var ptr = _malloc(size);
+    if (HEAPU8.buffer !== wasmMemory.buffer) updateGlobalBufferAndViews(wasmMemory.buffer);
+    stringToUTF8(value, ptr, size);
+    return ptr;
+  },
+
+  // The newest video frame into the texture the device has bound (GLctx is the current
+  // WebGL context): the part at (x, y) of width x height, upright.
+  ostrelle_page_camera_upload: function (token, x, y, width, height) {
+    return Module.ostrelleCamera.upload(token, GLctx, x, y, width, height) ? 1 : 0;
   },
 });

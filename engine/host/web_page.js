@@ -70,6 +70,8 @@
     fingers.set(identifier, id);
     return id;
   }
+  // Without an orientation sensor one finger that starts on no control turns the view.
+  var turnFinger = null, turnX = 0, turnY = 0;
   function touches(phase) {
     return function (e) {
       e.preventDefault();  // no mouse events made up from these touches, no scrolling
@@ -79,7 +81,21 @@
         var p = canvasPoint(t.clientX, t.clientY);
         var id = fingerFor(t.identifier);
         if (started) Module._ostrelle_web_touch(id, phase, p[0], p[1]);
-        if (phase >= 3) fingers.delete(t.identifier);
+        if (phase === 0) {
+          turnFinger = fingers.size === 1 && started && !sensorSeen &&
+            !Module._ostrelle_web_over_control(p[0], p[1]) ? t.identifier : null;
+        } else if (t.identifier === turnFinger && started && !sensorSeen) {
+          Module._ostrelle_web_turn(t.clientX - turnX, t.clientY - turnY);
+        }
+        if (t.identifier === turnFinger) {
+          turnX = t.clientX;
+          turnY = t.clientY;
+        }
+        if (phase === 3) askOrientationOnStart(t.clientX, t.clientY);
+        if (phase >= 3) {
+          fingers.delete(t.identifier);
+          if (t.identifier === turnFinger) turnFinger = null;
+        }
       }
     };
   }
@@ -117,6 +133,7 @@
       mouseDown = false;
       var p = canvasPoint(e.clientX, e.clientY);
       if (started) Module._ostrelle_web_touch(0, 3, p[0], p[1]);
+      askOrientationOnStart(e.clientX, e.clientY);
     } else if (e.button === 2) {
       turning = false;
     }
@@ -133,16 +150,11 @@
     }
   });
 
-  // The first tap: browsers start sound and (on some phones) the orientation sensor only
-  // from a gesture.
+  // The first tap: browsers start sound only from a gesture.
   var gestured = false;
   function firstGesture() {
     if (gestured) return;
     gestured = true;
-    if (typeof DeviceOrientationEvent !== 'undefined' &&
-        typeof DeviceOrientationEvent.requestPermission === 'function') {
-      DeviceOrientationEvent.requestPermission().catch(function () {});
-    }
     if (Module.ostrelleAudioStart) Module.ostrelleAudioStart();
   }
 
@@ -200,8 +212,13 @@
   })();
 
   // ---- the phone's orientation ---------------------------------------------------------
+  // The Generic Sensor API's orientation sensor where there is one and it may be used (the
+  // relative one first: gyroscope and accelerometer, no compass, so the view does not drift
+  // with the magnetic field), else DeviceOrientation, else a drag turns the view. Either is
+  // the device's rotation to the world (z up); the screen's own turn (landscape) is taken off
+  // about the device's z axis before it reaches the app.
 
-  var sensorSeen = false, lastOrientation = null;
+  var sensorSeen = false, lastAttitude = null, genericSensor = null;
   function multiply(a, b) {
     return [a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
       a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
@@ -212,41 +229,148 @@
     var h = degrees * Math.PI / 360, s = Math.sin(h);
     return [axis[0] * s, axis[1] * s, axis[2] * s, Math.cos(h)];
   }
-  // DeviceOrientation's angles turn the world (z up) into the device's frame as z-x'-y''; the
-  // screen's own turn (landscape) is taken off about the device's z axis.
   function publishOrientation() {
-    var o = lastOrientation;
-    if (!o || !started) return;
-    var q = multiply(multiply(about([0, 0, 1], o.alpha || 0), about([1, 0, 0], o.beta || 0)),
-      about([0, 1, 0], o.gamma || 0));
+    if (!lastAttitude || !started) return;
     var angle = screen.orientation ? screen.orientation.angle : (window.orientation || 0);
-    q = multiply(q, about([0, 0, 1], -angle));
+    var q = multiply(lastAttitude, about([0, 0, 1], -angle));
     Module._ostrelle_web_attitude(q[0], q[1], q[2], q[3]);
   }
-  window.addEventListener('deviceorientation', function (e) {
-    if (e.alpha === null && e.beta === null && e.gamma === null) return;  // no sensor
+  function attitude(q) {
     sensorSeen = true;
-    lastOrientation = { alpha: e.alpha, beta: e.beta, gamma: e.gamma };
+    lastAttitude = q;
     publishOrientation();
+  }
+  // DeviceOrientation's angles turn the device into the world as z-x'-y''.
+  window.addEventListener('deviceorientation', function (e) {
+    if (genericSensor) return;  // the sensor speaks for the phone
+    if (e.alpha === null && e.beta === null && e.gamma === null) return;  // no sensor
+    attitude(multiply(multiply(about([0, 0, 1], e.alpha || 0), about([1, 0, 0], e.beta || 0)),
+      about([0, 1, 0], e.gamma || 0)));
   });
+
+  // Each sensor needs every one of its permissions not refused; a browser that cannot say
+  // (it does not know the names) has none of these sensors either.
+  function allowed(names) {
+    if (!navigator.permissions || !navigator.permissions.query) return Promise.resolve(false);
+    return Promise.all(names.map(function (name) {
+      return navigator.permissions.query({ name: name }).then(function (r) {
+        return r.state !== 'denied';
+      });
+    })).then(function (all) { return all.every(Boolean); }, function () { return false; });
+  }
+  var sensorKinds = [
+    { name: 'RelativeOrientationSensor', permissions: ['accelerometer', 'gyroscope'] },
+    { name: 'AbsoluteOrientationSensor', permissions: ['accelerometer', 'gyroscope', 'magnetometer'] },
+  ];
+  function startSensor(i) {
+    if (i >= sensorKinds.length) return;
+    var kind = sensorKinds[i], Sensor = window[kind.name];
+    if (typeof Sensor !== 'function') { startSensor(i + 1); return; }
+    allowed(kind.permissions).then(function (ok) {
+      if (!ok) { startSensor(i + 1); return; }
+      var sensor;
+      try {
+        sensor = new Sensor({ frequency: 60, referenceFrame: 'device' });
+      } catch (e) {
+        startSensor(i + 1);
+        return;
+      }
+      sensor.addEventListener('reading', function () {
+        if (!sensor.quaternion) return;
+        genericSensor = sensor;
+        Module.ostrelleSensor = kind.name;
+        attitude(Array.prototype.slice.call(sensor.quaternion));
+      });
+      // Not there, not allowed, or gone: the next kind, and DeviceOrientation meanwhile.
+      sensor.addEventListener('error', function () {
+        sensor.stop();
+        if (genericSensor === sensor) genericSensor = null;
+        if (Module.ostrelleSensor === kind.name) Module.ostrelleSensor = '';
+        startSensor(i + 1);
+      });
+      sensor.start();
+    });
+  }
+  startSensor(0);
+
+  // A browser that asks before it gives the orientation (iOS) asks on the tap on Start, the
+  // step into the camera screen; refused, a drag turns the view.
+  var orientationAsked = false;
+  function askOrientationOnStart(clientX, clientY) {
+    if (orientationAsked || !started || typeof DeviceOrientationEvent === 'undefined' ||
+        typeof DeviceOrientationEvent.requestPermission !== 'function')
+      return;
+    var p = canvasPoint(clientX, clientY);
+    var hits = Module.ccall('ostrelle_web_tap_reaches', 'number', ['string', 'number', 'number'],
+      ['StartButton', p[0], p[1]]);
+    if (!hits) return;
+    orientationAsked = true;
+    DeviceOrientationEvent.requestPermission().then(function (answer) {
+      Module.ostrelleOrientationPermission = answer;
+      if (answer !== 'granted') console.log('ostrelle: no orientation (' + answer + '); a drag turns the view');
+    }, function (e) {
+      Module.ostrelleOrientationPermission = 'error';
+      console.warn('ostrelle: the orientation could not be asked for: ' + e);
+    });
+  }
 
   // ---- the camera ------------------------------------------------------------------------
 
+  // The track plays in a video element of its own; each new video frame goes from there
+  // straight into the feed's texture (upload), counted as it comes (requestVideoFrameCallback,
+  // else a moved currentTime at an animation frame), so the app uploads only new frames.
   Module.ostrelleCamera = (function () {
-    var video = null, stream = null, token = 0, wanted = null, pumping = false;
-    var frameCanvas = null, frameContext = null, lastTime = -1;
+    var video = null, stream = null, token = 0, wanted = null;
+    var status = 0, width = 0, height = 0, pictures = 0, uploads = 0, error = '', watch = 0;
 
-    function answer(t, width, height, name, message) {
-      Module.ccall('ostrelle_camera_answer', null, ['number', 'number', 'number', 'string', 'string'],
-        [t, width, height, name, message]);
-    }
     function release() {
+      watch++;  // the frame counter of the track let go stops
       if (stream) stream.getTracks().forEach(function (track) { track.stop(); });
       stream = null;
       if (video) video.srcObject = null;
     }
-    function open(t, answerWhenOpen) {
+    function fail(t, e) {
+      if (t !== token) return;
+      release();
+      status = 2;
+      error = ((e && e.name) || 'Error') + '\t' + ((e && e.message) || '');
+      console.warn('ostrelle: the camera failed: ' + error.replace('\t', ': '));
+    }
+    function count(t) {
+      var mine = ++watch, lastTime = -1;
+      var seen = function () {
+        if (mine !== watch || t !== token || !video) return false;
+        width = video.videoWidth;
+        height = video.videoHeight;
+        return true;
+      };
+      if (video.requestVideoFrameCallback) {
+        var frame = function () {
+          if (!seen()) return;
+          pictures++;
+          video.requestVideoFrameCallback(frame);
+        };
+        video.requestVideoFrameCallback(frame);
+      } else {
+        var step = function () {
+          if (!seen()) return;
+          if (video.readyState >= 2 && video.currentTime !== lastTime) {
+            lastTime = video.currentTime;
+            pictures++;
+          }
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }
+    }
+    function open(t) {
       var w = wanted;
+      status = 0;
+      if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
+        // An address that is not a secure one (http:// but for localhost) gets no camera.
+        fail(t, { name: 'NotSupportedError', message: 'this page may use no camera here' });
+        return;
+      }
       var constraints = { audio: false, video: {
         facingMode: w.front ? 'user' : 'environment',
         width: { ideal: w.width }, height: { ideal: w.height }, frameRate: { ideal: w.fps } } };
@@ -260,69 +384,74 @@
           video = document.createElement('video');
           video.muted = true;
           video.playsInline = true;
+          video.setAttribute('playsinline', '');
+          // In the page (some phones play no video that is not), but out of sight.
+          video.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;' +
+            'pointer-events:none';
+          document.body.appendChild(video);
         }
         video.srcObject = s;
+        // A track that ends by itself (unplugged, taken by another app) is a broken camera.
+        s.getVideoTracks().forEach(function (track) {
+          track.addEventListener('ended', function () {
+            if (stream === s) fail(t, { name: 'NotReadableError', message: 'the camera stopped' });
+          });
+        });
         var ready = function () {
-          if (t !== token) return;
-          if (answerWhenOpen) answer(t, video.videoWidth, video.videoHeight, '', '');
-          lastTime = -1;
-          pump();
+          if (t !== token || stream !== s) return;
+          width = video.videoWidth;
+          height = video.videoHeight;
+          status = 1;
+          count(t);
         };
         video.play().then(function () {
           if (video.videoWidth > 0) ready();
           else video.addEventListener('loadedmetadata', ready, { once: true });
-        }).catch(function (e) { answer(t, 0, 0, e.name || 'Error', e.message || ''); });
-      }).catch(function (e) {
-        if (t === token) answer(t, 0, 0, e.name || 'Error', e.message || '');
-      });
-    }
-    // Each new video frame, as RGBA rows top-first, into the capture's buffer.
-    function pump() {
-      if (pumping) return;
-      pumping = true;
-      var step = function () {
-        if (!stream || !video) { pumping = false; return; }
-        if (video.readyState >= 2 && video.currentTime !== lastTime && video.videoWidth > 0) {
-          lastTime = video.currentTime;
-          var w = video.videoWidth, h = video.videoHeight;
-          if (!frameCanvas) {
-            frameCanvas = document.createElement('canvas');
-            frameContext = frameCanvas.getContext('2d', { willReadFrequently: true });
-          }
-          if (frameCanvas.width !== w) frameCanvas.width = w;
-          if (frameCanvas.height !== h) frameCanvas.height = h;
-          frameContext.drawImage(video, 0, 0, w, h);
-          var pixels = frameContext.getImageData(0, 0, w, h).data;
-          var ptr = Module._ostrelle_camera_staging(w, h);
-          if (ptr) {
-            // The memory may have grown on another thread since this script last looked.
-            if (HEAPU8.buffer !== wasmMemory.buffer) updateGlobalBufferAndViews(wasmMemory.buffer);
-            HEAPU8.set(pixels, ptr);
-            Module._ostrelle_camera_frame(token, w, h);
-          }
-        }
-        if (video.requestVideoFrameCallback) video.requestVideoFrameCallback(step);
-        else requestAnimationFrame(step);
-      };
-      step();
+        }).catch(function (e) { fail(t, e); });
+      }).catch(function (e) { fail(t, e); });
     }
     return {
-      start: function (t, front, width, height, fps) {
+      start: function (t, front, w, h, fps) {
         release();
         token = t;
-        wanted = { front: front, width: width, height: height, fps: fps };
-        open(t, true);
+        pictures = 0;
+        error = '';
+        wanted = { front: front, width: w, height: h, fps: fps };
+        open(t);
       },
       stop: function (t) {
         if (t !== token) return;
         wanted = null;
+        status = 0;
         release();
+      },
+      state: function (t) {
+        return t === token ? [status, width, height, pictures] : [0, 0, 0, 0];
+      },
+      error: function (t) { return t === token ? error : ''; },
+      // The newest video frame into the bound texture: the part at (x, y) of w x h, top row
+      // last (the engine's textures start at the bottom row), so it stands upright.
+      upload: function (t, gl, x, y, w, h) {
+        if (t !== token || !video || status !== 1 || video.readyState < 2) return false;
+        if (video.videoWidth < x + w || video.videoHeight < y + h) return false;
+        gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, true);
+        gl.pixelStorei(gl.UNPACK_SKIP_PIXELS, x);
+        gl.pixelStorei(gl.UNPACK_SKIP_ROWS, y);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, video);
+        gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+        gl.pixelStorei(gl.UNPACK_SKIP_PIXELS, 0);
+        gl.pixelStorei(gl.UNPACK_SKIP_ROWS, 0);
+        uploads++;
+        return true;
       },
       // A hidden page lets go of the camera; shown again, the same camera comes back.
       visibility: function (hidden) {
         if (hidden) release();
-        else if (wanted && !stream) open(token, false);
+        else if (wanted && !stream && status !== 2) open(token);
       },
+      // For the page's tests: the video frames counted and the uploads asked for.
+      get pictures() { return pictures; },
+      get uploads() { return uploads; },
     };
   })();
 
@@ -341,9 +470,18 @@
 
   // ---- sharing ---------------------------------------------------------------------------
 
+  // What became of each share (for the page's tests): 'share', 'cancel', 'refused' or
+  // 'download'. The app hears of a refused share only, and only while it runs.
   Module.ostrelleShared = [];
-  Module.ostrelleShare = function (path, text, subject) {
+  Module.ostrelleShare = function (ticket, path, text, subject) {
     var name = path.split('/').pop();
+    var answer = function (how, why) {
+      Module.ostrelleShared.push({ name: name, how: how, why: why || '' });
+      if (started) {
+        Module.ccall('ostrelle_web_share_answer', null, ['number', 'string'],
+          [ticket, why === undefined ? null : why]);
+      }
+    };
     var bytes = FS.readFile(path);
     var blob = new Blob([bytes], { type: 'image/png' });
     var download = function () {
@@ -354,22 +492,22 @@
       a.click();
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
-      Module.ostrelleShared.push({ name: name, how: 'download' });
+      answer('download');
     };
     var file = null;
     try { file = new File([blob], name, { type: 'image/png' }); } catch (e) { file = null; }
     var data = { files: file ? [file] : [], text: text, title: subject };
-    if (file && navigator.share && navigator.canShare && navigator.canShare(data)) {
-      navigator.share(data).then(function () {
-        Module.ostrelleShared.push({ name: name, how: 'share' });
-      }).catch(function (e) {
-        // A share the user cancelled is no failure; one the browser refused falls back.
-        if (e && e.name === 'AbortError') Module.ostrelleShared.push({ name: name, how: 'cancel' });
-        else download();
-      });
-    } else {
-      download();
+    if (!file || !navigator.share || !navigator.canShare || !navigator.canShare(data)) {
+      download();  // no sharing of files here: the picture is saved instead, under its name
+      return;
     }
+    navigator.share(data).then(function () {
+      answer('share');
+    }).catch(function (e) {
+      // A share the user cancelled is no failure; one the browser refused is.
+      if (e && e.name === 'AbortError') answer('cancel');
+      else answer('refused', ((e && e.name) || 'Error') + ': ' + ((e && e.message) || String(e)));
+    });
   };
 
   // ---- the end of the run ----------------------------------------------------------------

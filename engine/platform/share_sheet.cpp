@@ -6,6 +6,7 @@ bool ShareSheet::available() {
     return false;
 }
 
-void ShareSheet::Send(const std::filesystem::path&, const std::string&, const std::string&) {}
+void ShareSheet::Send(const std::filesystem::path&, const std::string&, const std::string&,
+                      Refused) {}
 
 }  // namespace engine

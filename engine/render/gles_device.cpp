@@ -495,6 +495,20 @@ void GlesDevice::GenerateMipmaps(TextureHandle texture) {
     CheckGl("GlesDevice::GenerateMipmaps()");
 }
 
+bool GlesDevice::WriteTextureNatively(TextureHandle texture,
+                                      const std::function<bool(unsigned native)>& write) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end() || it->second.ownedByTarget || !write) return false;
+    // Draws recorded with the old contents run first, and the new version keeps a frame
+    // that shows it from being skipped as unchanged.
+    BeforeChange(0, texture.id, 0, 0);
+    ++it->second.version;
+    glBindTexture(GL_TEXTURE_2D, it->second.gl);
+    const bool written = write(it->second.gl);
+    CheckGl("GlesDevice::WriteTextureNatively()");
+    return written;
+}
+
 void GlesDevice::DestroyTexture(TextureHandle texture) {
     if (!texture) return;
     if (!OnDeviceThread()) {

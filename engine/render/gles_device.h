@@ -67,6 +67,8 @@ public:
     void SetTextureSampling(TextureHandle texture, FilterMode filter, WrapMode wrap,
                             bool mipmaps) override;
     void GenerateMipmaps(TextureHandle texture) override;
+    bool WriteTextureNatively(TextureHandle texture,
+                              const std::function<bool(unsigned native)>& write) override;
     void DestroyTexture(TextureHandle texture) override;
 
     RenderTargetHandle CreateRenderTarget(int width, int height, int depthBits) override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,6 +123,17 @@ public:
     virtual void SetTextureSampling(TextureHandle texture, FilterMode filter, WrapMode wrap,
                                     bool mipmaps) = 0;
     virtual void GenerateMipmaps(TextureHandle texture) = 0;
+    /// Lets the platform write the texture's contents itself (a browser uploads a video
+    /// frame from its video element, never through memory of ours): `write` gets the
+    /// texture's native name, bound as the current 2D texture, and must keep its size and
+    /// format. The texture counts as changed. False where the device has no native
+    /// textures, the texture is unknown, or `write` failed.
+    virtual bool WriteTextureNatively(TextureHandle texture,
+                                      const std::function<bool(unsigned native)>& write) {
+        (void)texture;
+        (void)write;
+        return false;
+    }
     /// Safe from any thread: the GPU object is released on the device's thread.
     virtual void DestroyTexture(TextureHandle texture) = 0;
 

@@ -143,9 +143,10 @@ export async function decode(page, png) {
   };
 }
 
-/// Answers the consent question of a first start and waits until it has gone. The popup
-/// takes taps only once it has come in: the tap is made again while it is still there.
-export async function answerConsent(page) {
+/// Closes the popup that is up (the consent question, a failure) with its OK button and waits
+/// until it has gone. The popup takes taps only once it has come in: the tap is made again
+/// while it is still there.
+export async function closePopup(page) {
   await waitForObject(page, 'OkButton');
   for (let attempt = 0; attempt < 5 && await locate(page, 'OkButton'); attempt++) {
     await frames(page, 20);
@@ -153,6 +154,11 @@ export async function answerConsent(page) {
     if (p) await page.touchscreen.tap(p.x, p.y);
     await frames(page, 20);
   }
-  if (await locate(page, 'OkButton')) throw new Error('the consent question does not close');
+  if (await locate(page, 'OkButton')) throw new Error('the popup does not close');
   await frames(page, 10);
+}
+
+/// Answers the consent question of a first start.
+export async function answerConsent(page) {
+  await closePopup(page);
 }

@@ -1,8 +1,8 @@
 // The app in a real browser: headless Chromium drives the built page as a phone's user would.
 //   node web/test/run.mjs DIST OUT     (scripts/web test; screenshots go to OUT)
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import * as B from './browser.mjs';
 
@@ -48,6 +48,12 @@ describe('a phone with a camera', () => {
     const page = await B.openPage(browser, url, {
       // Headless Chromium has no share sheet: a stand-in records what would be shared.
       beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+        window.pixelsReadBack = 0;
+        const read = CanvasRenderingContext2D.prototype.getImageData;
+        CanvasRenderingContext2D.prototype.getImageData = function (...args) {
+          window.pixelsReadBack++;
+          return read.apply(this, args);
+        };
         window.sharedByTest = [];
         navigator.canShare = (data) => !!data;
         navigator.share = async (data) => {
@@ -78,16 +84,15 @@ describe('a phone with a camera', () => {
     assert.ok(isRed(ahead.rgba(ahead.width * 0.15, ahead.height * 0.2)), 'red at the top');
     assert.ok(isBlue(ahead.rgba(ahead.width * 0.15, ahead.height * 0.75)), 'blue at the bottom');
 
-    const m0 = mountainOf(ahead);
-    assert.ok(m0.count > 50, 'the mountain is in view ahead');
-    await face(10);
-    const turned = await B.decode(page, await B.shot(page, out, 'phone-04-turned.png'));
-    const m1 = mountainOf(turned);
-    assert.ok(m1.count > 50, 'the mountain is still in view after a small turn');
-    // Turning left (alpha grows) moves what is ahead to the right of the picture.
-    assert.ok(m1.x - m0.x > turned.width * 0.05, `the mountain moved across (${m0.x} -> ${m1.x})`);
-    assert.ok(Math.abs(m1.top - m0.top) <= turned.height * 0.02,
-      `the mountain stays on the horizon (top ${m0.top} -> ${m1.top})`);
+    // Every new video frame goes straight from the video element into the feed's texture,
+    // and only a new one: no more uploads than frames, and never through a 2D canvas.
+    const feed = await page.evaluate(() => ({ pictures: Module.ostrelleCamera.pictures,
+      uploads: Module.ostrelleCamera.uploads, readBack: window.pixelsReadBack }));
+    assert.ok(feed.uploads > 0, 'the video frames reach the texture');
+    assert.ok(feed.uploads <= feed.pictures, `no upload without a new frame (${feed.uploads} > ${feed.pictures})`);
+    assert.equal(feed.readBack, 0, 'no video frame read back through a 2D canvas');
+
+    await expectTurn(page, () => face(10), 'phone-04-turned');
     await face(0);
 
     await B.tap(page, 'ShotButton');
@@ -191,24 +196,191 @@ describe('a phone with a camera', () => {
   });
 });
 
+const NOTICE = 'Camera Canvas/CameraUI/CameraNotice/Panel';
+
+/// The camera-failure notice is up: its panel is on screen, the live picture is not (the
+/// fake camera's red), and the log names the browser's error with the app's code for it.
+async function expectNotice(page, name, code, shotName) {
+  await B.waitForObject(page, NOTICE);
+  await B.frames(page, 10);
+  const panel = await B.locate(page, NOTICE);
+  const pic = await B.decode(page, await B.shot(page, out, shotName));
+  // Its dark panel across the screen, near both ends (its text is in the middle).
+  for (const x of [0.08, 0.92]) {
+    const p = pic.rgba(pic.width * x, panel.y * 2);
+    assert.ok(p[0] + p[1] + p[2] < 150, `the notice's dark panel is drawn (${p} at ${x})`);
+  }
+  assert.ok(!isRed(pic.rgba(pic.width * 0.15, pic.height * 0.2)), 'no picture of the camera');
+  const line = new RegExp(`the browser's camera: ${name}.*\\(${code}\\)`);
+  assert.ok(page.log.some((l) => line.test(l)), `the log names ${name} as ${code}`);
+}
+
+async function toCameraScreen(page) {
+  await B.answerConsent(page);
+  await B.tap(page, 'StartButton');
+  await B.waitForObject(page, 'ReturnButton');
+}
+
 describe('a phone whose camera is denied', () => {
   let browser;
   before(async () => { browser = await B.launch({ camera, deny: true }); });
   after(async () => browser && browser.close());
 
-  test('the camera screen goes on without the camera, and the denial is logged', async () => {
+  test('the camera screen says the camera is not available, and the app goes on', async () => {
     const page = await B.openPage(browser, url);
-    await B.answerConsent(page);
-    await B.tap(page, 'StartButton');
-    await B.waitForObject(page, 'ReturnButton');
-    await B.frames(page, 60);
-    assert.ok(page.log.some((l) => /NotAllowedError/.test(l)), 'the denial is logged with its reason');
-    // No camera to the app: its built-in one stands in, as on a desktop without a camera.
-    const pic = await B.decode(page, await B.shot(page, out, 'denied-01-camera.png'));
-    assert.ok(!isRed(pic.rgba(pic.width * 0.15, pic.height * 0.2)), 'no picture of the fake camera');
+    await toCameraScreen(page);
+    await expectNotice(page, 'NotAllowedError', 'NoCameraDevice', 'denied-01-camera.png');
     await B.tap(page, 'ReturnButton');
     await B.waitForObject(page, 'StartButton');
     await B.shot(page, out, 'denied-02-home.png');
+    // Back on the camera screen, the browser is asked again and the notice comes back.
+    await B.tap(page, 'StartButton');
+    await expectNotice(page, 'NotAllowedError', 'NoCameraDevice', 'denied-03-again.png');
+    await page.context_.close();
+  });
+});
+
+describe('cameras that fail in other ways', () => {
+  let browser;
+  before(async () => { browser = await B.launch({ camera }); });
+  after(async () => browser && browser.close());
+
+  for (const [name, code] of [['NotFoundError', 'NoCameraDevice'],
+    ['NotReadableError', 'Unspecified'], ['OverconstrainedError', 'NoCameraDevice']]) {
+    test(`getUserMedia's ${name} shows the notice (${code})`, async () => {
+      const page = await B.openPage(browser, url, {
+        beforeLoad: (p) => p.evaluateOnNewDocument((error) => {
+          navigator.mediaDevices.getUserMedia = () =>
+            Promise.reject(new DOMException('refused by the test', error));
+        }, name),
+      });
+      await toCameraScreen(page);
+      await expectNotice(page, name, code, `failed-${name}.png`);
+      await page.context_.close();
+    });
+  }
+});
+
+describe('shares the browser turns down, cancels or cannot make', () => {
+  let browser;
+  before(async () => { browser = await B.launch({ camera }); });
+  after(async () => browser && browser.close());
+
+  test('refused: the failure popup; cancelled: nothing; no file sharing: the PNG downloaded', async () => {
+    const downloads = join(out, 'downloads');
+    rmSync(downloads, { recursive: true, force: true });
+    mkdirSync(downloads, { recursive: true });
+    const page = await B.openPage(browser, url, {
+      beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+        window.shareAnswer = 'refuse';
+        navigator.canShare = () => window.shareAnswer !== 'none';
+        navigator.share = async () => {
+          if (window.shareAnswer === 'refuse') throw new DOMException('not now', 'NotAllowedError');
+          if (window.shareAnswer === 'cancel') throw new DOMException('cancelled', 'AbortError');
+        };
+      }),
+    });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+    await toCameraScreen(page);
+    // The shutter takes a shot once the camera's pictures show.
+    await B.waitFor(page, () => Module.ostrelleCamera.uploads > 0, 'the camera\'s picture');
+    const share = async (answer, n) => {
+      await page.evaluate((a) => { window.shareAnswer = a; }, answer);
+      await B.tap(page, 'ShotButton');
+      await B.tap(page, 'ShareButton');
+      await B.waitFor(page, (k) => Module.ostrelleShared.length >= k, `share ${n}`, 30000, n);
+      await B.frames(page, 30);
+      return page.evaluate((k) => Module.ostrelleShared[k - 1], n);
+    };
+
+    assert.equal((await share('refuse', 1)).how, 'refused');
+    await B.waitForObject(page, 'OkButton');
+    await B.shot(page, out, 'share-01-refused.png');
+    assert.ok(page.log.some((l) => /BrevanCamera: the share failed: NotAllowedError: not now/.test(l)),
+      'the refusal is logged with the browser\'s reason');
+    await B.closePopup(page);
+
+    assert.equal((await share('cancel', 2)).how, 'cancel');
+    assert.equal(await B.locate(page, 'OkButton'), null, 'a cancelled share is no failure');
+
+    const saved = await share('none', 3);
+    assert.equal(saved.how, 'download');
+    assert.match(saved.name, /^\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.png$/);
+    const file = join(downloads, saved.name);
+    for (let i = 0; i < 50 && !existsSync(file); i++) await B.frames(page, 5);
+    assert.ok(existsSync(file), `the picture is downloaded as ${saved.name}`);
+    assert.deepEqual([...readFileSync(file).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47], 'a PNG');
+    assert.equal(await B.locate(page, 'OkButton'), null, 'a download is no failure');
+    await page.context_.close();
+  });
+});
+
+/// The mountain's place before and after the view turns left by about 10 degrees: it moves
+/// to the right across the picture and stays on the horizon.
+async function expectTurn(page, turn, name) {
+  const m0 = mountainOf(await B.decode(page, await B.shot(page, out, `${name}-1.png`)));
+  await turn();
+  const pic = await B.decode(page, await B.shot(page, out, `${name}-2.png`));
+  const m1 = mountainOf(pic);
+  assert.ok(m0.count > 50 && m1.count > 50, 'the mountain is in view before and after');
+  assert.ok(m1.x - m0.x > pic.width * 0.05, `the mountain moved across (${m0.x} -> ${m1.x})`);
+  assert.ok(Math.abs(m1.top - m0.top) <= pic.height * 0.02,
+    `the mountain stays on the horizon (top ${m0.top} -> ${m1.top})`);
+}
+
+describe('the orientation from elsewhere', () => {
+  let browser;
+  before(async () => { browser = await B.launch({ camera }); });
+  after(async () => browser && browser.close());
+
+  test('asked for on the tap on Start, within the tap; refused, a drag turns the view', async () => {
+    const page = await B.openPage(browser, url, {
+      beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+        window.orientationAsked = [];
+        DeviceOrientationEvent.requestPermission = async () => {
+          window.orientationAsked.push(navigator.userActivation.isActive);
+          return 'denied';
+        };
+      }),
+    });
+    await B.answerConsent(page);
+    await B.tap(page, 'JapaneseToggle');
+    assert.deepEqual(await page.evaluate(() => window.orientationAsked), [], 'no other tap asks');
+    await B.tap(page, 'StartButton');
+    await B.waitForObject(page, 'ShotButton');
+    assert.deepEqual(await page.evaluate(() => window.orientationAsked), [true],
+      'asked once, by the tap on Start, while it is a user\'s gesture');
+    await B.waitFor(page, () => Module.ostrelleOrientationPermission === 'denied', 'the refusal');
+    await B.frames(page, 20);
+    // One finger on the picture, dragged right to left: the view turns left.
+    const drag = Array.from({ length: 9 }, (_, i) => [250 - i * 5, 220]);
+    await expectTurn(page, () => B.stroke(page, drag), 'drag');
+    await page.context_.close();
+  });
+
+  test('the Generic Sensor API\'s orientation sensor turns the view', async () => {
+    let cdp;
+    const page = await B.openPage(browser, url, {
+      beforeLoad: async (p) => {
+        cdp = await p.createCDPSession();
+        await cdp.send('Emulation.setSensorOverrideEnabled',
+          { enabled: true, type: 'relative-orientation' });
+      },
+    });
+    // Upright, the back camera towards the horizon, turned `alpha` degrees about the vertical.
+    const face = async (alpha) => {
+      const h = alpha * Math.PI / 360, s = Math.SQRT1_2;
+      const q = { x: Math.cos(h) * s, y: Math.sin(h) * s, z: Math.sin(h) * s, w: Math.cos(h) * s };
+      await cdp.send('Emulation.setSensorOverrideReadings',
+        { type: 'relative-orientation', reading: { quaternion: q } });
+      await B.frames(page, 20);
+    };
+    await toCameraScreen(page);
+    await face(0);
+    assert.equal(await page.evaluate(() => Module.ostrelleSensor), 'RelativeOrientationSensor');
+    await expectTurn(page, () => face(10), 'sensor');
     await page.context_.close();
   });
 });

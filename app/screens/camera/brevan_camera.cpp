@@ -32,6 +32,14 @@
 
 namespace {
 
+// The one failure the user is shown: a share that did not happen.
+void ShowShareFailed(const std::string& why) {
+    engine::LogWarning("BrevanCamera: the share failed: " + why);
+    if (PopupUI* popup = GlobalScript::Instance()->Popup.Get())
+        popup->Show(PopupUI::ButtonType::OkButton, "Error", "Share failed.", nullptr, nullptr,
+                    nullptr);
+}
+
 constexpr float kNearStep = 1000, kNearLimit = 5000;
 constexpr float kFarStep = 10000, kFarLimit = 100000;
 constexpr float kSmallest = 1000;
@@ -198,13 +206,12 @@ engine::Routine BrevanCamera::ShareRoutin() {
     }
 
     std::filesystem::path written;
+    // A share sheet that turns the share down later (a browser's) says so the same way.
+    posting->OnRefused(ShowShareFailed);
     try {
         written = posting->Finish();
     } catch (const std::exception& e) {
-        engine::LogWarning(std::string("BrevanCamera: the share failed: ") + e.what());
-        if (PopupUI* popup = global->Popup.Get())
-            popup->Show(PopupUI::ButtonType::OkButton, "Error", "Share failed.", nullptr, nullptr,
-                        nullptr);
+        ShowShareFailed(e.what());
     }
 
     // No share sheet comes up on a desktop: say where the picture went, once it is there.

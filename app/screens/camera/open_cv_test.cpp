@@ -98,7 +98,7 @@ void OpenCVTest::Update() {
         !texture)
         return;
     feedError_.reset();
-    texture->LoadFrame(cameraCapture->GetMat());
+    cameraCapture->CopyFrameTo(*texture);
 }
 
 void OpenCVTest::FollowScreen() {

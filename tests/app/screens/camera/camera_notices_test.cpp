@@ -106,10 +106,11 @@ TEST_P(NoCameraTest, TheNoticeSaysWhyUntilAPictureComes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, NoCameraTest,
-    ::testing::Values(NoCameraCase{"English", TextLanguage::English,
-                                   "Camera not available\nNo camera was found."},
-                      NoCameraCase{"Japanese", TextLanguage::Japanese,
-                                   "カメラを使えません\nカメラが見つかりません。"}),
+    ::testing::Values(
+        NoCameraCase{"English", TextLanguage::English,
+                     "Camera not available\nNo camera was found, or it may not be used."},
+        NoCameraCase{"Japanese", TextLanguage::Japanese,
+                     "カメラを使えません\nカメラが見つからないか、使用が許可されていません。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraNoticesTest, TheShutterWaitsForTheFirstPicture) {
