@@ -1,11 +1,14 @@
 #include "engine/capture/video/video_decoder.h"
 
 #include <cerrno>
+#include <cmath>
 #include <mutex>
+#include <opencv2/core.hpp>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -70,6 +73,7 @@ void VideoDecoder::Close() {
     avformat_close_input(&format_);
     stream_ = -1;
     lowres_ = 0;
+    rotation_ = 0;
     draining_ = false;
     hasFrame_ = false;
     rate_ = 0;
@@ -117,9 +121,16 @@ std::optional<std::string> VideoDecoder::Open(const std::string& file, const Nee
         Close();
         return AvError(r);
     }
+    // A phone's video is often stored sideways, with the turn that shows it upright beside
+    // it (clockwise, in degrees, from the matrix's counter-clockwise angle).
+    if (const uint8_t* matrix =
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (std::isfinite(angle)) rotation_ = ((int(std::lround(angle / 90)) % 4 + 4) % 4) * 90;
+    }
     const int width = stream->codecpar->width, height = stream->codecpar->height;
     if (needed && width > 0 && height > 0) {
-        const cv::Size least = needed({width, height});
+        const cv::Size least = Shown(needed(Shown({width, height})));
         while (lowres_ < codec->max_lowres && (width >> (lowres_ + 1)) >= least.width &&
                (height >> (lowres_ + 1)) >= least.height)
             ++lowres_;
@@ -190,19 +201,24 @@ VideoDecoder::Step VideoDecoder::Next(std::string& why) {
     return Step::Error;
 }
 
+cv::Size VideoDecoder::Shown(cv::Size coded) const {
+    return rotation_ == 90 || rotation_ == 270 ? cv::Size(coded.height, coded.width) : coded;
+}
+
 cv::Size VideoDecoder::frameSize() const {
-    return hasFrame_ ? cv::Size(frame_->width << lowres_, frame_->height << lowres_) : cv::Size();
+    return hasFrame_ ? Shown({frame_->width << lowres_, frame_->height << lowres_}) : cv::Size();
 }
 
 cv::Size VideoDecoder::decodedSize() const {
-    return hasFrame_ ? cv::Size(frame_->width, frame_->height) : cv::Size();
+    return hasFrame_ ? Shown({frame_->width, frame_->height}) : cv::Size();
 }
 
-bool VideoDecoder::Convert(cv::Size size, cv::Mat& picture, std::string& why) {
-    if (!hasFrame_ || size.width < 1 || size.height < 1) {
+bool VideoDecoder::Convert(cv::Size shown, cv::Mat& picture, std::string& why) {
+    if (!hasFrame_ || shown.width < 1 || shown.height < 1) {
         why = "no frame to convert";
         return false;
     }
+    const cv::Size size = Shown(shown);  // the same turn there as back
     bool fullRange = frame_->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat format = PlainFormat(AVPixelFormat(frame_->format), fullRange);
     // The colour matrix the stream names (BT.601 when it names none), in the range it says.
@@ -227,14 +243,20 @@ bool VideoDecoder::Convert(cv::Size size, cv::Mat& picture, std::string& why) {
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         scalerKey_ = key;
     }
-    picture.create(size, CV_8UC3);
-    uint8_t* planes[4] = {picture.data, nullptr, nullptr, nullptr};
-    int strides[4] = {int(picture.step[0]), 0, 0, 0};
+    cv::Mat& scaled = rotation_ ? unturned_ : picture;
+    scaled.create(size, CV_8UC3);
+    uint8_t* planes[4] = {scaled.data, nullptr, nullptr, nullptr};
+    int strides[4] = {int(scaled.step[0]), 0, 0, 0};
     if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) <=
         0) {
         why = "a frame could not be converted";
         return false;
     }
+    if (rotation_)
+        cv::rotate(unturned_, picture,
+                   rotation_ == 90    ? cv::ROTATE_90_CLOCKWISE
+                   : rotation_ == 180 ? cv::ROTATE_180
+                                      : cv::ROTATE_90_COUNTERCLOCKWISE);
     return true;
 }
 

@@ -49,19 +49,23 @@ public:
     /// gives nothing but damage is an error.
     Step Next(std::string& why);
 
-    /// The size of the last decoded frame as the file holds it.
+    /// The size of the last decoded frame as the file holds it, turned as it is shown (a
+    /// video stored sideways with a turn to show it upright is shown turned).
     cv::Size frameSize() const;
-    /// The size of the last decoded frame as decoded (smaller where the decoder reduced it).
+    /// The same as decoded (smaller where the decoder reduced it), turned as it is shown.
     cv::Size decodedSize() const;
-    /// Converts the last decoded frame to 8-bit BGR, scaled to `size`, into `picture`
-    /// (whose storage is reused while the size holds). False with the reason on failure.
-    bool Convert(cv::Size size, cv::Mat& picture, std::string& why);
+    /// Converts the last decoded frame to 8-bit BGR, turned as it is shown and scaled to
+    /// `shown`, into `picture` (whose storage is reused while the size holds). False with the
+    /// reason on failure.
+    bool Convert(cv::Size shown, cv::Mat& picture, std::string& why);
 
     /// Up to `limit` packets in a row may fail to decode before the stream counts as broken.
     static constexpr int kDamagedPacketLimit = 64;
 
 private:
     bool Cancelled() const { return cancel_ && cancel_->load(); }
+    /// A size of the stored frames as shown, or one as shown as stored: the turn swaps sides.
+    cv::Size Shown(cv::Size size) const;
     static int Interrupt(void* self);
 
     const std::atomic<bool>* cancel_;
@@ -81,6 +85,8 @@ private:
     ScalerKey scalerKey_;
     int stream_ = -1;
     int lowres_ = 0;         // frames are decoded at 1 / 2^lowres_ of their size
+    int rotation_ = 0;       // degrees clockwise that show a frame upright: 0, 90, 180 or 270
+    cv::Mat unturned_;       // a frame converted, before it is turned
     bool draining_ = false;  // the file is read to its end: the decoder gives what it holds
     bool hasFrame_ = false;
     double rate_ = 0;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <set>
 #include <thread>
@@ -314,6 +315,36 @@ TEST_F(CaptureTest, AVideoWhoseFrameSizeChangesIsFittedAtEachChangeAndLoops) {
     for (const char* change : {"from 64x36 to 32x24", "from 32x24 to 96x54", "from 96x54 to 64x36"})
         EXPECT_EQ(log.Count(std::string("changed its pictures ") + change), 1) << change;
     EXPECT_EQ(log.Count("8x96 is an aspect no camera gives"), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+/// Gives the MP4 `file` the matrix of a phone's video stored sideways: shown turned a quarter
+/// counter-clockwise.
+void StoreSideways(const std::filesystem::path& file) {
+    std::string bytes = testing_support::ReadFile(file);
+    const size_t box = bytes.find("tkhd");
+    ASSERT_NE(box, std::string::npos);
+    ASSERT_EQ(bytes[box + 4], 0) << "a version 0 track header";
+    const int32_t matrix[9] = {0, -0x10000, 0, 0x10000, 0, 0, 0, 0, 0x40000000};
+    size_t at = box + 4 + 40;  // past the version, flags, times, ids, layer and volume
+    for (int32_t v : matrix)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes[at++] = char((uint32_t(v) >> shift) & 0xFF);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(CaptureTest, AVideoStoredSidewaysIsShownTheWayItIsMeantToBe) {
+    MakeHost(32, 64);
+    cv::Mat picture(32, 64, CV_8UC3, kRed);
+    picture.colRange(32, 64).setTo(kBlue);  // its right half, the top once turned
+    const auto file = files.Frames("sideways.mp4", {picture, picture}, 30,
+                                   cv::VideoWriter::fourcc('m', 'p', '4', 'v'));
+    StoreSideways(file);
+    Open("file:" + file.string());
+    ASSERT_EQ(initialized, 1);
+    ASSERT_EQ(capture->GetMat().size(), cv::Size(32, 64));
+    EXPECT_TRUE(Near(At(16, 8), 0, 0, 255));
+    EXPECT_TRUE(Near(At(16, 56), 255, 0, 0));
     EXPECT_TRUE(errors.empty());
 }
 
