@@ -822,6 +822,18 @@ TEST_F(CaptureTest, TheSyntheticFrameShowsThisFramesAttitude) {
     }
 }
 
+TEST(VideoModules, DevicesAndFilesEachOpenThroughTheirModule) {
+    // A module that failed to load would say so (Unspecified, "is not installed").
+    auto device = engine::MakeDeviceSource(4242, {});
+    auto error = device->Open();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::NoCameraDevice) << error->message;
+    EXPECT_EQ(error->message, "no capture device /dev/video4242");
+    testing_support::CaptureFiles files;
+    auto file = engine::MakeFileSource(files.Video("two.avi", {kRed, kGreen}), {});
+    EXPECT_FALSE(file->Open());
+}
+
 TEST_F(CaptureTest, AutoFallsBackToTheSyntheticCameraWithoutADevice) {
     if (!engine::PresentCaptureDevices().empty())
         GTEST_SKIP() << "this machine has a capture device";
