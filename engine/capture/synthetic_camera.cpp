@@ -182,6 +182,11 @@ struct SyntheticCamera::Cache {
     std::vector<uint32_t> skyAt;  // and where each is in `small`
     int cloudRows[2] = {0, 0};    // the small picture's rows with such pixels, [first, last)
     cv::Mat full;                 // the last picture made
+    // Each row's cloud pixels while Prepare works on rows in parallel, kept from turn to
+    // turn so that a turning phone's frames allocate nothing.
+    std::vector<std::vector<Sky>> skyRows;
+    std::vector<std::vector<Rgb>> colourRows;
+    std::vector<int> firstCloud;
 };
 
 namespace {
@@ -256,9 +261,16 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     const float toPixels = gradient > 0 ? 1 / gradient : 0;
     const float invEyeFocal = 1 / (kEyeHeight * focal_);
     // Rows in parallel, each keeping its own cloud pixels, joined in row order after.
-    std::vector<std::vector<Sky>> skyRows(static_cast<size_t>(h));
-    std::vector<std::vector<Rgb>> colourRows(static_cast<size_t>(h));
-    std::vector<int> firstCloud(static_cast<size_t>(h), 0);
+    auto& skyRows = c.skyRows;
+    auto& colourRows = c.colourRows;
+    auto& firstCloud = c.firstCloud;
+    skyRows.resize(size_t(h));
+    colourRows.resize(size_t(h));
+    firstCloud.assign(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        skyRows[size_t(y)].clear();
+        colourRows[size_t(y)].clear();
+    }
     cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const Vector3 row = first + stepY * float(y);
