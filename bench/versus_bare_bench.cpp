@@ -279,6 +279,20 @@ BENCHMARK(BM_Frame_BarePicture)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The same with a mesh of the mountain's size drawn over the picture (see bare_gles.h): the
+// floor of what llvmpipe costs for a picture with that many triangles.
+void BM_Frame_BarePictureAndMesh(benchmark::State& state) {
+    bare::Program program(int(state.range(0)), int(state.range(1)), true, true);
+    if (!program.Open()) return state.SkipWithError("no surfaceless EGL context");
+    for (int i = 0; i < 5; ++i) program.Frame();
+    MeasureFrames(state, [&] { program.Frame(); });
+}
+BENCHMARK(BM_Frame_BarePictureAndMesh)
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 /// Taps the centre of the active object of that name, as a script's click does.
 bool ClickObject(const char* name) {
     engine::SceneObject* o = engine::SceneObject::Find(name);
@@ -726,6 +740,11 @@ void PrintTable(const Collector& c) {
         get("BM_Frame_BarePicture/1080/2400", cpu), "at most 2x");
     Row("  a still picture, 1080x2400, CPU ms", get("BM_Frame_CameraStill/1080/2400", cpu),
         get("BM_Frame_BarePicture/1080/2400", cpu), "at most 1.25x");
+    Row("  bare with a mountain-sized mesh, 720x1280, CPU ms",
+        get("BM_Frame_BarePictureAndMesh/720/1280", cpu), get("BM_Frame_BarePicture/720/1280", cpu),
+        "the floor for the mountain's triangles");
+    Row("  a still picture against that floor, CPU ms", get("BM_Frame_CameraStill/720/1280", cpu),
+        get("BM_Frame_BarePictureAndMesh/720/1280", cpu), "");
     Row("allocations per camera frame (synthetic)",
         get("BM_Frame_CameraSynthetic/720/1280", counter("allocs/frame")),
         get("BM_Frame_BarePicture/720/1280", counter("allocs/frame")), "");
