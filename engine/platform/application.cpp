@@ -237,6 +237,10 @@ bool Application::CreatePrivateDirectory(const std::filesystem::path& dir, std::
         if (error) *error = "empty path";
         return false;
     }
+    // A folder that is there already (every start but the first) costs one look, not a
+    // mkdir and a stat for each of its ancestors.
+    struct stat existing {};
+    if (::stat(dir.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return true;
     std::filesystem::path prefix;
     for (const auto& part : dir) {
         prefix /= part;
