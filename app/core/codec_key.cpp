@@ -547,6 +547,12 @@ CodecKey::KeyPtr CodecKey::LoadPrivateKey(const std::filesystem::path& file) {
     return Load(file, true, "CodecKey::LoadPrivateKey()");
 }
 
+void CodecKey::ForgetCheckedPairs() {
+    const std::lock_guard loading(g_loadMutex);
+    const std::lock_guard lock(g_pairsMutex);
+    Pairs().clear();
+}
+
 std::optional<std::string> CodecKey::ReadOrCreateFile(const std::filesystem::path& file,
                                                       std::string* error) {
     for (int round = 0; round < 2; ++round) {

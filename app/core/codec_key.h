@@ -110,4 +110,8 @@ public:
     /// Builds the private key of a private-key text after the whole check that key files
     /// get: OpenSSL's key check (tens of milliseconds) and a block through both halves.
     static Imported ImportCheckedPrivateKeyText(std::string_view text);
+
+    /// Forgets every checked pair, so that the next use checks its file in full again, as a
+    /// new start of the program does (a run's start and end). Waits for a load in progress.
+    static void ForgetCheckedPairs();
 };

@@ -39,6 +39,11 @@ void AdMobHelper::RequestBanner(int x, int y, int width, int height) {
     BannerView->Show();
 }
 
+void AdMobHelper::Reset() {
+    BannerView = nullptr;
+    Initialized = false;
+}
+
 engine::AdRequest AdMobHelper::BaseAdRequest() {
     engine::AdRequest::Builder builder;
     if (!GlobalScript::Instance()->AdsConsent.IsPersonalized) builder.AddExtra("npa", "1");

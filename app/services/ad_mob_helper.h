@@ -21,6 +21,9 @@ public:
     static void RequestBanner(const engine::Rect& rect);
     /// Creates, loads and shows a new banner of width x height at (x, y).
     static void RequestBanner(int x, int y, int width, int height);
+    /// Forgets the banner and the start-up, as a new start of the app has neither (a run's
+    /// start and end: the network itself stays started, and says so when asked again).
+    static void Reset();
 
 private:
     /// A plain request, or one with "npa" = "1" while ads may not be personalised.

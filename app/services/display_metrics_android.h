@@ -24,7 +24,8 @@ public:
     /// Physical dots per inch down (96.0 off Android).
     static float YDPI();
 
-    /// Tests: forgets the kept values, so the next request reads them again.
+    /// Forgets the kept values, so the next request reads them again (a run's start and end,
+    /// and tests).
     static void Forget();
 
 private:

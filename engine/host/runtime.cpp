@@ -8,6 +8,7 @@
 #include "engine/capture/camera_capture.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_owned_state.h"
 #include "engine/core/scene_manager.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/host/device_attitude.h"
@@ -95,6 +96,11 @@ const std::vector<RunPart>& RunParts::List() {
              if (registerApp) registerApp();
          },
          NoEnd},
+        {"app statics",
+         // What the app registered keeps in statics of its own (RunOwnedState); its end comes
+         // after the world's, so no object left alive can reach a state already put back.
+         [](Runtime&, const HostOptions&, Runtime::Registration) { RunOwnedState::ResetAll(); },
+         [](Runtime&) { RunOwnedState::ResetAll(); }},
         {"assets",
          [](Runtime&, const HostOptions& o, Runtime::Registration) {
              const auto assets = o.assets.empty() ? DefaultAssetsDir() : o.assets;

@@ -59,6 +59,10 @@ void PopupUI::Update() {
 
 void PopupUI::OnDestroy() {
     // The callbacks are shared by the class; they must not outlive the popup they serve.
+    ForgetDelegates();
+}
+
+void PopupUI::ForgetDelegates() {
     decideDelegate = nullptr;
     discardDelegate = nullptr;
     detailDelegate = nullptr;

@@ -52,6 +52,8 @@ public:
     static inline DecideDelegate decideDelegate;
     static inline DiscardDelegate discardDelegate;
     static inline DetailDelegate detailDelegate;
+    /// Drops the callbacks (a popup's end, and a run's start and end: they belong to a run).
+    static void ForgetDelegates();
 
     /// Queues a message; it shows at the next update when nothing is on screen, or when the
     /// message on screen closes.

@@ -1,8 +1,8 @@
-// Every piece of state the engine keeps outside a world lives in a static: its data symbols
-// in the engine's libraries. Each is listed here with its owner: a part of the run (Runtime
-// puts it back to the start when a run begins and ends) or the process, with the reason it
-// may outlive a run. A static added later fails this test until it is given to a part of the
-// run (engine/host/runtime.cpp) or shown to be the process's; the two-runs test then checks
+// Every piece of state the engine or the app keeps outside a world lives in a static: its data
+// symbols in the engine's libraries and the app's. Each is listed here with its owner: a part of
+// the run (Runtime puts it back to the start when a run begins and ends) or the process, with the
+// reason it may outlive a run. A static added later fails this test until it is given to a part of
+// the run (engine/host/runtime.cpp) or shown to be the process's; the two-runs test then checks
 // that the run really puts it back.
 #include <cxxabi.h>
 #include <gtest/gtest.h>
@@ -45,6 +45,7 @@ const Owned kInventory[] = {
     {"*", "engine::Time::", "world"},  // each world starts its clock again
     // The process's.
     {"runtime.cpp.o", "RunParts::List()::parts", "process: the list of the run's parts"},
+    {"run_owned_state.cpp.o", "Entries()::registered", "process: the resets given to the run"},
     {"*", "DeviceAttitude::kUpright", "process: a constant"},
     {"*", "Types()::done", "process: kinds are registered once and last"},
     {"object_loader.cpp.o", "::kKeys", "process: a constant table"},
@@ -83,6 +84,26 @@ const Owned kInventory[] = {
     {"capture_session.cpp.o", "RetiredThreads()::retired", "process: capture threads ending"},
     {"synthetic_camera.cpp.o", "CloudMap()::map", "process: a constant picture"},
     {"video_sources.cpp.o", "", "process: the video module, loaded once"},
+};
+
+// The app's statics, in the app's library (engine statics defined in its headers, such as
+// Time's, are found in the table above).
+const Owned kAppInventory[] = {
+    // Owned by the run (the app gives their resets to it: RunOwnedState).
+    {"*", "PopupUI::", "app statics"},
+    {"*", "AdMobHelper::BannerView", "app statics"},
+    {"*", "AdMobHelper::Initialized", "app statics"},
+    {"*", "DisplayMetricsAndroid::kept_", "app statics"},
+    {"codec_key.cpp.o", "()::pairs", "app statics"},
+    // The process's.
+    {"codec_key.cpp.o", "()::files", "process: files being prepared, each by its owner"},
+    {"codec_key.cpp.o", "g_loadMutex", "process: a lock"},
+    {"codec_key.cpp.o", "g_pairsMutex", "process: a lock"},
+    {"encryption_tips.cpp.o", "keyFile", "process: the key file a test points the codec at"},
+    {"share_helper.cpp.o", "g_clock", "process: a test's clock"},
+    {"*", "GlobalScript::instance", "process: a checked reference, absent once its object goes"},
+    {"*", "SceneControl::instance", "process: a checked reference, absent once its object goes"},
+    {"*", "BrevanCamera::", "process: constant colours"},
 };
 
 std::string Demangle(std::string name) {
@@ -134,12 +155,18 @@ bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-const Owned* OwnerOf(const Static& s) {
-    for (const Owned& o : kInventory) {
+template <size_t N>
+const Owned* OwnerIn(const Owned (&table)[N], const Static& s) {
+    for (const Owned& o : table) {
         const bool object = std::string(o.object) == "*" || EndsWith(s.object, o.object);
         if (object && s.name.find(o.symbol) != std::string::npos) return &o;
     }
     return nullptr;
+}
+
+const Owned* OwnerOf(const Static& s, bool app) {
+    if (const Owned* o = OwnerIn(kInventory, s)) return o;
+    return app ? OwnerIn(kAppInventory, s) : nullptr;
 }
 
 TEST(RunStateInventory, EveryStaticOfTheEngineHasAnOwner) {
@@ -153,7 +180,7 @@ TEST(RunStateInventory, EveryStaticOfTheEngineHasAnOwner) {
         const std::vector<Static> statics = StaticsOf(library);
         seen += statics.size();
         for (const Static& s : statics)
-            EXPECT_NE(OwnerOf(s), nullptr)
+            EXPECT_NE(OwnerOf(s, false), nullptr)
                 << s.object << ": " << s.name
                 << ": no part of the run owns this static. Give it to one in "
                    "engine/host/runtime.cpp (and the two-runs test), or list it here as the "
@@ -162,13 +189,27 @@ TEST(RunStateInventory, EveryStaticOfTheEngineHasAnOwner) {
     EXPECT_GT(seen, 20u) << "the libraries' symbols could not be read";
 }
 
+TEST(RunStateInventory, EveryStaticOfTheAppHasAnOwner) {
+    if (std::system("nm --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no nm to list symbols";
+    const std::vector<Static> statics = StaticsOf(OSTRELLE_APP_LIBRARY);
+    for (const Static& s : statics)
+        EXPECT_NE(OwnerOf(s, true), nullptr)
+            << s.object << ": " << s.name
+            << ": no part of the run owns this static. Give its reset to the run (RunOwnedState, "
+               "in app_types.cpp) and the app's two-runs test, or list it here as the "
+               "process's, with the reason it may outlive a run.";
+    EXPECT_GT(statics.size(), 5u) << "the app library's symbols could not be read";
+}
+
 TEST(RunStateInventory, TheOwnersNamedArePartsOfTheRun) {
     const std::vector<std::string> parts = engine::Runtime::PartNames();
-    for (const Owned& o : kInventory) {
+    const auto expectPart = [&](const Owned& o) {
         const std::string owner = o.owner;
-        if (owner.rfind("process: ", 0) == 0) continue;
+        if (owner.rfind("process: ", 0) == 0) return;
         EXPECT_NE(std::find(parts.begin(), parts.end(), owner), parts.end()) << owner;
-    }
+    };
+    for (const Owned& o : kInventory) expectPart(o);
+    for (const Owned& o : kAppInventory) expectPart(o);
 }
 
 }  // namespace
