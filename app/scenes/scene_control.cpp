@@ -10,6 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/platform/freed_memory.h"
 #include "engine/render/camera.h"
 #include "engine/ui/event_system.h"
 
@@ -199,8 +200,11 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
     }
 
     if (current_.IsValid()) co_await SceneManager::UnloadSceneAsync(current_);
-    // What only the old scenes used (their textures, sprites, templates) goes with them.
+    // What only the old scenes used (their textures, sprites, templates) goes with them, and
+    // the memory they held goes back to the system rather than staying with the process
+    // (after the camera screen, some 25 MB of freed blocks that the heap would keep).
     engine::Resources::UnloadUnusedAssets();
+    StartRoutine(GiveBackFreedMemoryRoutin());
 
     Release(firstEventSystem);
     if (AutoEventSystemDisable && tempEventSystem) Restore(tempEventSystem);
@@ -209,6 +213,13 @@ engine::Routine SceneControl::SwapSceneRoutin(std::string newName) {
     if (current_.IsValid()) SceneManager::SetActiveScene(current_);
     ResteProperties();
     unfinished.Done();
+}
+
+engine::Routine SceneControl::GiveBackFreedMemoryRoutin() {
+    // A few frames on: the graphics driver lets go of a deleted texture's memory only once the
+    // frames that drew with it are done (given back at once, a third of it stayed).
+    for (int i = 0; i < 3; ++i) co_await engine::NextFrame();
+    engine::FreedMemory::GiveBack();
 }
 
 engine::Routine SceneControl::AddSceneRoutin(std::string addName) {

@@ -91,6 +91,8 @@ private:
     engine::Routine AddSceneRoutin(std::string addName);
     engine::Routine RemoveSceneRoutin(std::string removeName);
     engine::Routine AllRemoveSceneRoutin();
+    /// Gives the memory of a swapped-out scene back to the system, a few frames after the swap.
+    engine::Routine GiveBackFreedMemoryRoutin();
 
     /// Switches off the listener of the main camera, else of the first enabled camera with one.
     static void DisableAudioListener();

@@ -1,0 +1,19 @@
+#include "engine/platform/freed_memory.h"
+
+#include <cstdlib>  // defines __GLIBC__ under the GNU C library
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace engine {
+
+void FreedMemory::GiveBack() {
+#if defined(__GLIBC__)
+    // Every arena, the worker threads' included: their frames are freed there. A pad of 0 keeps
+    // nothing spare at the top of the main heap.
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace engine
