@@ -106,11 +106,10 @@ TEST_P(NoCameraTest, TheNoticeSaysWhyUntilAPictureComes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, NoCameraTest,
-    ::testing::Values(
-        NoCameraCase{"English", TextLanguage::English,
-                     "Camera not available\nNo camera was found, or it may not be used."},
-        NoCameraCase{"Japanese", TextLanguage::Japanese,
-                     "カメラを使えません\nカメラが見つからないか、使用が許可されていません。"}),
+    ::testing::Values(NoCameraCase{"English", TextLanguage::English,
+                                   "Camera not available\nNo camera was found or allowed."},
+                      NoCameraCase{"Japanese", TextLanguage::Japanese,
+                                   "カメラを使えません\nカメラがないか、未許可です。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraNoticesTest, TheShutterWaitsForTheFirstPicture) {
