@@ -19,6 +19,7 @@ struct Settings {
     std::string source = "auto";
     double timeout = kDefaultTimeout;
     FrameSourceFactory factory;
+    DirectCameraFactory direct;
     bool repeatable = true;
 };
 
@@ -60,6 +61,10 @@ void CameraCapture::SetTimeout(double seconds) {
 
 void CameraCapture::SetSourceFactory(FrameSourceFactory factory) {
     CurrentSettings().factory = std::move(factory);
+}
+
+void CameraCapture::SetDirectCameraFactory(DirectCameraFactory factory) {
+    CurrentSettings().direct = std::move(factory);
 }
 
 void CameraCapture::SetRepeatable(bool repeatable) {
@@ -113,8 +118,9 @@ void CameraCapture::Initialize() {
         hookWorld_ = world;
     }
     const Settings& settings = CurrentSettings();
-    session_ = std::make_unique<CaptureSession>(settings.source, MakeRequest(), settings.timeout,
-                                                settings.factory, settings.repeatable);
+    session_ =
+        std::make_unique<CaptureSession>(settings.source, MakeRequest(), settings.timeout,
+                                         settings.factory, settings.repeatable, settings.direct);
     session_->Start();
     playing_ = true;
 }

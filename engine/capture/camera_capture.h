@@ -80,6 +80,9 @@ public:
     static void SetRepeatable(bool repeatable);
     /// Tests: makes the sources in place of devices and files (null: the real ones).
     static void SetSourceFactory(FrameSourceFactory factory);
+    /// Tests: makes the direct camera that "auto" takes where the platform has one (a
+    /// browser's), in place of the platform's (null: the platform's, natively none).
+    static void SetDirectCameraFactory(DirectCameraFactory factory);
     /// Back to "auto", the default time-out, repeatable frames and the real sources; capture
     /// threads still ending get two seconds to do so.
     static void ResetSettings();

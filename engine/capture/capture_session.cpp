@@ -233,11 +233,13 @@ void CaptureSession::RunWorker(std::shared_ptr<Shared> s, std::unique_ptr<FrameS
 }
 
 CaptureSession::CaptureSession(std::string sourceName, CaptureRequest request,
-                               double timeoutSeconds, FrameSourceFactory factory, bool repeatable)
+                               double timeoutSeconds, FrameSourceFactory factory, bool repeatable,
+                               DirectCameraFactory direct)
     : sourceName_(std::move(sourceName)),
       request_(request),
       timeout_(timeoutSeconds),
       factory_(std::move(factory)),
+      directFactory_(std::move(direct)),
       repeatable_(repeatable) {}
 
 CaptureSession::~CaptureSession() {
@@ -270,7 +272,8 @@ void CaptureSession::Start() {
         }
         // Where the platform's camera comes straight to the GPU (the browser's), "auto" is
         // that camera, with no synthetic one behind it: a denied or missing camera says so.
-        if (sourceName_ == "auto" && !direct_) direct_ = MakeDirectCamera(request_);
+        if (sourceName_ == "auto" && !direct_)
+            direct_ = directFactory_ ? directFactory_(request_) : MakeDirectCamera(request_);
         if (direct_) {
             directOpen_ = false;
             directPictures_ = 0;

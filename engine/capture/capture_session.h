@@ -31,8 +31,10 @@ public:
     /// time-out of `timeoutSeconds`. `factory`, when set, makes the device and file sources.
     /// `repeatable`: a file's frames are waited for as they fall due, so that a run on a fixed
     /// clock shows the same frames every time (otherwise the caller never waits).
+    /// `direct`, when set, makes the direct camera in place of the platform's.
     CaptureSession(std::string sourceName, CaptureRequest request, double timeoutSeconds,
-                   FrameSourceFactory factory, bool repeatable = true);
+                   FrameSourceFactory factory, bool repeatable = true,
+                   DirectCameraFactory direct = {});
     ~CaptureSession();
     CaptureSession(const CaptureSession&) = delete;
     CaptureSession& operator=(const CaptureSession&) = delete;
@@ -93,6 +95,7 @@ private:
     CaptureRequest request_;
     double timeout_;
     FrameSourceFactory factory_;
+    DirectCameraFactory directFactory_;
 
     cv::Mat front_;  // the main thread's; the worker's back buffer lives in shared_
     std::shared_ptr<Shared> shared_;

@@ -3,6 +3,7 @@
 // polls it on the main thread once a frame; its frames have a size but no pixels on the CPU.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,5 +40,8 @@ public:
 /// The platform's direct camera for `request`, or null where it has none (every build but
 /// the browser's).
 std::unique_ptr<DirectCamera> MakeDirectCamera(const CaptureRequest& request);
+
+/// Makes the direct camera in place of the platform's (tests).
+using DirectCameraFactory = std::function<std::unique_ptr<DirectCamera>(const CaptureRequest&)>;
 
 }  // namespace engine
