@@ -415,9 +415,15 @@ CaptureSession::Poll CaptureSession::UpdateDirect(bool playing) {
         return p;
     }
     if (!state.open) {
+        // Asked for again (a page shown again): the same wait as at the start.
+        if (directOpen_) {
+            directOpen_ = false;
+            startedAt_ = WallSeconds();
+        }
         // A person may be asked first: the time-out counts from the camera's start, once the
-        // answer is in (a question left open for a minute counts as no picture).
-        if (WallSeconds() - startedAt_ > kDirectAnswerSeconds) {
+        // answer is in (a question left open for a minute counts as no picture). A camera
+        // that had pictures is waited for as long as it takes, its last picture shown.
+        if (!initialised_ && WallSeconds() - startedAt_ > kDirectAnswerSeconds) {
             running_ = false;
             direct_->Stop();
             p.error = CaptureError{CaptureErrorCode::Timeout,
