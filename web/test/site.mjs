@@ -12,7 +12,7 @@ import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { stampBuild } from '../make-site.mjs';
-import { serve } from '../serve.mjs';
+import { lanAddress, serve } from '../serve.mjs';
 import * as B from './browser.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -186,7 +186,21 @@ describe('a plain static host (no isolation headers)', () => {
     const site = await host(dist, PORT.plain, false);
     try {
       const context = await browser.createBrowserContext();
-      const page = await visit(context, site.url);
+      // The bar's values of each document in this tab, kept across the reload.
+      const page = await visit(context, site.url, { beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+        document.addEventListener('DOMContentLoaded', () => {
+          const status = document.getElementById('status');
+          const seen = JSON.parse(sessionStorage.getItem('barSeen') || '[]');
+          const mine = seen.push([]) - 1;
+          new MutationObserver(() => {
+            seen[mine].push(Number(status.getAttribute('aria-valuenow')));
+            sessionStorage.setItem('barSeen', JSON.stringify(seen));
+          }).observe(status, { attributes: true, attributeFilter: ['aria-valuenow'] });
+        });
+      }) });
+      const [whileKept] = await page.evaluate(() => JSON.parse(sessionStorage.getItem('barSeen')));
+      assert.ok(whileKept.some((v) => v > 0 && v < 100) && whileKept.at(-1) === 100,
+        `the first document's bar counts what the worker keeps (${whileKept.join(' ')})`);
       const state = await page.evaluate(() => ({ isolated: crossOriginIsolated,
         how: performance.getEntriesByType('navigation')[0].type,
         threads: typeof SharedArrayBuffer === 'function', controlled: !!navigator.serviceWorker.controller }));
@@ -295,8 +309,11 @@ describe('scripts/web serve --lan', () => {
 
   /// Starts the server as the script does; resolves with what it printed once it serves.
   function start() {
+    // A machine with no network but its own (a CI box) serves on its loopback address.
+    const env = { ...process.env, XDG_CONFIG_HOME: config };
+    if (!lanAddress()) env.OSTRELLE_LAN_ADDRESS = '127.0.0.1';
     const child = spawn(process.execPath, [join(here, '../serve.mjs'), '--lan', dist, String(PORT.lan)], {
-      env: { ...process.env, XDG_CONFIG_HOME: config }, stdio: ['ignore', 'pipe', 'pipe'] });
+      env, stdio: ['ignore', 'pipe', 'pipe'] });
     let text = '';
     return new Promise((ok, fail) => {
       const timer = setTimeout(() => fail(new Error(`no address printed:\n${text}`)), 20000);
@@ -329,7 +346,7 @@ describe('scripts/web serve --lan', () => {
       const { child, text } = await start();
       try {
         const url = text.match(/at (https:\/\/[\d.]+:\d+\/)/)[1];
-        assert.ok(!url.startsWith('https://127.'), 'an address in the local network');
+        if (lanAddress()) assert.equal(new URL(url).hostname, lanAddress(), 'the address in the local network');
         if (existsSync('/usr/bin/qrencode')) assert.match(text, /[▀▄█]{10}/, 'a QR code of it');
         assert.match(text, run === 'first' ? /^made a certificate/m : /^certificate/m,
           'made once, then kept');
