@@ -58,17 +58,8 @@ public:
                                  "in vec2 uv;\nout vec4 c;\nvoid main(){c=texture(t,uv);}\n"
                                : "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
                                  "void main(){c=vec4(0.2,0.5,0.8,1.0);}\n";
-        program_ = glCreateProgram();
-        for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, vert}, {GL_FRAGMENT_SHADER, frag}}) {
-            const GLuint s = glCreateShader(kind);
-            glShaderSource(s, 1, &text, nullptr);
-            glCompileShader(s);
-            glAttachShader(program_, s);
-        }
-        glLinkProgram(program_);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (!linked) return false;
+        program_ = Link(vert, frag);
+        if (!program_) return false;
 
         const float quad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
         glGenVertexArrays(1, &vao_);
