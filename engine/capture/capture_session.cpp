@@ -15,6 +15,7 @@
 #include "engine/capture/frame_fit.h"
 #include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
@@ -243,8 +244,21 @@ CaptureSession::CaptureSession(std::string sourceName, CaptureRequest request,
       repeatable_(repeatable) {}
 
 CaptureSession::~CaptureSession() {
+    FinishSyntheticAhead();
     if (direct_ && running_) direct_->Stop();
     EndWorker();
+}
+
+void CaptureSession::FinishSyntheticAhead() {
+    if (!syntheticAhead_.valid()) return;
+    try {
+        syntheticAhead_.get();
+    } catch (const std::exception& e) {
+        // The first Render works the view out again.
+        LogError(
+            std::string("CaptureSession: the synthetic camera's view worked out ahead failed: ") +
+            e.what());
+    }
 }
 
 std::string CaptureSession::description() const {
@@ -252,6 +266,7 @@ std::string CaptureSession::description() const {
 }
 
 void CaptureSession::UseSynthetic() {
+    FinishSyntheticAhead();
     synthetic_.emplace(request_.orientedWidth(), request_.orientedHeight());
     description_ = "the synthetic camera";
 }
@@ -268,6 +283,12 @@ void CaptureSession::Start() {
     if (!source) {
         if (sourceName_ == "synthetic") {
             UseSynthetic();
+            // The first poll comes next frame, most often at the attitude of now: its view
+            // (the first picture's costly part) is worked out meanwhile, off this thread.
+            const SyntheticCamera* camera = &*synthetic_;
+            syntheticAhead_ =
+                std::async(std::launch::async,
+                           [camera, now = Input::gyro().attitude()] { camera->PrepareFor(now); });
             return;
         }
         // Where the platform's camera comes straight to the GPU (the browser's), "auto" is
@@ -380,6 +401,7 @@ CaptureSession::Poll CaptureSession::Update(double engineTime, bool playing,
 CaptureSession::Poll CaptureSession::UpdateSynthetic(double engineTime, bool playing,
                                                      const Quaternion& attitude) {
     Poll p;
+    FinishSyntheticAhead();
     const long long frame = syntheticFrames_++;
     if (initialised_ && !playing) {
         nextDue_ = 0;  // a picture as soon as it plays again

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <opencv2/core/mat.hpp>
 #include <optional>
@@ -90,6 +91,8 @@ private:
     Poll UpdateWorker(double engineTime, bool playing);
     Poll UpdateDirect(bool playing);
     void UseSynthetic();
+    /// Waits for the synthetic camera's work begun ahead, if any.
+    void FinishSyntheticAhead();
 
     std::string sourceName_;
     CaptureRequest request_;
@@ -97,6 +100,9 @@ private:
     FrameSourceFactory factory_;
     DirectCameraFactory directFactory_;
 
+    // The synthetic camera's first view, worked out on a worker while the frame that started
+    // the session is drawn; the camera is not touched until it is done.
+    std::future<void> syntheticAhead_;
     cv::Mat front_;  // the main thread's; the worker's back buffer lives in shared_
     std::shared_ptr<Shared> shared_;
     std::thread worker_;

@@ -316,6 +316,11 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     c.valid = true;
 }
 
+void SyntheticCamera::PrepareFor(const Quaternion& attitude) const {
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    if (!cache_->valid || !(cache_->attitude == attitude)) Prepare(attitude);
+}
+
 void SyntheticCamera::Render(const Quaternion& attitude, long long frame, cv::Mat& out) const {
     Render(attitude, frame).copyTo(out);
 }

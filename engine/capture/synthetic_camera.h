@@ -42,6 +42,9 @@ public:
     /// The same into a picture of its own, which the next call changes in place unless a
     /// header of it (a cv::Mat copy) is still held then: that one keeps its picture.
     const cv::Mat& Render(const Quaternion& attitude, long long frame) const;
+    /// Works out the view for `attitude` ahead of the Render that shows it (which then only
+    /// adds the clouds); it may run on another thread while nothing else uses this camera.
+    void PrepareFor(const Quaternion& attitude) const;
 
 private:
     struct Cache;

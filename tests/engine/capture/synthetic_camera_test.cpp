@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <thread>
 
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
@@ -152,6 +153,20 @@ TEST(SyntheticCameraTest, APictureIsTheSameWhateverCameBefore) {
                 SyntheticCamera(size.width, size.height).Render(now, 200, expected);
                 EXPECT_EQ(cv::norm(seen, expected, cv::NORM_INF), 0) << size;
             }
+    }
+}
+
+// The view worked out ahead on another thread is the one a Render would work out; one worked
+// out for another attitude is not used.
+TEST(SyntheticCameraTest, AViewWorkedOutAheadGivesTheSamePicture) {
+    const Quaternion now = Phone(25, 12, 0), other = Phone(-70, 30, 25);
+    for (const Quaternion& ahead : {now, other}) {
+        const SyntheticCamera camera(360, 640);
+        std::thread([&] { camera.PrepareFor(ahead); }).join();
+        cv::Mat seen, expected;
+        camera.Render(now, 9, seen);
+        SyntheticCamera(360, 640).Render(now, 9, expected);
+        EXPECT_EQ(cv::norm(seen, expected, cv::NORM_INF), 0);
     }
 }
 
