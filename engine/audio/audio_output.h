@@ -33,6 +33,8 @@ public:
 std::unique_ptr<AudioOutput> OpenDeviceOutput(std::shared_ptr<Mixer> mixer,
                                               std::string* error = nullptr);
 
+struct SdlLibrary;
+
 /// Plays through SDL2's default device: float32 stereo at 48 kHz; SDL's callback mixes.
 class SdlAudioOutput : public AudioOutput {
 public:
@@ -53,9 +55,10 @@ public:
     std::string_view kind() const override { return "sdl"; }
 
 private:
-    SdlAudioOutput(std::shared_ptr<Mixer> mixer, std::uint32_t device);
+    SdlAudioOutput(const SdlLibrary& sdl, std::shared_ptr<Mixer> mixer, std::uint32_t device);
     static void Callback(void* userdata, std::uint8_t* stream, int length);
 
+    const SdlLibrary& sdl_;
     std::shared_ptr<Mixer> mixer_;
     std::uint32_t device_;
 };

@@ -1,7 +1,5 @@
 #include "engine/host/desktop_host.h"
 
-#include <SDL2/SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/screen.h"
+#include "engine/platform/sdl_library.h"
 #include "engine/render/camera.h"
 #include "engine/render/sdl_gl_window.h"
 
@@ -36,27 +35,28 @@ bool Set(const char* name) {
 /// Starts SDL's video on a real display; otherwise the reason there is none. Left to
 /// itself SDL falls back to a driver that draws nowhere, and the program would run
 /// invisibly until killed.
-std::optional<std::string> StartVideo() {
+std::optional<std::string> StartVideo(const SdlLibrary& sdl) {
     if (!Set("SDL_VIDEODRIVER")) {
         if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return "DISPLAY is not set";
         // Only the display servers that are named; an explicit SDL_VIDEODRIVER still wins.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("DISPLAY") && Set("WAYLAND_DISPLAY") ? "x11,wayland"
+        sdl.SetHint(SDL_HINT_VIDEODRIVER, Set("DISPLAY") && Set("WAYLAND_DISPLAY") ? "x11,wayland"
                                           : Set("DISPLAY")                         ? "x11"
                                                                                    : "wayland");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(sdl.GetError());
+    const char* current = sdl.GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
     if (driver == "offscreen" || driver == "dummy") {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
         return "SDL's '" + driver + "' video driver shows nothing";
     }
     return std::nullopt;
 }
 
 /// The window for the screen asked for, scaled down to fit the display it opens on.
-WindowFit FitToDisplay(int width, int height) {
+WindowFit FitToDisplay(const SdlLibrary& sdl, int width, int height) {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    if (sdl.GetDisplayUsableBounds(0, &usable) != 0)
         return WindowFit::ForDisplay(width, height, 0, 0);
     // Leave room for the window's title bar, which the usable area still includes.
     constexpr int kTitleBar = 40;
@@ -84,7 +84,14 @@ DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
 bool DesktopHost::CreateSurface(HostOptions& options) {
-    if (auto why = StartVideo()) {
+    std::string error;
+    const SdlLibrary* sdl = LoadSdl(&error);
+    if (!sdl) {
+        std::fprintf(stderr, "ostrelle: cannot open a window: %s\n", error.c_str());
+        Fail(1);
+        return false;
+    }
+    if (auto why = StartVideo(*sdl)) {
         std::fprintf(
             stderr,
             "ostrelle: no display to open a window on (%s); use --headless to run without one\n",
@@ -92,8 +99,7 @@ bool DesktopHost::CreateSurface(HostOptions& options) {
         Fail(2);
         return false;
     }
-    fit_ = FitToDisplay(options.width, options.height);
-    std::string error;
+    fit_ = FitToDisplay(*sdl, options.width, options.height);
     window_ = SdlGlWindow::Create("Ostrelle", fit_.windowWidth, fit_.windowHeight, true, &error);
     if (!window_) {
         std::fprintf(stderr, "ostrelle: cannot open a window: %s\n", error.c_str());
@@ -132,7 +138,7 @@ bool DesktopHost::PumpInput(Runtime&) {
     // A close request ends the run after the frame it arrived in, as a window's last frame.
     if (closing_) return false;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
+    while (window_->sdl().PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) {
             closing_ = true;
         } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F12) {
@@ -178,7 +184,7 @@ void DesktopHost::Pace() {
     const auto minFrame = std::chrono::microseconds(1000000 / options().fps);
     const auto spent = std::chrono::steady_clock::now() - frameStart_;
     if (spent < minFrame)
-        SDL_Delay(static_cast<Uint32>(
+        window_->sdl().Delay(static_cast<Uint32>(
             std::chrono::duration_cast<std::chrono::milliseconds>(minFrame - spent).count()));
 }
 

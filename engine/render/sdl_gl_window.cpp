@@ -1,8 +1,7 @@
 #include "engine/render/sdl_gl_window.h"
 
-#include <SDL.h>
-
 #include "engine/core/log.h"
+#include "engine/platform/sdl_library.h"
 
 namespace engine {
 
@@ -13,32 +12,35 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const std::string& title, int w
         if (error) *error = reason;
         return nullptr;
     };
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail(std::string("SDL video: ") + SDL_GetError());
+    std::string why;
+    const SdlLibrary* sdl = LoadSdl(&why);
+    if (!sdl) return fail(why);
+    if (!sdl->WasInit(SDL_INIT_VIDEO) && sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("SDL video: ") + sdl->GetError());
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl->GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl->GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    sdl->GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl->GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    sdl->GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    sdl->GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    sdl->GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The device draws into its own framebuffer with its own depth buffer.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    sdl->GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
-    std::unique_ptr<SdlGlWindow> win(new SdlGlWindow());
-    win->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height, flags);
-    if (!win->window_) return fail(std::string("SDL_CreateWindow: ") + SDL_GetError());
-    SDL_GLContext context = SDL_GL_CreateContext(win->window_);
-    if (!context) return fail(std::string("GLES 3.0 context: ") + SDL_GetError());
+    std::unique_ptr<SdlGlWindow> win(new SdlGlWindow(*sdl));
+    win->window_ = sdl->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, flags);
+    if (!win->window_) return fail(std::string("SDL_CreateWindow: ") + sdl->GetError());
+    SDL_GLContext context = sdl->GL_CreateContext(win->window_);
+    if (!context) return fail(std::string("GLES 3.0 context: ") + sdl->GetError());
     win->context_ = context;
-    if (SDL_GL_MakeCurrent(win->window_, context) != 0)
-        return fail(std::string("SDL_GL_MakeCurrent: ") + SDL_GetError());
-    if (SDL_GL_SetSwapInterval(1) != 0)
-        LogWarning(std::string("SdlGlWindow::Create(): no vsync: ") + SDL_GetError());
+    if (sdl->GL_MakeCurrent(win->window_, context) != 0)
+        return fail(std::string("SDL_GL_MakeCurrent: ") + sdl->GetError());
+    if (sdl->GL_SetSwapInterval(1) != 0)
+        LogWarning(std::string("SdlGlWindow::Create(): no vsync: ") + sdl->GetError());
 
     int dw = 0, dh = 0;
     win->GetDrawableSize(&dw, &dh);
@@ -52,19 +54,19 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const std::string& title, int w
 
 SdlGlWindow::~SdlGlWindow() {
     if (device_) {
-        if (context_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+        if (context_) sdl_.GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
         device_.reset();
     }
-    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_) SDL_DestroyWindow(window_);
+    if (context_) sdl_.GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) sdl_.DestroyWindow(window_);
 }
 
 void SdlGlWindow::GetSize(int* width, int* height) const {
-    SDL_GetWindowSize(window_, width, height);
+    sdl_.GetWindowSize(window_, width, height);
 }
 
 void SdlGlWindow::GetDrawableSize(int* width, int* height) const {
-    SDL_GL_GetDrawableSize(window_, width, height);
+    sdl_.GL_GetDrawableSize(window_, width, height);
 }
 
 void SdlGlWindow::MatchScreenToDrawable() {
@@ -77,7 +79,7 @@ void SdlGlWindow::Present() {
     int w = 0, h = 0;
     GetDrawableSize(&w, &h);
     device_->BlitScreenToDefaultFramebuffer(w, h);
-    SDL_GL_SwapWindow(window_);
+    sdl_.GL_SwapWindow(window_);
 }
 
 }  // namespace engine

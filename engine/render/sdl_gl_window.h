@@ -11,6 +11,8 @@ struct SDL_Window;
 
 namespace engine {
 
+struct SdlLibrary;
+
 class SdlGlWindow {
 public:
     /// Opens the window (initialising SDL's video subsystem if needed), makes its context
@@ -33,10 +35,13 @@ public:
     void MatchScreenToDrawable();
     /// Blits the screen framebuffer into the window and swaps; the device's Present() calls it.
     void Present();
+    /// The SDL library the window was opened with (loaded before any window opens).
+    const SdlLibrary& sdl() const { return sdl_; }
 
 private:
-    SdlGlWindow() = default;
+    explicit SdlGlWindow(const SdlLibrary& sdl) : sdl_(sdl) {}
 
+    const SdlLibrary& sdl_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<GlesDevice> device_;
