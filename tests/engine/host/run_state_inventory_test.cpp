@@ -84,6 +84,9 @@ const Owned kInventory[] = {
     {"capture_session.cpp.o", "RetiredThreads()::retired", "process: capture threads ending"},
     {"synthetic_camera.cpp.o", "CloudMap()::map", "process: a constant picture"},
     {"video_sources.cpp.o", "", "process: the video module, loaded once"},
+    {"sdl_library.cpp.o", "Library()::loaded", "process: SDL, loaded once and never unloaded"},
+    {"sdl_audio_output.cpp.o", "SoundLibraryHandlerSetter()::setter",
+     "process: the sound library, loaded once"},
 };
 
 // The app's statics, in the app's library (engine statics defined in its headers, such as
