@@ -21,9 +21,16 @@ async function tellPages(message) {
 
 // One file of the build, read through (the pages see the bytes come in) and checked against
 // the build's hash: a host half way through a deploy must not leave old and new files mixed.
-async function fetchChecked({ name, size, sha256 }, progress) {
-  // no-cache: the browser asks the host again, and a host that knows the file answers 304.
-  const response = await fetch(scoped(name), { cache: 'no-cache' });
+// The browser's cache is asked first (the page has just fetched the same files); a copy there
+// that is not this build's is fetched again from the host.
+async function fetchChecked(file, progress) {
+  return (await fetchOnce(file, 'force-cache', progress)) ||
+    (await fetchOnce(file, 'no-cache', progress)) ||
+    Promise.reject(new Error(`${file.name} is not this build's`));
+}
+
+async function fetchOnce({ name, size, sha256 }, mode, progress) {
+  const response = await fetch(scoped(name), { cache: mode });
   if (!response.ok) throw new Error(`${name}: ${response.status}`);
   const reader = response.body.getReader();
   const chunks = [];
@@ -39,7 +46,10 @@ async function fetchChecked({ name, size, sha256 }, progress) {
   let at = 0;
   for (const c of chunks) { bytes.set(c, at); at += c.byteLength; }
   const digest = btoa(String.fromCharCode(...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))));
-  if (length !== size || digest !== sha256) throw new Error(`${name} is not this build's`);
+  if (length !== size || digest !== sha256) {
+    progress(-length);
+    return null;
+  }
   // The bytes kept are the file's own: no encoding of the transfer stays on them.
   const headers = new Headers(response.headers);
   headers.delete('Content-Encoding');
