@@ -407,10 +407,16 @@ TEST_F(CodecKeyTest, AReadDuringThePreparationOfAnExistingKeyDoesNotWaitForItsCh
     EncryptionTips::SetKeyFile(file);
     std::string stored = ReadText(kFixtures / "default-record.txt");
     while (!stored.empty() && stored.back() == '\n') stored.pop_back();
-    std::promise<void> release;
+    std::promise<void> release, holding;
     std::shared_future<void> released = release.get_future().share();
     engine::LogCapture capture;
-    CodecKey::Preparation preparation(file, [released] { released.wait_for(30s); });
+    CodecKey::Preparation preparation(file, [released, &holding] {
+        holding.set_value();
+        released.wait_for(30s);
+    });
+    // The worker must hold the key file before the save starts: a save that gets there first
+    // checks the key itself and has nothing to wait for.
+    ASSERT_EQ(holding.get_future().wait_for(30s), std::future_status::ready);
     auto read =
         std::async(std::launch::async, [&] { return EncryptionTips::DecryptBigData(stored); });
     const bool readWaited = read.wait_for(5s) != std::future_status::ready;
