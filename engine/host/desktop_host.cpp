@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/host/headless_host.h"
@@ -14,6 +15,7 @@
 #include "engine/platform/sdl_library.h"
 #include "engine/render/camera.h"
 #include "engine/render/sdl_gl_window.h"
+#include "engine/text/font_lookup.h"
 
 namespace engine {
 namespace {
@@ -84,6 +86,9 @@ DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
 bool DesktopHost::CreateSurface(HostOptions& options) {
+    // The font lookup reads its configuration on a worker while SDL and the GL driver load
+    // (joined when this returns, however it returns).
+    const std::jthread fonts(PrepareFontLookup);
     std::string error;
     const SdlLibrary* sdl = LoadSdl(&error);
     if (!sdl) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -17,6 +18,7 @@
 #include "engine/render/egl_offscreen_context.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/image_codec.h"
+#include "engine/text/font_lookup.h"
 
 namespace engine {
 namespace {
@@ -95,7 +97,11 @@ bool HeadlessHost::CreateSurface(HostOptions& options) {
         }
     }
     std::string error;
+    // The font lookup reads its configuration on a worker while the GL driver loads: both are
+    // needed before the first frame, and the driver's loading takes the longer.
+    std::jthread fonts(PrepareFontLookup);
     context_ = EglOffscreenContext::Create(options.width, options.height, &error);
+    fonts.join();
     if (!context_) LogWarning("headless: no GL context (" + error + "); frames are not drawn");
     firstWidth_ = options.width;
     firstHeight_ = options.height;

@@ -20,12 +20,21 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+/// fontconfig's default configuration is not safe to use from two threads at once.
+std::mutex& FontconfigMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
+void PrepareFontLookup() {
+    std::lock_guard lock(FontconfigMutex());
+    FcInit();
+}
+
 std::optional<FontLocation> LocateFont(std::string_view family, std::string_view style) {
-    // fontconfig's default configuration is not safe to use from two threads at once.
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(FontconfigMutex());
     if (!FcInit()) {
         LogError("Font::Find(): fontconfig failed to initialise");
         return std::nullopt;

@@ -17,4 +17,10 @@ struct FontLocation {
 /// (a substitute of another family does not count). Safe to call from any thread.
 std::optional<FontLocation> LocateFont(std::string_view family, std::string_view style);
 
+/// Reads the font lookup's configuration and caches now: fontconfig's first lookup spends
+/// several milliseconds on them, which a start can spend on a worker while the GL driver
+/// loads. Safe to call from any thread, beside LocateFont; a failure is left for LocateFont
+/// to report.
+void PrepareFontLookup();
+
 }  // namespace engine

@@ -18,4 +18,7 @@ std::optional<FontLocation> LocateFont(std::string_view family, std::string_view
     return FontLocation{file.string(), 0};
 }
 
+// The bundled fonts need no lookup tables.
+void PrepareFontLookup() {}
+
 }  // namespace engine
