@@ -69,7 +69,7 @@ const Owned kInventory[] = {
     {"graphics_device.cpp.o", "", "process: the host's device, made before a run"},
     {"gles_device.cpp.o", "g_errorChecks", "process: a debugging switch"},
     {"shader.cpp.o", "GetCache()::cache", "process: compiled shaders of the shader files"},
-    {"font_lookup.cpp.o", "LocateFont", "process: keeps fontconfig to one thread at a time"},
+    {"font_lookup.cpp.o", "FontconfigMutex", "process: keeps fontconfig to one thread at a time"},
     {"sorting_layers.cpp.o", "state()::s", "process: the layers file, read again for a new root"},
     {"font.cpp.o", "", "process: FreeType and the fonts it opened"},
     {"glyph_atlas.cpp.o", "atlases", "process: glyphs rasterised from the process's fonts"},
