@@ -245,19 +245,25 @@ describe('a plain static host (no isolation headers)', () => {
       await B.waitForObject(third, 'OkButton');
       await third.close();
 
-      // A build whose data file is not the one its worker names (a host half way through a
+      // A build whose page is not the one its worker names (a host half way through a
       // deploy): the worker's install fails, and the kept build goes on.
-      writeFileSync(page, readFileSync(page, 'utf8').replace('</body>', '<!-- the third build -->\n</body>'));
+      const kept = readFileSync(page, 'utf8');
+      writeFileSync(page, kept.replace('</body>', '<!-- the third build -->\n</body>'));
       stampBuild(folder, template);
-      const data = readFileSync(join(folder, 'ostrelle.data'));
-      data[data.length >> 1] ^= 0xff;
-      writeFileSync(join(folder, 'ostrelle.data'), data);
-      const fourth = await visit(context, site.url);
+      writeFileSync(page, kept.replace('</body>', '<!-- half of a fourth build -->\n</body>'));
+      const fourth = await visit(context, site.url, { beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+        window.workerSaid = [];
+        navigator.serviceWorker.addEventListener('message', (e) => window.workerSaid.push(e.data));
+      }) });
       assert.equal(await runningBuild(fourth), two);
+      await B.waitFor(fourth, () => window.workerSaid.some((m) => m.ostrelle === 'failed'),
+        'the broken build refused');
+      assert.match((await fourth.evaluate(() => window.workerSaid.find((m) => m.ostrelle === 'failed'))).reason,
+        /index\.html is not this build's/);
       await B.waitFor(fourth, async () => {
         const r = await navigator.serviceWorker.getRegistration();
         return r.installing === null && r.waiting === null;
-      }, 'the broken build refused');
+      }, 'no new worker left');
       assert.deepEqual(Object.keys(await keptBuilds(fourth)), [`ostrelle-${two}`]);
       await fourth.close();
       const fifth = await visit(context, site.url);
