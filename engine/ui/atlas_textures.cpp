@@ -69,8 +69,4 @@ uint64_t AtlasTextures::GenerationSum() {
     return sum;
 }
 
-void AtlasTextures::Clear() {
-    Entries().clear();
-}
-
 }  // namespace engine

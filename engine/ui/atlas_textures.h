@@ -1,5 +1,7 @@
 // Textures of glyph atlas pages: one Texture2D (alpha only) per page, uploaded again
-// whenever the atlas's version changes.
+// whenever the atlas's version changes. They are the process's, as the atlases are: a run that
+// made them again would copy every page (up to 4 MB each) for nothing. A texture bound to a
+// device that is gone is uploaded again to the current one.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,6 @@ public:
     static void SyncAll();
     /// Sum of the generations of every atlas seen: changes when any page grows.
     static uint64_t GenerationSum();
-    /// Forgets every texture.
-    static void Clear();
 };
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 #include "engine/ui/ui_state.h"
 
-#include "engine/ui/atlas_textures.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
@@ -16,7 +15,6 @@ UiState& UiState::Get() {
 void ResetUiState() {
     UiState::Get() = UiState{};
     UiRenderer::Instance().Reset();
-    AtlasTextures::Clear();
 }
 
 }  // namespace engine

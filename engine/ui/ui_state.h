@@ -25,8 +25,8 @@ struct UiState {
     static UiState& Get();
 };
 
-/// Empties the UI state, the UI renderer's draw lists and device meshes, and the glyph atlas
-/// textures, as at start-up.
+/// Empties the UI state and the UI renderer's draw lists and device meshes, as at start-up.
+/// The glyph atlases' textures stay, as the atlases do: a run would only make them again.
 void ResetUiState();
 
 }  // namespace engine
