@@ -6,7 +6,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 
-
 void ButtonSwitch::SetIsSwitch(bool value) {
     if (value != isOn) OnClick();
 }

@@ -4,10 +4,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
-
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"

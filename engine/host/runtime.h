@@ -1,8 +1,9 @@
 // The one owner of a run: everything the program sets up before its first frame and puts back
 // after its last (folders, language, screen, input, audio, assets, the UI layer's lists and
 // renderer, the ad network's banners, scene loading, the capture source, the persistent store,
-// the world, and what the app keeps in statics of its own), in one ordered list in runtime.cpp. Hosts and the test host start a run the same
-// way; the engine's static accessors read the state the current run set up.
+// the world, and what the app keeps in statics of its own), in one ordered list in
+// runtime.cpp. Hosts and the test host start a run the same way; the engine's static accessors
+// read the state the current run set up.
 #pragma once
 
 #include <memory>

@@ -17,7 +17,6 @@ class Mesh;
 class MeshRenderer : public Renderer {
 public:
     MeshRenderer() = default;
-    /// A copy shares the mesh and the shared material; its own material instance is made
 
     std::shared_ptr<Mesh> sharedMesh;
     /// The material as set (possibly used by many renderers); null draws nothing.

@@ -62,7 +62,6 @@ std::vector<Span> AxisSpans(SpriteDrawMode mode, float start, float length, floa
 
 }  // namespace
 
-
 SpriteRenderer::~SpriteRenderer() = default;
 
 Vector3 SpriteRenderer::sortPosition() const {
