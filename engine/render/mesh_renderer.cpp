@@ -1,6 +1,7 @@
 #include "engine/render/mesh_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <span>
@@ -21,6 +22,13 @@ constexpr float kLevelErrorPixels = 2.0f;
 constexpr float kHalfPi = 1.5707963f;
 /// Rounding, and the sink's own tilt over a box (a little over what it can be).
 constexpr float kTiltAllowance = 0.02f;
+
+/// How long the transform makes a unit along each of the mesh's axes.
+std::array<float, 3> AxisLengths(const Matrix4x4& m) {
+    return {Vector3(m.at(0, 0), m.at(1, 0), m.at(2, 0)).magnitude(),
+            Vector3(m.at(0, 1), m.at(1, 1), m.at(2, 1)).magnitude(),
+            Vector3(m.at(0, 2), m.at(1, 2), m.at(2, 2)).magnitude()};
+}
 
 /// True when every face of `part` is turned away from `eye` (both in the mesh's space), with
 /// room for a shader that tilts faces as it sinks them by up to `sink`.
@@ -77,9 +85,7 @@ bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
     // size in pixels at its middle's distance, in the view's pixels.
     int level = 0;
     if (!sharedMesh->levels().empty() && view.viewportHeight > 0) {
-        const float scale = std::max({Vector3(m.at(0, 0), m.at(1, 0), m.at(2, 0)).magnitude(),
-                                      Vector3(m.at(0, 1), m.at(1, 1), m.at(2, 1)).magnitude(),
-                                      Vector3(m.at(0, 2), m.at(1, 2), m.at(2, 2)).magnitude()});
+        const float scale = std::ranges::max(AxisLengths(m));
         const Vector3 middle = m.MultiplyPoint3x4(sharedMesh->bounds().center);
         const float perUnit = view.PixelsPerUnit(Vector3::Distance(view.eye, middle)) * scale;
         if (perUnit > 0) {
@@ -99,10 +105,7 @@ bool MeshRenderer::ChooseParts(DrawCall& call, const DrawView& view, int level,
     // Seen from the mesh: the eye, for the faces turned away (the culled side is the mesh's
     // back whatever the transform mirrors).
     const Vector3 eye = model.inverse().MultiplyPoint3x4(view.eye);
-    const float shortest =
-        std::min({Vector3(model.at(0, 0), model.at(1, 0), model.at(2, 0)).magnitude(),
-                  Vector3(model.at(0, 1), model.at(1, 1), model.at(2, 1)).magnitude(),
-                  Vector3(model.at(0, 2), model.at(1, 2), model.at(2, 2)).magnitude()});
+    const float shortest = std::ranges::min(AxisLengths(model));
     call.runs.clear();
     size_t drawn = 0;
     for (const MeshPart& part : parts) {
