@@ -166,17 +166,28 @@ std::shared_ptr<Object> Resources::LoadAny(std::type_index kind, const std::stri
 }
 
 std::shared_ptr<Object> Resources::Preload(const std::string& path) {
-    std::optional<std::type_index> only;
+    struct Candidate {
+        std::type_index kind;
+        std::vector<std::string> extensions;
+        bool builtin;
+    };
+    std::vector<Candidate> candidates;
     {
         State& s = S();
         std::lock_guard lock(s.mutex);
         RegisterBuiltins(s);
-        for (const auto& [kind, entry] : s.loaders) {
-            if (kind == std::type_index(typeid(Template))) continue;
-            if (!s.builtinAssets.count({kind, path}) && !Locate(path, entry.extensions)) continue;
-            if (only) return nullptr;  // which kind is meant only the scene's fields know
-            only = kind;
-        }
+        for (const auto& [kind, entry] : s.loaders)
+            if (kind != std::type_index(typeid(Template)))
+                candidates.push_back(
+                    {kind, entry.extensions, s.builtinAssets.count({kind, path}) > 0});
+    }
+    // The files are looked for without the lock, as LoadAny loads them: a frame that looks up
+    // a cached asset meanwhile must not wait for a worker's file checks.
+    std::optional<std::type_index> only;
+    for (const Candidate& c : candidates) {
+        if (!c.builtin && !Locate(path, c.extensions)) continue;
+        if (only) return nullptr;  // which kind is meant only the scene's fields know
+        only = c.kind;
     }
     if (!only) return nullptr;
     std::string ignored;  // the scene's own load reports a failure, naming its field
