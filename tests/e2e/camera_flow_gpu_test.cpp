@@ -17,32 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/image_codec.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_picture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using testing_support::ProgramRun;
-using testing_support::ReadFile;
 using testing_support::RunProgram;
 
 constexpr int kWidth = 720, kHeight = 1280;
 constexpr int kHorizon = kHeight / 2;  // upright, the horizon crosses the middle row
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    int brightness() const { return (r + g + b) / 3; }
-};
+using testing_support::Rgb;
 
-struct Picture {
-    engine::DecodedImage image;
-    /// The pixel at (x, y) counted from the top-left, as a user sees the screen.
-    Rgb At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(image.height - 1 - y) * image.width + x) * 4;
-        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-    }
+/// A screenshot, with where the mountain stands in it.
+struct Picture : testing_support::Picture {
     /// Forest or rock: greener or redder than it is blue. Sky, haze and clouds are not.
     bool MountainAt(int x, int y) const {
         const Rgb p = At(x, y);
@@ -65,11 +56,9 @@ struct Picture {
 };
 
 std::optional<Picture> Load(const fs::path& file) {
-    const std::string bytes = ReadFile(file);
-    auto image = engine::ImageCodec::Decode(
-        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!image) return std::nullopt;
-    return Picture{*image};
+    auto picture = testing_support::LoadPicture(file);
+    if (!picture) return std::nullopt;
+    return Picture{std::move(*picture)};
 }
 
 class CameraFlow : public ::testing::Test {

@@ -12,40 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/image_codec.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_picture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::Picture;
 using testing_support::ProgramRun;
-using testing_support::ReadFile;
+using testing_support::Rgb;
 using testing_support::RunProgram;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    int brightness() const { return (r + g + b) / 3; }
-    bool operator==(const Rgb&) const = default;
-};
-
-struct Picture {
-    engine::DecodedImage image;
-    int width() const { return image.width; }
-    int height() const { return image.height; }
-    /// The pixel at (x, y) from the top-left.
-    Rgb At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(image.height - 1 - y) * image.width + x) * 4;
-        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-    }
-};
-
 std::optional<Picture> Load(const fs::path& file) {
-    const std::string bytes = ReadFile(file);
-    auto image = engine::ImageCodec::Decode(
-        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!image) return std::nullopt;
-    return Picture{*image};
+    return testing_support::LoadPicture(file);
 }
 
 struct Shape {

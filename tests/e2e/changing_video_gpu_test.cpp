@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/image_codec.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -60,9 +60,7 @@ TEST(ChangingVideo, EachPieceFillsTheScreenInTurnAndTheVideoLoops) {
     };
     for (const Shot& s : {Shot{"red.png", 255, 0, 0}, Shot{"green.png", 0, 255, 0},
                           Shot{"blue.png", 0, 0, 255}, Shot{"again.png", 255, 0, 0}}) {
-        const std::string bytes = testing_support::ReadFile(files.Path(s.name));
-        const auto image = engine::ImageCodec::Decode(
-            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        const auto image = testing_support::DecodeImageFile(files.Path(s.name));
         ASSERT_TRUE(image) << s.name;
         // Above and below the mountain, at the middle and near both sides.
         for (auto [x, y] : {std::pair{180, 120}, std::pair{20, 420}, std::pair{340, 420}}) {

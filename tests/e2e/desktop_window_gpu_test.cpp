@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/render/image_codec.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -97,9 +97,7 @@ protected:
         const std::string file = tmp + "/shot.png";
         fs::remove(file);
         X("import -window " + std::to_string(window) + " " + file);
-        const std::string bytes = ReadFile(file);
-        return engine::ImageCodec::Decode(
-            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        return testing_support::DecodeImageFile(file);
     }
     /// The pixel at fractions of the width and of the height (from the bottom).
     static Rgb At(const engine::DecodedImage& image, float fx, float fyFromBottom) {
