@@ -107,12 +107,8 @@ bool WebHost::CreateSurface(HostOptions& options) {
 }
 
 void WebHost::Started(Runtime& runtime) {
-    // Banners stay over their elements when a resize moves them (checked after the layout).
-    runtime.world().AddHook(World::Phase::Layout, [this] {
-        banners_.Notice();
-        if (relayout_) banners_.Follow();
-        relayout_ = false;
-    });
+    // Banners stay over their elements when a resize moves them.
+    banners_.Hook(runtime.world());
     last_ = emscripten_get_now() / 1000.0;
 }
 
@@ -157,7 +153,7 @@ void WebHost::Resize(int width, int height, float safeLeft, float safeTop, float
     // As in the desktop window: every fitter fits once more, in the next frame's after-update
     // step, before the banners follow their elements in its layout step.
     Screen::RequestRefit();
-    relayout_ = true;
+    banners_.FollowNextLayout();
 }
 
 Vector2 WebHost::ScreenPoint(float x, float y) const {

@@ -47,7 +47,6 @@ private:
     std::unique_ptr<GlesDevice> device_;
     int canvasWidth_ = 1, canvasHeight_ = 1;
     BannerFollower banners_;
-    bool relayout_ = false;
     bool hidden_ = false;
     double last_ = 0;
     DeviceAttitude dragAttitude_;
