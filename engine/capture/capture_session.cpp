@@ -52,6 +52,13 @@ void LetGoIfKept(cv::Mat& buffer) {
     if (buffer.u && buffer.u->refcount > 1) buffer.release();
 }
 
+// The time-out's error, alike for every kind of source.
+CaptureError NoPictureWithin(const std::string& what, double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return {CaptureErrorCode::Timeout, what + " gave no picture within " + text + " s"};
+}
+
 double WallSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -429,13 +436,14 @@ CaptureSession::Poll CaptureSession::UpdateSynthetic(double engineTime, bool pla
 
 CaptureSession::Poll CaptureSession::UpdateDirect(bool playing) {
     Poll p;
-    const DirectCamera::State state = direct_->Poll();
-    if (state.error) {
+    auto fail = [&](CaptureError error) {
         running_ = false;
         direct_->Stop();
-        p.error = state.error;
+        p.error = std::move(error);
         return p;
-    }
+    };
+    const DirectCamera::State state = direct_->Poll();
+    if (state.error) return fail(*state.error);
     if (!state.open) {
         // Asked for again (a page shown again): the same wait as at the start.
         if (directOpen_) {
@@ -445,12 +453,9 @@ CaptureSession::Poll CaptureSession::UpdateDirect(bool playing) {
         // A person may be asked first: the time-out counts from the camera's start, once the
         // answer is in (a question left open for a minute counts as no picture). A camera
         // that had pictures is waited for as long as it takes, its last picture shown.
-        if (!initialised_ && WallSeconds() - startedAt_ > kDirectAnswerSeconds) {
-            running_ = false;
-            direct_->Stop();
-            p.error = CaptureError{CaptureErrorCode::Timeout,
-                                   direct_->description() + " was not allowed or refused in time"};
-        }
+        if (!initialised_ && WallSeconds() - startedAt_ > kDirectAnswerSeconds)
+            return fail({CaptureErrorCode::Timeout,
+                         direct_->description() + " was not allowed or refused in time"});
         return p;
     }
     if (!directOpen_) {
@@ -458,30 +463,18 @@ CaptureSession::Poll CaptureSession::UpdateDirect(bool playing) {
         startedAt_ = WallSeconds();
     }
     if (state.pictures == directPictures_) {
-        if (!initialised_ && WallSeconds() - startedAt_ > timeout_) {
-            running_ = false;
-            direct_->Stop();
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%g", timeout_);
-            p.error =
-                CaptureError{CaptureErrorCode::Timeout,
-                             direct_->description() + " gave no picture within " + seconds + " s"};
-        }
+        if (!initialised_ && WallSeconds() - startedAt_ > timeout_)
+            return fail(NoPictureWithin(direct_->description(), timeout_));
         return p;
     }
     if (initialised_ && !playing) return p;  // paused: the last picture stays
     directPictures_ = state.pictures;
     if (!initialised_) {
         if (state.width < 1 || state.height < 1 || state.width > kMaxFrameSide ||
-            state.height > kMaxFrameSide) {
-            running_ = false;
-            direct_->Stop();
-            p.error =
-                CaptureError{CaptureErrorCode::Unspecified,
-                             direct_->description() + " gives " + std::to_string(state.width) +
-                                 "x" + std::to_string(state.height) + " pictures"};
-            return p;
-        }
+            state.height > kMaxFrameSide)
+            return fail({CaptureErrorCode::Unspecified,
+                         direct_->description() + " gives " + std::to_string(state.width) + "x" +
+                             std::to_string(state.height) + " pictures"});
         // The frame's size for those who read it; its pixels never pass through here.
         front_.create(state.height, state.width, CV_8UC4);
         front_.setTo(cv::Scalar(0, 0, 0, 255));
@@ -565,11 +558,7 @@ CaptureSession::Poll CaptureSession::UpdateWorker(double engineTime, bool playin
                       : initialised_              ? WallSeconds() - dueSince_ > timeout_
                                                   : WallSeconds() - startedAt_ > timeout_;
     if (late) {
-        const std::string what = s.description.empty() ? sourceName_ : s.description;
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", timeout_);
-        return fail(
-            {CaptureErrorCode::Timeout, what + " gave no picture within " + seconds + " s"});
+        return fail(NoPictureWithin(s.description.empty() ? sourceName_ : s.description, timeout_));
     }
     return p;
 }
