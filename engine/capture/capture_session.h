@@ -61,8 +61,6 @@ public:
     /// The current frame (empty before the first). A direct camera's frame has its size but
     /// not its pixels (they are on the GPU): CopyFrameTo puts them into a texture.
     const cv::Mat& frame() const { return front_; }
-    /// True while the frames come from a direct camera (the browser's).
-    bool direct() const { return direct_ != nullptr; }
     /// The current frame into `texture` (of the frame's size, RGBA32), upright: the
     /// direct camera's upload, else the frame's rows reversed into the texture's CPU copy and
     /// uploaded. False (and a log line) when it does not fit.
