@@ -85,7 +85,8 @@ bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
     // size in pixels at its middle's distance, in the view's pixels.
     int level = 0;
     if (!sharedMesh->levels().empty() && view.viewportHeight > 0) {
-        const float scale = std::ranges::max(AxisLengths(m));
+        const auto axes = AxisLengths(m);
+        const float scale = *std::max_element(axes.begin(), axes.end());
         const Vector3 middle = m.MultiplyPoint3x4(sharedMesh->bounds().center);
         const float perUnit = view.PixelsPerUnit(Vector3::Distance(view.eye, middle)) * scale;
         if (perUnit > 0) {
@@ -105,7 +106,8 @@ bool MeshRenderer::ChooseParts(DrawCall& call, const DrawView& view, int level,
     // Seen from the mesh: the eye, for the faces turned away (the culled side is the mesh's
     // back whatever the transform mirrors).
     const Vector3 eye = model.inverse().MultiplyPoint3x4(view.eye);
-    const float shortest = std::ranges::min(AxisLengths(model));
+    const auto axes = AxisLengths(model);
+    const float shortest = *std::min_element(axes.begin(), axes.end());
     call.runs.clear();
     size_t drawn = 0;
     for (const MeshPart& part : parts) {
