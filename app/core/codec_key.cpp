@@ -270,8 +270,68 @@ FileRead ReadKeyFile(const std::filesystem::path& file) {
     return r;
 }
 
+// Beside a key file, "<file>.checked" records the bytes that last passed the full check (or
+// that this program generated), so that a later start need not check them again: OpenSSL's
+// key check is tens of milliseconds of CPU, competing with the start for every run. The
+// record is a SHA-256 of the bytes after a label naming the check and the key size, so a
+// stronger check or another key size in a later build finds no match and checks again. It
+// guards against damage, which is what the full check is for: a file changed in any way, a
+// record missing, damaged or stale, and the key is checked in full again. Whoever can write
+// the record can write the key file beside it and put any sound key of their own there, so
+// a record they forge for a key that fails the check gains them nothing the key file does not.
+std::filesystem::path CheckRecordFile(const std::filesystem::path& file) {
+    return file.string() + ".checked";
+}
+
+constexpr std::string_view kCheckLabel = "codec key pair, full check 1, bits ";
+
+std::optional<std::string> CheckRecord(std::string_view text) {
+    const std::string label = std::string(kCheckLabel) + std::to_string(CodecKey::KeyBits) + "\n";
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), label.data(), label.size()) != 1 ||
+        EVP_DigestUpdate(ctx.get(), text.data(), text.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string record = "sha256 ";
+    for (unsigned int i = 0; i < size; ++i) {
+        record += kHex[digest[i] >> 4];
+        record += kHex[digest[i] & 15];
+    }
+    return record + "\n";
+}
+
+// Whether the record beside `file` names exactly `text`; anything unreadable does not.
+bool CheckRecorded(const std::filesystem::path& file, std::string_view text) {
+    engine::RegularFile in = engine::RegularFile::Open(CheckRecordFile(file));
+    if (in.status() != engine::RegularFile::Status::Open) return false;
+    const auto stored = in.ReadAll(256);
+    const auto expected = CheckRecord(text);
+    return stored && expected && *stored == *expected;
+}
+
+// Records that `text` passed; written whole, private as the key. A record that cannot be
+// written costs the next start a full check, nothing else, so it is only logged.
+void RecordCheck(const std::filesystem::path& file, std::string_view text) {
+    const auto record = CheckRecord(text);
+    if (!record) return;
+    const std::filesystem::path recordFile = CheckRecordFile(file);
+    engine::AtomicFile::RemoveStrayTemporaries(recordFile);
+    const auto written =
+        engine::AtomicFile::Write(recordFile, *record, engine::AtomicFile::Mode::Replace);
+    if (written.outcome == engine::AtomicFile::Outcome::Failed)
+        engine::LogInfo("CodecKey: the key check is not recorded (the next start checks again): " +
+                        written.error);
+}
+
 // Writes a fresh pair to `file` unless something is there already. The file appears whole
-// or not at all, so a kill at any moment never leaves a part of a key behind.
+// or not at all, so a kill at any moment never leaves a part of a key behind. A pair this
+// program generated is sound: it is recorded as checked.
 bool CreateKeyFile(const std::filesystem::path& file, std::string& error,
                    const std::atomic<bool>* cancel) {
     const std::filesystem::path parent = file.parent_path();
@@ -290,6 +350,7 @@ bool CreateKeyFile(const std::filesystem::path& file, std::string& error,
         error = "cannot create: " + result.error;
         return false;
     }
+    if (result.written()) RecordCheck(file, *generated);
     return true;  // written, or another process made its pair first: either is read next
 }
 
@@ -320,8 +381,10 @@ bool RoundTrips(EVP_PKEY* publicKey, EVP_PKEY* privateKey) {
 
 // The pair of a private-key text after the whole check: the integers parse and fit, OpenSSL's
 // key check passes (primes, exponents, CRT values: tens of milliseconds, so once per text),
-// and a block encrypted with the public half decrypts with the private half.
-std::optional<CheckedPair> CheckPair(std::string_view text, std::string& error) {
+// and a block encrypted with the public half decrypts with the private half. Bytes recorded
+// as checked (CheckRecorded) get only the first part.
+std::optional<CheckedPair> CheckPair(std::string_view text, std::string& error,
+                                     bool recorded = false) {
     const auto values = ParseKeyText(text, true, error);
     if (!values) return std::nullopt;
     CodecKey::Imported privateKey = BuildKey(*values, true);
@@ -334,6 +397,8 @@ std::optional<CheckedPair> CheckPair(std::string_view text, std::string& error) 
         error = publicKey.error;
         return std::nullopt;
     }
+    if (recorded)
+        return CheckedPair{std::string(text), std::move(privateKey.key), std::move(publicKey.key)};
     const CodecKey::CipherContextPtr checkCtx(
         EVP_PKEY_CTX_new_from_pkey(nullptr, privateKey.key.get(), nullptr));
     const bool checked = checkCtx && EVP_PKEY_check(checkCtx.get()) == 1;
@@ -414,8 +479,10 @@ CodecKey::KeyPtr Load(const std::filesystem::path& file, bool withPrivate, const
                 if (cached != pairs.end() && cached->second.text == read.text)
                     return Share(withPrivate ? cached->second.privateKey
                                              : cached->second.publicKey);
-                auto pair = CheckPair(read.text, reason);
+                const bool recorded = CheckRecorded(file, read.text);
+                auto pair = CheckPair(read.text, reason, recorded);
                 if (!pair) break;  // unusable: kept aside below
+                if (!recorded) RecordCheck(file, read.text);
                 engine::AtomicFile::RemoveStrayTemporaries(file);
                 const std::lock_guard writing(g_pairsMutex);
                 CheckedPair& stored = pairs[file.string()];

@@ -1,7 +1,9 @@
 // The text codec's RSA key pair. It is a setting, not code: a key file in the XML
 // key-value form (codec-key.xml), generated on first use or, when the program prepares it,
 // on a worker thread at start. Every use reads the file; a text
-// is checked in full once and its keys are kept while the file holds that text. A file that
+// is checked in full once and its keys are kept while the file holds that text. A text that
+// passed is recorded beside the file ("<file>.checked", a digest of its bytes), so that later
+// runs build its keys without the full check while the file holds those bytes. A file that
 // can never hold a key (damaged, tampered with, not a regular file) is kept aside and
 // replaced by a new pair, so that settings can be saved again.
 #pragma once
@@ -28,10 +30,10 @@ public:
     static constexpr int KeyBits = OSTRELLE_CODEC_KEY_BITS;
 
     /// Makes the pair in a key file ready on a worker thread: generated and written when the
-    /// file is missing, checked in full when it is not, so that neither the start nor the
-    /// first save waits for either. Meanwhile LoadPrivateKey of the same file takes the
-    /// private key of an existing file at once (built with the cheap checks only: reading
-    /// stored settings needs no more); every other use waits until the worker is done and
+    /// file is missing, checked in full when it is not (unless recorded as checked), so that
+    /// neither the start nor the first save waits for either. Meanwhile LoadPrivateKey of the same
+    /// file takes the private key of an existing file at once (built with the cheap checks only:
+    /// reading stored settings needs no more); every other use waits until the worker is done and
     /// then takes its pair. Destroying it stops a generation in progress (nothing is written)
     /// and waits for the worker.
     class Preparation {
@@ -111,7 +113,8 @@ public:
     /// get: OpenSSL's key check (tens of milliseconds) and a block through both halves.
     static Imported ImportCheckedPrivateKeyText(std::string_view text);
 
-    /// Forgets every checked pair, so that the next use checks its file in full again, as a
-    /// new start of the program does (a run's start and end). Waits for a load in progress.
+    /// Forgets every checked pair, so that the next use reads its file and check record
+    /// again, as a new start of the program does (a run's start and end). Waits for a load in
+    /// progress.
     static void ForgetCheckedPairs();
 };

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -319,7 +321,7 @@ TEST_F(CodecKeyTest, APreparationLeavesACheckedPairWhereverOneCanBeHad) {
         {"no file",
          [](const fs::path& d) { return d / "codec-key.xml"; },
          true,
-         {"codec-key.xml"},
+         {"codec-key.xml", "codec-key.xml.checked"},
          false},
         {"the test key",
          [&](const fs::path& d) {
@@ -327,7 +329,7 @@ TEST_F(CodecKeyTest, APreparationLeavesACheckedPairWhereverOneCanBeHad) {
              return d / "codec-key.xml";
          },
          true,
-         {"codec-key.xml"},
+         {"codec-key.xml", "codec-key.xml.checked"},
          true},
         {"a damaged file",
          [](const fs::path& d) {
@@ -335,7 +337,7 @@ TEST_F(CodecKeyTest, APreparationLeavesACheckedPairWhereverOneCanBeHad) {
              return d / "codec-key.xml";
          },
          true,
-         {"codec-key.xml", "codec-key.xml.corrupt-1"},
+         {"codec-key.xml", "codec-key.xml.checked", "codec-key.xml.corrupt-1"},
          false},
         {"a key that fails only the full check",
          [&](const fs::path& d) {
@@ -344,7 +346,7 @@ TEST_F(CodecKeyTest, APreparationLeavesACheckedPairWhereverOneCanBeHad) {
              return d / "codec-key.xml";
          },
          true,
-         {"codec-key.xml", "codec-key.xml.corrupt-1"},
+         {"codec-key.xml", "codec-key.xml.checked", "codec-key.xml.corrupt-1"},
          false},
         {"a folder that cannot be made",
          [](const fs::path& d) {
@@ -394,7 +396,7 @@ TEST_F(CodecKeyTest, ASaveDuringThePreparationWaitsAndUsesThePreparedPair) {
     const std::string text = ReadText(file);
     EXPECT_TRUE(preparation.Wait());
     EXPECT_EQ(ReadText(file), text) << "the pair was made once";
-    EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"codec-key.xml"});
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"codec-key.xml", "codec-key.xml.checked"}));
     EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "{\"Language\":10}");
     EXPECT_EQ(capture.Count("CodecKey"), 0);
 }
@@ -443,7 +445,7 @@ TEST_F(CodecKeyTest, AStoppedPreparationLeavesNoPartOfAPair) {
     { CodecKey::Preparation stopped(file); }
     const auto left = NamesIn(dir_);
     if (!left.empty()) {
-        EXPECT_EQ(left, std::vector<std::string>{"codec-key.xml"});
+        EXPECT_EQ(left, (std::vector<std::string>{"codec-key.xml", "codec-key.xml.checked"}));
         EXPECT_TRUE(CodecKey::ImportCheckedPrivateKeyText(ReadText(file)).key);
     }
     EXPECT_EQ(capture.Count("CodecKey"), 0);
@@ -451,4 +453,93 @@ TEST_F(CodecKeyTest, AStoppedPreparationLeavesNoPartOfAPair) {
     const auto entry = EncryptionTips::EncryptBigData(std::string("later"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "later");
+}
+
+namespace {
+
+// The check record of a key text as the codec writes it: a SHA-256 of the text after a label
+// naming the check and the key size.
+std::string RecordOf(const std::string& text) {
+    const std::string data =
+        "codec key pair, full check 1, bits " + std::to_string(CodecKey::KeyBits) + "\n" + text;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr), 1);
+    std::string record = "sha256 ";
+    char hex[3];
+    for (unsigned int i = 0; i < size; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+        record += hex;
+    }
+    return record + "\n";
+}
+
+}  // namespace
+
+// A start checks a key in full only when its bytes are not the ones recorded as checked:
+// whatever changed (the key, the record), the key is checked again, and one that fails is
+// kept aside as without a record.
+TEST_F(CodecKeyTest, AKeyIsCheckedInFullAgainUnlessItsRecordNamesItsBytes) {
+    const std::string failing =
+        Replace(fixtureText_, "<Exponent>AQAB</Exponent>", "<Exponent>AQ==</Exponent>");
+    const auto other = CodecKey::GeneratePrivateKeyText();
+    ASSERT_TRUE(other);
+    struct Case {
+        const char* name;
+        std::string key, record;  // what a start finds; an empty record: none
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"the recorded key", fixtureText_, RecordOf(fixtureText_), false},
+        {"no record", fixtureText_, "", false},
+        {"a damaged record", fixtureText_, "sha256 0123\n", false},
+        {"another sound pair over the recorded key", *other, RecordOf(fixtureText_), false},
+        {"a failing key over the recorded key", failing, RecordOf(fixtureText_), true},
+        {"a failing key, the record of a failing key one digit away", FlipInside(failing, "D"),
+         RecordOf(failing), true},
+        {"a failing key with no record", failing, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir_ / c.name;
+        fs::create_directory(sub);
+        const fs::path file = sub / "codec-key.xml", record = sub / "codec-key.xml.checked";
+        WriteText(file, c.key);
+        if (!c.record.empty()) WriteText(record, c.record);
+        CodecKey::ForgetCheckedPairs();  // a new start
+        engine::LogCapture capture;
+        CodecKey::Preparation preparation(file);
+        ASSERT_TRUE(preparation.Wait());
+
+        const std::string now = ReadText(file);
+        EXPECT_EQ(fs::exists(sub / "codec-key.xml.corrupt-1"), c.keptAside);
+        EXPECT_EQ(capture.Count("moved it to"), c.keptAside ? 1 : 0);
+        if (c.keptAside) EXPECT_EQ(ReadText(sub / "codec-key.xml.corrupt-1"), c.key);
+        EXPECT_EQ(now == c.key, !c.keptAside);
+        EXPECT_TRUE(CodecKey::ImportCheckedPrivateKeyText(now).key);
+        // What is there now is recorded, privately, and used by the codec.
+        EXPECT_EQ(ReadText(record), RecordOf(now));
+        EXPECT_EQ(ModeOf(record), 0600u);
+        EncryptionTips::SetKeyFile(file);
+        const auto entry = EncryptionTips::EncryptBigData(std::string("checked"));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(EncryptionTips::DecryptBigData(*entry), "checked");
+    }
+    CodecKey::ForgetCheckedPairs();
+}
+
+// The record is what spares the check: bytes it names are taken with the cheap checks only
+// (whoever can write the record can write any sound key of their own beside it anyway).
+TEST_F(CodecKeyTest, ARecordedKeyIsNotCheckedAgain) {
+    const std::string failing =
+        Replace(fixtureText_, "<Exponent>AQAB</Exponent>", "<Exponent>AQ==</Exponent>");
+    const fs::path file = dir_ / "codec-key.xml";
+    WriteText(file, failing);
+    WriteText(dir_ / "codec-key.xml.checked", RecordOf(failing));
+    CodecKey::ForgetCheckedPairs();
+    CodecKey::Preparation preparation(file);
+    EXPECT_TRUE(preparation.Wait());
+    EXPECT_EQ(ReadText(file), failing);
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"codec-key.xml", "codec-key.xml.checked"}));
+    CodecKey::ForgetCheckedPairs();
 }
