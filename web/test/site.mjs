@@ -20,12 +20,11 @@ const dist = resolve(process.argv[2] || 'build-web/dist');
 const out = resolve(process.argv[3] || 'build-web/test');
 const template = join(here, '../sw.js');
 
-// This suite's servers listen on ports of their own.
-const PORT = { isolated: 8952, plain: 8953, builds: 8954, offline: 8955, lan: 8951 };
-
-async function host(folder, port, isolation) {
-  const server = await serve(folder, port, '127.0.0.1', { isolation });
-  return { server, url: `http://127.0.0.1:${port}/` };
+// This suite's servers listen on ports the system picks, so nothing else on the machine (another
+// run of these tests, a server left running) is in their way.
+async function host(folder, isolation) {
+  const server = await serve(folder, 0, '127.0.0.1', { isolation });
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
 /// A copy of the built site to change, as a host's folder.
@@ -54,7 +53,7 @@ describe('a host that sends the isolation headers', () => {
   let browser, site;
   before(async () => {
     browser = await B.launch();
-    site = await host(dist, PORT.isolated, true);
+    site = await host(dist, true);
   });
   after(async () => {
     site?.server.close();
@@ -183,7 +182,7 @@ describe('a plain static host (no isolation headers)', () => {
   after(async () => browser?.close());
 
   test('the service worker isolates the page with one reload, and the app starts', async () => {
-    const site = await host(dist, PORT.plain, false);
+    const site = await host(dist, false);
     try {
       const context = await browser.createBrowserContext();
       // The bar's values of each document in this tab, kept across the reload.
@@ -218,7 +217,7 @@ describe('a plain static host (no isolation headers)', () => {
 
   test('a new build is taken up whole on the next visit; a broken one never', async () => {
     const folder = siteCopy('builds');
-    const site = await host(folder, PORT.builds, false);
+    const site = await host(folder, false);
     try {
       const context = await browser.createBrowserContext();
       const first = await visit(context, site.url);
@@ -277,7 +276,7 @@ describe('a plain static host (no isolation headers)', () => {
   });
 
   test('with the network gone, a second visit starts the app, quits and starts again', async () => {
-    let site = await host(dist, PORT.offline, false);
+    let site = await host(dist, false);
     const context = await browser.createBrowserContext();
     try {
       const first = await visit(context, site.url);
@@ -285,10 +284,11 @@ describe('a plain static host (no isolation headers)', () => {
       await B.answerConsent(first);
       await B.frames(first, 30);  // the answer saved
       await first.close();
+      const origin = site.url;
       site.server.close();
       site = null;
 
-      const page = await visit(context, `http://127.0.0.1:${PORT.offline}/?lang=ja`, {
+      const page = await visit(context, `${origin}?lang=ja`, {
         beforeLoad: (p) => p.setOfflineMode(true) });
       await B.waitForObject(page, 'StartButton');
       await B.shot(page, out, 'site-offline-home.png');
@@ -318,7 +318,7 @@ describe('scripts/web serve --lan', () => {
     // A machine with no network but its own (a CI box) serves on its loopback address.
     const env = { ...process.env, XDG_CONFIG_HOME: config };
     if (!lanAddress()) env.OSTRELLE_LAN_ADDRESS = '127.0.0.1';
-    const child = spawn(process.execPath, [join(here, '../serve.mjs'), '--lan', dist, String(PORT.lan)], {
+    const child = spawn(process.execPath, [join(here, '../serve.mjs'), '--lan', dist, '0'], {
       env, stdio: ['ignore', 'pipe', 'pipe'] });
     let text = '';
     return new Promise((ok, fail) => {
