@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join, relative, resolve } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { brotliDecompressSync, gzipSync } from 'node:zlib';
 
 // The home screen's colours: its title bar and its background.
 export const THEME_COLOUR = '#161F33';
@@ -72,6 +72,23 @@ const sha256 = (bytes) => createHash('sha256').update(bytes).digest();
 const PAGE_FILES = ['index.html', 'ostrelle.js', 'ostrelle.wasm', 'ostrelle.data', 'ostrelle.worker.js',
   'manifest.webmanifest'];
 
+/// Each file's brotli form beside it (X.br, Debian's brotli at its best), for a server that sends
+/// it where the browser takes it (web/serve.mjs; most hosts can be told to). One that still
+/// holds the file's bytes is kept: the wasm takes some 20 s.
+export function precompress(dist, names) {
+  for (const name of names) {
+    const file = join(dist, name), packed = `${file}.br`;
+    if (existsSync(packed)) {
+      try {
+        if (brotliDecompressSync(readFileSync(packed)).equals(readFileSync(file))) continue;
+      } catch (e) {
+        // not brotli: made again
+      }
+    }
+    execFileSync('brotli', ['--best', '--force', `--output=${packed}`, file]);
+  }
+}
+
 /// The build's id, build.json and the service worker (from the template sw.js) for the files
 /// now in DIST: the id is a hash of them all, so any changed file makes a new build.
 export function stampBuild(dist, template) {
@@ -93,6 +110,7 @@ export function stampBuild(dist, template) {
     .replace("'@BUILD@'", JSON.stringify(id))
     .replace('@FILES@', JSON.stringify(list, null, 1).replace(/\n\s*/g, ' '));
   writeFileSync(join(dist, 'sw.js'), worker);
+  precompress(dist, [...PAGE_FILES, 'build.json', 'sw.js']);
   return { id, files };
 }
 
@@ -130,36 +148,42 @@ export function unusedData(root, dist) {
   });
 }
 
-/// Each part a first visit fetches (the service worker's list and the worker itself), raw and
-/// gzip, against the goals; and the data file's check.
+/// Each part a first visit fetches (the service worker's list and the worker itself), raw, gzip
+/// and as our server sends it (brotli where the file has its .br, else gzip), against the
+/// goals; and the data file's check.
 export function report(root, dist) {
   const worker = readFileSync(join(dist, 'sw.js'), 'utf8');
   const names = JSON.parse(worker.match(/^const FILES = (.*);$/m)[1]).map((f) => f.name).concat('sw.js');
   const rows = new Map();
-  let raw = 0, zipped = 0;
+  const all = { raw: 0, zipped: 0, sent: 0 };
   for (const name of names) {
     const bytes = readFileSync(join(dist, name));
     const z = gzipSync(bytes, { level: 9 }).length;
-    raw += bytes.length;
-    zipped += z;
+    const packed = join(dist, `${name}.br`);
+    const sizes = { raw: bytes.length, zipped: z, sent: existsSync(packed) ? readFileSync(packed).length : z };
     const row = name.startsWith('icons/') ? 'icons' : /^ostrelle\.(wasm|data|js)$/.test(name) ? name : 'page';
-    const r = rows.get(row) || { raw: 0, zipped: 0, count: 0 };
-    rows.set(row, { raw: r.raw + bytes.length, zipped: r.zipped + z, count: r.count + 1 });
+    const r = rows.get(row) || { raw: 0, zipped: 0, sent: 0, count: 0 };
+    for (const k of Object.keys(all)) {
+      r[k] += sizes[k];
+      all[k] += sizes[k];
+    }
+    r.count++;
+    rows.set(row, r);
   }
-  const lines = ['sizes of a first visit (raw, gzip):'];
-  const line = (label, r, goal = '') =>
-    lines.push(`  ${label.padEnd(16)} ${size(r.raw).padStart(9)} ${size(r.zipped).padStart(9)}${goal}`);
+  const lines = ['sizes of a first visit (raw, gzip, brotli as served):'];
+  const line = (label, r, goal = '') => lines.push(`  ${label.padEnd(16)} ${size(r.raw).padStart(9)} ` +
+    `${size(r.zipped).padStart(9)} ${size(r.sent).padStart(9)}${goal}`);
   for (const [label, r] of rows) {
     const goal = label === 'ostrelle.wasm'
       ? `   goal: at most ${mb(WASM_GOAL)} raw, ${r.raw <= WASM_GOAL ? 'met' : 'OVER'}` : '';
     line(label === 'page' || label === 'icons' ? `${label} (${r.count} files)` : label, r, goal);
   }
-  line('all', { raw, zipped }, `   goal: at most ${mb(FIRST_LOAD_GOAL)} gzip, ` +
-    `${zipped <= FIRST_LOAD_GOAL ? 'met' : 'OVER'}`);
+  line('all', all, `   goal: at most ${mb(FIRST_LOAD_GOAL)} gzip, ` +
+    `${all.zipped <= FIRST_LOAD_GOAL ? 'met' : 'OVER'}`);
   const unused = unusedData(root, dist);
   lines.push(unused.length === 0 ? 'data: every file in it is one the app loads'
     : `data: ${unused.length} files no screen loads: ${unused.join(', ')}`);
-  return { lines, raw, zipped, unused };
+  return { lines, raw: all.raw, zipped: all.zipped, sent: all.sent, unused };
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {

@@ -1,6 +1,6 @@
 // Serves the browser build with the two headers that give the page its threads (cross-origin
-// isolation), gzip where the browser takes it, validators for the browser's cache, and nothing
-// outside the folder.
+// isolation), the build's brotli files (X.br beside X) where the browser takes brotli and gzip
+// where it takes only that, validators for the browser's cache, and nothing outside the folder.
 //   node web/serve.mjs DIST [PORT]         on 127.0.0.1 (PORT 0 picks a free one)
 //   node web/serve.mjs --lan DIST [PORT]   over HTTPS on this machine's address in the local
 //                                          network, for a phone there (default port 8443)
@@ -14,7 +14,7 @@ import { createServer as createHttp } from 'node:http';
 import { createServer as createHttps } from 'node:https';
 import { homedir, networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { brotliDecompressSync, gzipSync } from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
@@ -23,11 +23,23 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
+/// The file's brotli form beside it (X.br), if there is one and it holds the file's bytes: a
+/// stale one (the file changed after it was made) is not sent.
+async function brotliOf(path, body) {
+  const packed = await readFile(`${path}.br`).catch(() => null);
+  if (!packed) return null;
+  try {
+    return brotliDecompressSync(packed).equals(body) ? packed : null;
+  } catch (e) {
+    return null;
+  }
+}
+
 /// The request handler. `isolation: false` leaves the two headers out, as a plain static host
 /// does (the service worker then adds them).
 function handler(dist, { isolation = true } = {}) {
   const root = resolve(dist);
-  const files = new Map();  // path -> { mtime, body, gzip, etag }, made once per version
+  const files = new Map();  // path -> { mtime, body, brotli, gzip, etag }, made once per version
   return async (req, res) => {
     try {
       const url = new URL(req.url, 'http://localhost');
@@ -45,7 +57,7 @@ function handler(dist, { isolation = true } = {}) {
       let file = files.get(path);
       if (!file || file.mtime !== info.mtimeMs) {
         const body = await readFile(path);
-        file = { mtime: info.mtimeMs, body, gzip: null,
+        file = { mtime: info.mtimeMs, body, brotli: await brotliOf(path, body), gzip: null,
           etag: `"${createHash('sha256').update(body).digest('base64url').slice(0, 22)}"` };
         files.set(path, file);
       }
@@ -64,7 +76,11 @@ function handler(dist, { isolation = true } = {}) {
         return;
       }
       let out = file.body;
-      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      const accepted = req.headers['accept-encoding'] || '';
+      if (file.brotli && /\bbr\b/.test(accepted)) {
+        out = file.brotli;
+        headers['Content-Encoding'] = 'br';
+      } else if (/\bgzip\b/.test(accepted)) {
         file.gzip ??= gzipSync(file.body, { level: 9 });
         out = file.gzip;
         headers['Content-Encoding'] = 'gzip';

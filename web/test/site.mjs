@@ -6,11 +6,13 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { get as httpGet } from 'node:http';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { stampBuild } from '../make-site.mjs';
 import { lanAddress, serve } from '../serve.mjs';
 import * as B from './browser.mjs';
@@ -48,6 +50,44 @@ const runningBuild = (page) => page.evaluate(() => Module.ostrelleBuild);
 async function visit(context, url, options = {}) {
   return B.openPage(null, url, { ...options, context });
 }
+
+describe('our server\'s compression', () => {
+  /// The answer to a GET taking `encodings`: its encoding and its body decoded.
+  const fetchAs = (url, encodings) => new Promise((ok, fail) => {
+    httpGet(url, { headers: { 'Accept-Encoding': encodings } }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const body = Buffer.concat(chunks), how = res.headers['content-encoding'] || '';
+        const plain = how === 'br' ? brotliDecompressSync(body) : how === 'gzip' ? gunzipSync(body) : body;
+        ok({ how, text: plain.toString() });
+      });
+    }).on('error', fail);
+  });
+
+  test('the file\'s .br where the browser takes brotli, gzip where not, never a stale .br', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'ostrelle-br-'));
+    const server = await serve(folder, 0);
+    try {
+      const file = join(folder, 'ostrelle.js');
+      writeFileSync(file, 'var first = 1;\n'.repeat(50));
+      // The .br is known by its bytes, not made again by the server.
+      writeFileSync(`${file}.br`, brotliCompressSync(readFileSync(file)));
+      const url = `http://127.0.0.1:${server.address().port}/ostrelle.js`;
+      for (const [encodings, how] of [['gzip, deflate, br', 'br'], ['gzip', 'gzip'], ['identity', '']]) {
+        const got = await fetchAs(url, encodings);
+        assert.equal(got.how, how, `taking ${encodings}`);
+        assert.equal(got.text, readFileSync(file, 'utf8'));
+      }
+      // The file changed after its .br was made (a half-made deploy): gzip of the new bytes.
+      writeFileSync(file, 'var second = 2;\n'.repeat(50));
+      assert.deepEqual(await fetchAs(url, 'br, gzip'), { how: 'gzip', text: readFileSync(file, 'utf8') });
+    } finally {
+      server.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
 
 describe('a host that sends the isolation headers', () => {
   let browser, site;
