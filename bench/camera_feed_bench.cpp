@@ -1,7 +1,7 @@
 // Cost per frame of the live feed: the row-reversing load of a camera frame into the
 // texture's CPU copy against a plain memcpy of the same bytes (the ratio is the counter
 // "vs_memcpy"), the same load with the upload into the GPU texture on an offscreen GLES
-// context, and the synthetic camera's rendering of one frame.
+// context, and the synthetic camera's rendering of one frame and its start.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -122,5 +122,18 @@ void BM_SyntheticCameraFrameOneThread(benchmark::State& state) {
     cv::setNumThreads(previous);
 }
 BENCHMARK(BM_SyntheticCameraFrameOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A synthetic camera's start: its panorama made (on every thread it uses) and the rays of a
+// first view.
+void BM_SyntheticCameraStart(benchmark::State& state) {
+    for (auto _ : state) {
+        const engine::SyntheticCamera camera(720, 1280);
+        camera.PrepareFor(engine::Quaternion::AngleAxis(90, {1, 0, 0}));
+    }
+}
+BENCHMARK(BM_SyntheticCameraStart)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

@@ -11,7 +11,9 @@
 //   - the camera screen (reached by the Start tap, with the synthetic camera or a still
 //     picture): a steady frame's CPU time at 720 x 1280 and 1080 x 2400 and peak RSS over
 //     600 frames, against the bare program uploading a 720 x 1280 picture each frame and
-//     drawing it; the worst frame from the Start tap to the first frames of the mountain.
+//     drawing it; the worst frame from the Start tap to the first frames of the mountain;
+//   - the synthetic camera's picture of a turning phone, against uploading a picture of its
+//     size into a texture (the row-reversing load and the upload, waited for).
 // Each ratio is printed at the end against the bare figure measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -42,6 +44,7 @@
 #include "app/core/local_save_data_json.h"
 #include "bench/allocation_count.h"
 #include "bench/bare_gles.h"
+#include "engine/capture/synthetic_camera.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
@@ -54,6 +57,7 @@
 #include "engine/render/egl_offscreen_context.h"
 #include "engine/render/gles_device.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/texture2d.h"
 
 extern char** environ;
 
@@ -427,6 +431,44 @@ BENCHMARK(BM_Frame_CameraStill)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The synthetic camera's picture (720 x 1280, the camera screen's) of a phone turning a
+// little every frame, on every thread it uses, with the allocations of each.
+void BM_SyntheticPicture_Turning(benchmark::State& state) {
+    const engine::SyntheticCamera camera(720, 1280);
+    camera.PrepareFor(engine::DeviceAttitude::kUpright);  // the panorama, made once
+    long long frame = 0;
+    MeasureFrames(state, [&] {
+        const float heading = 0.02f * float(frame % 500);
+        benchmark::DoNotOptimize(camera
+                                     .Render(engine::Quaternion::AngleAxis(heading, {0, 0, 1}) *
+                                                 engine::DeviceAttitude::kUpright,
+                                             frame++)
+                                     .data);
+    });
+}
+BENCHMARK(BM_SyntheticPicture_Turning)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// What taking in a camera's 720 x 1280 picture costs the frame: the row-reversing load into
+// the texture's CPU copy and the upload, waited for.
+void BM_PictureUpload(benchmark::State& state) {
+    std::string error;
+    const auto context = engine::EglOffscreenContext::Create(64, 64, &error);
+    if (!context) return state.SkipWithError(error.c_str());
+    cv::Mat picture(1280, 720, CV_8UC4);
+    cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
+    engine::Texture2D texture(720, 1280);
+    texture.Apply();
+    MeasureFrames(state, [&] {
+        texture.LoadFrame(picture);
+        glFinish();
+    });
+    engine::GraphicsDevice::SetCurrent(nullptr);
+}
+BENCHMARK(BM_PictureUpload)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 // From the Start tap to a second of camera screen frames, paced at 60 Hz: the worst frame
 // (the swap of scenes, the first frame of the mountain) and the frame that first drew the
 // camera screen.
@@ -745,6 +787,10 @@ void PrintTable(const Collector& c) {
         "the floor for the mountain's triangles");
     Row("  a still picture against that floor, CPU ms", get("BM_Frame_CameraStill/720/1280", cpu),
         get("BM_Frame_BarePictureAndMesh/720/1280", cpu), "");
+    Row("synthetic camera, turning picture, CPU ms", get("BM_SyntheticPicture_Turning", cpu),
+        get("BM_PictureUpload", cpu), "at most its upload");
+    Row("  allocations per turning picture",
+        get("BM_SyntheticPicture_Turning", counter("allocs/frame")), -1, "none");
     Row("allocations per camera frame (synthetic)",
         get("BM_Frame_CameraSynthetic/720/1280", counter("allocs/frame")),
         get("BM_Frame_BarePicture/720/1280", counter("allocs/frame")), "");

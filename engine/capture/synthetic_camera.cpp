@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 namespace {
@@ -34,7 +41,6 @@ constexpr float kGrassSize = 0.6f;      // metres a side of the fine texture
 constexpr float kFogDistance = 2500;    // metres at which haze covers half the ground
 constexpr float kCloudHeight = 1200;    // metres above the eye
 constexpr float kCloudScale = 900;      // metres across one noise cell
-constexpr float kWindPerFrame = 0.6f;   // metres the clouds drift each engine frame
 constexpr float kLineHalfWidth = 1.5f;  // pixels
 
 /// floor() as an int, without a library call (the baseline x86-64 target has no rounding
@@ -105,13 +111,10 @@ uint8_t Byte(float v) {
     return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-// What one pixel of the picture holds before the clouds: the colour of the sky or the
-// ground with the horizon line, and, where clouds can show, where it looks into the cloud
-// layer. Clouds drift every frame; the rest changes only with the attitude.
+// Where a ray that may meet the clouds looks into their layer.
 struct Sky {
-    float u, v;   // the cloud layer's noise cells seen (the wind moves v)
-    float reach;  // how far clouds can cover this pixel (0 near the horizon)
-    float line;   // the horizon line's weight over it
+    float u, v;   // the cloud layer's noise cells seen
+    float reach;  // how far clouds can cover it (0 near the horizon)
 };
 
 /// The colour seen along the (unnormalised) world direction d, without clouds; `sky` is
@@ -151,14 +154,186 @@ Rgb Shade(float dx, float dy, float dz, float invEyeFocal, Sky& sky) {
     return Mix(ground, kGroundHaze, distance / (distance + kFogDistance));
 }
 
-void Store(uint8_t* p, const Rgb& c) {
-    p[0] = Byte(c.r);
-    p[1] = Byte(c.g);
-    p[2] = Byte(c.b);
-    p[3] = 255;
+uint32_t Pack(const Rgb& c) {
+    // RGBA in memory order on a little-endian machine (every target is one).
+    return uint32_t(Byte(c.r)) | uint32_t(Byte(c.g)) << 8 | uint32_t(Byte(c.b)) << 16 | 0xff000000u;
 }
 
+constexpr float kCloudTurnPerFrame = 0.0003f;  // radians the clouds turn about the zenith
+constexpr int kCell = 16;                      // pixels a side of a cell of exact rays
+// Closer to a pole than this (radians of elevation from it), a cell's rays are each worked
+// out: the azimuth turns too fast there to be interpolated across a cell.
+constexpr float kPoleReach = 0.1f;
+
+// The panorama's rows follow h(e) = (e + sin e) / (pi/2 + 1), from +1 at the zenith to -1 at
+// the nadir: twice as dense at the horizon, where the detail is, as at the poles (which
+// the sine alone would leave with rows of many pixels).
+float Height(float elevation) {
+    return (elevation + std::sin(elevation)) * (1 / (kPi / 2 + 1));
+}
+
+/// The elevation of height h, by Newton's method (h' = (1 + cos e) / (pi/2 + 1) > 0).
+float ElevationAt(float h) {
+    float e = h * (kPi / 2);
+    for (int i = 0; i < 8; ++i)
+        e -= (Height(e) - h) / ((1 + std::cos(e)) * (1 / (kPi / 2 + 1)) + 1e-6f);
+    return std::clamp(e, -kPi / 2, kPi / 2);
+}
+
+/// The panorama row coordinate (texel centres at whole numbers) of an elevation.
+float RowOf(float elevation, int rows) {
+    return (1 - Height(elevation)) * 0.5f * float(rows) - 0.5f;
+}
+
+// What the eye sees all around, worked out once for a focal length. Columns are the azimuth
+// (atan2(x, z), from 0 at +z), rows the height h(e) of the elevation (see Height) from the
+// zenith (row 0) down. The clouds are in it; a frame turns the sky's rows about the zenith
+// to move them.
+struct Panorama {
+    int columns = 0, rows = 0;
+    // Each row ends with its first texel again, so that a texel and the next are side by
+    // side even at the wrap.
+    size_t stride = 0;
+    std::vector<uint32_t> texels;
+};
+
+Panorama MakePanorama(float focal) {
+    Panorama p;
+    p.columns = SyntheticCamera::PanoramaColumns(focal);
+    p.rows = SyntheticCamera::PanoramaRows(focal);
+    p.stride = size_t(p.columns) + 1;
+    p.texels.resize(p.stride * size_t(p.rows));
+    // Detail finer than a texel fades to its average, as it does for a pixel of the picture.
+    const float texelsPerRadian = float(p.columns) / (2 * kPi);
+    const float invEyeFocal = 1 / (SyntheticCamera::kEyeHeight * texelsPerRadian);
+    const float* clouds = CloudMap().data();
+    const int columns = p.columns, rows = p.rows;
+    // The horizontal direction of each column, the same in every row.
+    std::vector<float> across(size_t(columns)), along(size_t(columns));
+    for (int x = 0; x < columns; ++x) {
+        const float azimuth = 2 * kPi * (float(x) + 0.5f) / float(columns);
+        across[size_t(x)] = std::sin(azimuth);
+        along[size_t(x)] = std::cos(azimuth);
+    }
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            auto elevation = [rows](float row) { return ElevationAt(1 - 2 * row / float(rows)); };
+            const float centre = elevation(float(y) + 0.5f);
+            const float sine = std::sin(centre), cosine = std::cos(centre);
+            // The horizon line's weight, averaged over the texel's height (its half-width is
+            // in the picture's pixels: elevation times the focal length).
+            float line = 0;
+            const float top = elevation(float(y)), bottom = elevation(float(y + 1));
+            if (std::min(std::abs(top), std::abs(bottom)) * focal < kLineHalfWidth ||
+                top * bottom <= 0) {
+                constexpr int samples = 8;
+                for (int k = 0; k < samples; ++k) {
+                    const float e = top + (bottom - top) * (float(k) + 0.5f) / samples;
+                    const float fromHorizon = std::abs(e) * focal;
+                    if (fromHorizon < kLineHalfWidth)
+                        line += 0.6f * (1 - fromHorizon / kLineHalfWidth) / samples;
+                }
+            }
+            uint32_t* out = &p.texels[size_t(y) * p.stride];
+            for (int x = 0; x < columns; ++x) {
+                const float dx = cosine * across[size_t(x)], dz = cosine * along[size_t(x)];
+                Sky sky;
+                Rgb colour = Shade(dx, sine, dz, invEyeFocal, sky);
+                if (sky.reach > 0)
+                    colour =
+                        Mix(colour, kCloud,
+                            sky.reach * Smooth(0.55f, 1 / 0.25f, Clouds(clouds, sky.u, sky.v)));
+                out[x] = Pack(Mix(colour, kLine, line));
+            }
+            out[columns] = out[0];
+        }
+    });
+    return p;
+}
+
+/// The panorama for a focal length, made once and shared while any camera holds it.
+std::shared_ptr<const Panorama> PanoramaFor(float focal) {
+    static std::mutex mutex;
+    static std::map<int, std::weak_ptr<const Panorama>> made;
+    std::lock_guard lock(mutex);
+    std::weak_ptr<const Panorama>& slot = made[int(focal)];
+    if (auto p = slot.lock()) return p;
+    auto p = std::make_shared<const Panorama>(MakePanorama(focal));
+    slot = p;
+    return p;
+}
+
+// Fixed point: texel coordinates in 1/65536 of a texel.
+constexpr int kFraction = 16;
+constexpr float kOne = float(1 << kFraction);
+
+#if defined(__SSE2__)
+// Weights (256 - f) four times, then f four times, for f from 0 to 255.
+struct Weights {
+    alignas(16) uint16_t w[256][8];
+    Weights() {
+        for (int f = 0; f < 256; ++f)
+            for (int k = 0; k < 4; ++k) {
+                w[f][k] = uint16_t(256 - f);
+                w[f][k + 4] = uint16_t(f);
+            }
+    }
+};
+const Weights kWeights;
+
+inline __m128i Weight(uint32_t f) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.w[f]));
+}
+
+/// Texels a[0] and a[1] mixed, `f` of 256 parts towards a[1], as four 16-bit channels.
+inline __m128i Across(const uint32_t* a, uint32_t f) {
+    const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                           _mm_setzero_si128());
+    const __m128i mixed = _mm_mullo_epi16(pair, Weight(f));
+    return _mm_srli_epi16(_mm_add_epi16(mixed, _mm_srli_si128(mixed, 8)), 8);
+}
+
+/// Bilinear: a[0], a[1] across by fa, b[0], b[1] by fb, then a towards b by fy.
+inline uint32_t Bilinear(const uint32_t* a, uint32_t fa, const uint32_t* b, uint32_t fb,
+                         uint32_t fy) {
+    const __m128i rows =
+        _mm_mullo_epi16(_mm_unpacklo_epi64(Across(a, fa), Across(b, fb)), Weight(fy));
+    const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 8)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+}
+#else
+/// Two packed RGBA texels mixed, `f` of 256 parts towards `b`.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t rb = ((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8;
+    const uint32_t ag = ((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f;
+    return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
+}
+
+/// The same sums as the SSE2 form, so that every machine makes the same pixels.
+inline uint32_t Bilinear(const uint32_t* a, uint32_t fa, const uint32_t* b, uint32_t fb,
+                         uint32_t fy) {
+    return Lerp(Lerp(a[0], a[1], fa), Lerp(b[0], b[1], fb), fy);
+}
+#endif
+
 }  // namespace
+
+int SyntheticCamera::PanoramaRows(float focalLength) {
+    // At the horizon a texel is about two and a half pixels of the picture high (the picture
+    // is about as sharp as one worked out at half its size), at most 1536 rows.
+    return std::clamp(2 * int(focalLength / 2), 2, 1536);
+}
+
+int SyntheticCamera::PanoramaColumns(float focalLength) {
+    // Across, about two thirds as many texels to the radian as up and down at the horizon
+    // (what is seen across, fields and clouds, is broad). A power of two, so that the
+    // azimuth wraps by a mask.
+    const float wanted = kPi * float(PanoramaRows(focalLength)) / 2;
+    int columns = 8;
+    while (float(columns) < wanted) columns *= 2;
+    return columns;
+}
 
 SyntheticCamera::SyntheticCamera(int width, int height)
     : width_(std::max(width, 1)),
@@ -170,69 +345,35 @@ Quaternion SyntheticCamera::ViewRotation(const Quaternion& a) {
     return (Quaternion(h, 0, 0, h) * Quaternion(-a.x, -a.y, a.z, a.w)).normalized();
 }
 
-// The picture is worked out at half its size in each direction and scaled up twice: the
-// small picture's pixel (i, j) is the point (2i + 1, 2j + 1) of the full picture (pixel
-// corners at whole numbers), and each full pixel mixes its four nearest small ones 9:3:3:1.
+// The rays of the picture: exact at the corners of cells kCell pixels a side (panorama
+// coordinates, fixed point), linear across a cell, except in cells near a pole.
 struct SyntheticCamera::Cache {
+    std::shared_ptr<const Panorama> panorama;
     bool valid = false;
     Quaternion attitude;
-    cv::Mat small;                // the small picture, RGBA; without clouds where `sky` is
-    std::vector<Rgb> skyColour;   // for each pixel in `sky`, its colour without clouds
-    std::vector<Sky> sky;         // pixels clouds can cover, in row order
-    std::vector<uint32_t> skyAt;  // and where each is in `small`
-    int cloudRows[2] = {0, 0};    // the small picture's rows with such pixels, [first, last)
-    cv::Mat full;                 // the last picture made
-    // Each row's cloud pixels while Prepare works on rows in parallel, kept from turn to
-    // turn so that a turning phone's frames allocate nothing.
-    std::vector<std::vector<Sky>> skyRows;
-    std::vector<std::vector<Rgb>> colourRows;
-    std::vector<int> firstCloud;
+    Vector3 first, stepX, stepY;  // the ray through pixel (0, 0)'s centre, and one pixel on
+    int gridColumns = 0, gridRows = 0;
+    std::vector<int32_t> gridU, gridV;  // at each corner (row-major)
+    std::vector<uint8_t> exact;         // per cell: its rays each worked out
+    std::vector<int32_t> turn;          // per panorama row: this frame's turn of it
+    cv::Mat full;                       // the last picture made
 };
 
 namespace {
 
-// Rows [first, last) of the full picture from the small one (see Cache), clamped at the edges.
-void ScaleUp(const cv::Mat& small, cv::Mat& full, int first, int last) {
-    const int w = small.cols, h = small.rows, width = full.cols;
-    // A row of small pixels mixed 3:1 with the row beyond, with one pixel repeated at each
-    // end so that the columns need no clamping.
-    std::vector<uint16_t> mixed(size_t(w + 2) * 4);
-    for (int y = first; y < last; ++y) {
-        // Full row y lies between small rows (y - 1) / 2 and (y + 1) / 2, nearer y / 2.
-        const int nearRow = std::min(y / 2, h - 1);
-        const int farRow = std::clamp(y % 2 ? y / 2 + 1 : y / 2 - 1, 0, h - 1);
-        const uint8_t* a = small.ptr<uint8_t>(nearRow);
-        const uint8_t* b = small.ptr<uint8_t>(farRow);
-        uint16_t* m = mixed.data() + 4;
-        for (int i = 0; i < w * 4; ++i) m[i] = uint16_t(3 * a[i] + b[i]);
-        for (int k = 0; k < 4; ++k) {
-            m[k - 4] = m[k];
-            m[w * 4 + k] = m[(w - 1) * 4 + k];
-        }
-        // Full pixels 2i and 2i + 1 lie either side of small pixel i.
-        uint8_t* out = full.ptr<uint8_t>(y);
-        const int pairs = width / 2;
-        for (int i = 0; i < pairs; ++i) {
-            const uint16_t* c = m + i * 4;
-            uint8_t* o = out + i * 8;
-            for (int k = 0; k < 4; ++k) {
-                o[k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
-                o[k + 4] = uint8_t((3 * c[k] + c[k + 4] + 8) >> 4);
-            }
-        }
-        if (width % 2) {  // an odd last column: its small pixel's left half
-            const uint16_t* c = m + pairs * 4;
-            for (int k = 0; k < 4; ++k)
-                out[pairs * 8 + k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
-        }
-    }
-}
+struct Ray {
+    int32_t u, v;
+};
 
-void ScaleUpInParallel(const cv::Mat& small, cv::Mat& full, int first, int last) {
-    // A few stripes: the work is small, and waking every core for it costs more than it saves.
-    cv::parallel_for_(
-        cv::Range(first, last), [&](const cv::Range& r) { ScaleUp(small, full, r.start, r.end); },
-        4);
+/// Panorama coordinates (fixed point, texel centres at whole numbers) of a ray.
+Ray Look(const Vector3& d, int columns, int rows) {
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float sine = length > 0 ? std::clamp(d.y / length, -1.0f, 1.0f) : 0;
+    const float u = std::atan2(d.x, d.z) * (float(columns) / (2 * kPi)) - 0.5f;
+    // Below the last row's centre: the row after it is the last one read.
+    const float v = std::clamp(RowOf(std::asin(sine), rows), 0.0f, float(rows - 1));
+    return {int32_t(std::lround(u * kOne)),
+            std::min(int32_t(v * kOne), ((rows - 1) << kFraction) - 1)};
 }
 
 }  // namespace
@@ -243,75 +384,44 @@ SyntheticCamera& SyntheticCamera::operator=(SyntheticCamera&&) noexcept = defaul
 
 void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     Cache& c = *cache_;
-    const int w = (width_ + 1) / 2, h = (height_ + 1) / 2;
-    c.small.create(h, w, CV_8UC4);
+    if (!c.panorama) c.panorama = PanoramaFor(focal_);
+    const Panorama& p = *c.panorama;
     const Quaternion view = ViewRotation(attitude);
     const Vector3 right = view * Vector3(1, 0, 0);
     const Vector3 up = view * Vector3(0, 1, 0);
     const Vector3 forward = view * Vector3(0, 0, 1);
-    // The ray through a point of the full picture is linear in its coordinates: camera space
-    // ((x - W/2) / f, (H/2 - y) / f, 1), turned into the world; small pixels step by 2.
-    const Vector3 stepX = right * (2 / focal_);
-    const Vector3 stepY = up * (-2 / focal_);
-    const Vector3 first = forward + right * ((1 - 0.5f * float(width_)) / focal_) +
-                          up * ((0.5f * float(height_) - 1) / focal_);
-    // So is the ray's height: the horizon is the image line where it is 0, and a point's
-    // distance from it, in full-size pixels, is |dy| over the length of dy's gradient there.
-    const float gradient = std::hypot(right.y, up.y) / focal_;
-    const float toPixels = gradient > 0 ? 1 / gradient : 0;
-    const float invEyeFocal = 1 / (kEyeHeight * focal_);
-    // Rows in parallel, each keeping its own cloud pixels, joined in row order after.
-    auto& skyRows = c.skyRows;
-    auto& colourRows = c.colourRows;
-    auto& firstCloud = c.firstCloud;
-    skyRows.resize(size_t(h));
-    colourRows.resize(size_t(h));
-    firstCloud.assign(size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
-        skyRows[size_t(y)].clear();
-        colourRows[size_t(y)].clear();
-    }
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const Vector3 row = first + stepY * float(y);
-            uint8_t* p = c.small.ptr<uint8_t>(y);
-            for (int x = 0; x < w; ++x, p += 4) {
-                const float fx = float(x);
-                const float dx = row.x + stepX.x * fx, dy = row.y + stepX.y * fx,
-                            dz = row.z + stepX.z * fx;
-                Sky sky;
-                const Rgb colour = Shade(dx, dy, dz, invEyeFocal, sky);
-                const float fromHorizon = std::abs(dy) * toPixels;
-                sky.line =
-                    fromHorizon < kLineHalfWidth ? 0.6f * (1 - fromHorizon / kLineHalfWidth) : 0;
-                if (sky.reach > 0) {
-                    if (skyRows[size_t(y)].empty()) firstCloud[size_t(y)] = x;
-                    // Clouds' pixels of a row are one run: the layer is the side of a line.
-                    skyRows[size_t(y)].push_back(sky);
-                    colourRows[size_t(y)].push_back(colour);
-                }
-                Store(p, Mix(colour, kLine, sky.line));
-            }
+    // The ray through a point of the picture is linear in its coordinates: camera space
+    // ((x - W/2) / f, (H/2 - y) / f, 1), turned into the world.
+    c.stepX = right * (1 / focal_);
+    c.stepY = up * (-1 / focal_);
+    c.first = forward + right * ((0.5f - 0.5f * float(width_)) / focal_) +
+              up * ((0.5f * float(height_) - 0.5f) / focal_);
+    c.gridColumns = (width_ + kCell - 1) / kCell + 1;
+    c.gridRows = (height_ + kCell - 1) / kCell + 1;
+    c.gridU.resize(size_t(c.gridColumns) * size_t(c.gridRows));
+    c.gridV.resize(c.gridU.size());
+    c.exact.assign(size_t(c.gridColumns - 1) * size_t(c.gridRows - 1), 0);
+    const int32_t poleV = int32_t(RowOf(kPi / 2 - kPoleReach, p.rows) * kOne);
+    const int32_t lastV = int32_t(RowOf(kPoleReach - kPi / 2, p.rows) * kOne);
+    for (int j = 0; j < c.gridRows; ++j)
+        for (int i = 0; i < c.gridColumns; ++i) {
+            const Vector3 d = c.first + c.stepX * float(i * kCell) + c.stepY * float(j * kCell);
+            const Ray r = Look(d, p.columns, p.rows);
+            c.gridU[size_t(j) * size_t(c.gridColumns) + size_t(i)] = r.u;
+            c.gridV[size_t(j) * size_t(c.gridColumns) + size_t(i)] = r.v;
         }
-    });
-    c.sky.clear();
-    c.skyColour.clear();
-    c.skyAt.clear();
-    c.cloudRows[0] = h;
-    c.cloudRows[1] = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto& row = skyRows[size_t(y)];
-        if (row.empty()) continue;
-        c.cloudRows[0] = std::min(c.cloudRows[0], y);
-        c.cloudRows[1] = y + 1;
-        c.sky.insert(c.sky.end(), row.begin(), row.end());
-        c.skyColour.insert(c.skyColour.end(), colourRows[size_t(y)].begin(),
-                           colourRows[size_t(y)].end());
-        for (size_t i = 0; i < row.size(); ++i)
-            c.skyAt.push_back(uint32_t(y * w + firstCloud[size_t(y)] + int(i)) * 4);
-    }
+    for (int j = 0; j + 1 < c.gridRows; ++j)
+        for (int i = 0; i + 1 < c.gridColumns; ++i) {
+            bool nearPole = false;
+            for (int k = 0; k < 4; ++k) {
+                const int32_t v =
+                    c.gridV[size_t(j + k / 2) * size_t(c.gridColumns) + size_t(i + k % 2)];
+                nearPole = nearPole || v < poleV || v > lastV;
+            }
+            c.exact[size_t(j) * size_t(c.gridColumns - 1) + size_t(i)] = nearPole;
+        }
+    c.turn.resize(size_t(p.rows));
     c.full.create(height_, width_, CV_8UC4);
-    ScaleUpInParallel(c.small, c.full, 0, height_);  // the rows without clouds stay so
     c.attitude = attitude;
     c.valid = true;
 }
@@ -321,6 +431,58 @@ void SyntheticCamera::PrepareFor(const Quaternion& attitude) const {
     if (!cache_->valid || !(cache_->attitude == attitude)) Prepare(attitude);
 }
 
+void SyntheticCamera::Draw(int first, int last) const {
+    const Cache& c = *cache_;
+    const Panorama& p = *c.panorama;
+    const uint32_t* texels = p.texels.data();
+    const int32_t* turn = c.turn.data();
+    const uint32_t mask = uint32_t(p.columns - 1);
+    const int32_t wrap = p.columns << kFraction;
+    const size_t stride = p.stride;
+    auto sample = [&](int32_t u, int32_t v) {
+        const int row = v >> kFraction;
+        const int32_t ua = u + turn[row], ub = u + turn[row + 1];
+        const uint32_t* a = texels + size_t(row) * stride;
+        return Bilinear(a + (uint32_t(ua >> kFraction) & mask), uint32_t(ua >> 8) & 255,
+                        a + stride + (uint32_t(ub >> kFraction) & mask), uint32_t(ub >> 8) & 255,
+                        uint32_t(v >> 8) & 255);
+    };
+    const int gridColumns = c.gridColumns;
+    for (int y = first; y < last; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(c.full.data + c.full.step[0] * size_t(y));
+        const int j = y / kCell;
+        const int64_t ty = y - j * kCell;  // of kCell parts towards the next row of corners
+        const int32_t* u0 = &c.gridU[size_t(j) * size_t(gridColumns)];
+        const int32_t* v0 = &c.gridV[size_t(j) * size_t(gridColumns)];
+        const int32_t* u1 = u0 + gridColumns;
+        const int32_t* v1 = v0 + gridColumns;
+        for (int i = 0; i + 1 < gridColumns; ++i) {
+            const int x0 = i * kCell, x1 = std::min(x0 + kCell, width_);
+            if (c.exact[size_t(j) * size_t(gridColumns - 1) + size_t(i)]) {
+                for (int x = x0; x < x1; ++x) {
+                    const Ray r =
+                        Look(c.first + c.stepX * float(x) + c.stepY * float(y), p.columns, p.rows);
+                    out[x] = sample(r.u, r.v);
+                }
+                continue;
+            }
+            // The corners' azimuths taken the short way round from the first.
+            auto near = [&](int32_t u) {
+                const int32_t d = u - u0[i];
+                return d > wrap / 2 ? u - wrap : d < -wrap / 2 ? u + wrap : u;
+            };
+            const int64_t a = u0[i], b = near(u0[i + 1]), cc = near(u1[i]), d = near(u1[i + 1]);
+            const int64_t left = a + (cc - a) * ty / kCell, right = b + (d - b) * ty / kCell;
+            const int64_t top = v0[i] + (int64_t(v1[i]) - v0[i]) * ty / kCell;
+            const int64_t bottom = v0[i + 1] + (int64_t(v1[i + 1]) - v0[i + 1]) * ty / kCell;
+            int32_t u = int32_t(left), v = int32_t(top);
+            const int32_t du = int32_t((right - left) / kCell),
+                          dv = int32_t((bottom - top) / kCell);
+            for (int x = x0; x < x1; ++x, u += du, v += dv) out[x] = sample(u, v);
+        }
+    }
+}
+
 void SyntheticCamera::Render(const Quaternion& attitude, long long frame, cv::Mat& out) const {
     Render(attitude, frame).copyTo(out);
 }
@@ -328,33 +490,22 @@ void SyntheticCamera::Render(const Quaternion& attitude, long long frame, cv::Ma
 const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long frame) const {
     if (!cache_) cache_ = std::make_unique<Cache>();
     Cache& c = *cache_;
-    const bool turned = !c.valid || !(c.attitude == attitude);
     // A header of the last picture still held elsewhere keeps that picture: the new one
-    // goes into a buffer of its own (a copy when most of it stays).
-    if (c.full.u && c.full.u->refcount > 1) c.full = turned ? cv::Mat() : c.full.clone();
-    if (turned) Prepare(attitude);
-    const float wind = float(double(frame) * kWindPerFrame) * (1 / kCloudScale);
-    const float* clouds = CloudMap().data();
-    uint8_t* small = c.small.data;
-    const Sky* sky = c.sky.data();
-    const Rgb* colour = c.skyColour.data();
-    const uint32_t* at = c.skyAt.data();
+    // goes into a buffer of its own.
+    if (c.full.u && c.full.u->refcount > 1) c.full = cv::Mat();
+    if (!c.valid || !(c.attitude == attitude)) Prepare(attitude);
+    c.full.create(height_, width_, CV_8UC4);
+    // This frame's turn of the sky (whole frames of it, in fixed point: the same frame
+    // always turns it alike) for the rows above the horizon; the ground stays.
+    const Panorama& p = *c.panorama;
+    const int64_t wrap = int64_t(p.columns) << kFraction;
+    const int64_t step =
+        std::llround(double(kCloudTurnPerFrame) * double(p.columns) / (2 * double(kPi)) * kOne);
+    const int32_t skyTurn = int32_t(((frame % wrap) * step % wrap + wrap) % wrap);
+    for (int r = 0; r < p.rows; ++r) c.turn[size_t(r)] = r < p.rows / 2 ? skyTurn : 0;
+    // A few stripes: the work is small, and waking every core for it costs more than it saves.
     cv::parallel_for_(
-        cv::Range(0, int(c.sky.size())),
-        [&](const cv::Range& r) {
-            for (int i = r.start; i < r.end; ++i) {
-                const Sky& s = sky[i];
-                const float density = Clouds(clouds, s.u, s.v + wind);
-                const Rgb seen =
-                    Mix(colour[i], kCloud, s.reach * Smooth(0.55f, 1 / 0.25f, density));
-                Store(small + at[i], Mix(seen, kLine, s.line));
-            }
-        },
-        4);
-    // Full rows that mix a small row with clouds; the others hold from Prepare.
-    if (c.cloudRows[1] > c.cloudRows[0])
-        ScaleUpInParallel(c.small, c.full, std::max(2 * c.cloudRows[0] - 1, 0),
-                          std::min(2 * c.cloudRows[1] + 1, height_));
+        cv::Range(0, height_), [&](const cv::Range& r) { Draw(r.start, r.end); }, 4);
     return c.full;
 }
 

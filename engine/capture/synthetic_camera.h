@@ -3,6 +3,8 @@
 // horizon line, textured flat ground 1.6 m below the eye, drifting clouds), with the
 // same field-of-view model as the feed: focal length in pixels = the frame's longer side,
 // principal point at the centre. Its horizon is where the virtual camera's is.
+// The landscape is seen from one place, so it is worked out once, as a panorama around the
+// eye; a picture is that panorama looked up along each pixel's ray.
 #pragma once
 
 #include <memory>
@@ -34,25 +36,32 @@ public:
 
     /// Renders the view for `attitude` at engine frame `frame` (which moves the clouds)
     /// into `out`, made width x height CV_8UC4 (RGBA, rows top-first) when it is not.
-    /// The same arguments give the same pixels. The view is worked out at half the size and
-    /// scaled up, and only the clouds are worked out again while the attitude stays: a
-    /// stand-in for a camera costs about what a camera's picture costs to take in. Not for
-    /// two threads at once.
+    /// The same arguments give the same pixels. A picture is a lookup in the panorama (the
+    /// clouds turn slowly about the zenith, frame by frame): a stand-in for a camera costs
+    /// about what a camera's picture costs to take in. Not for two threads at once.
     void Render(const Quaternion& attitude, long long frame, cv::Mat& out) const;
     /// The same into a picture of its own, which the next call changes in place unless a
     /// header of it (a cv::Mat copy) is still held then: that one keeps its picture.
     const cv::Mat& Render(const Quaternion& attitude, long long frame) const;
-    /// Works out the view for `attitude` ahead of the Render that shows it (which then only
-    /// adds the clouds); it may run on another thread while nothing else uses this camera.
+    /// Works out the panorama and the rays for `attitude` ahead of the first Render (the
+    /// panorama is the costly part); it may run on another thread while nothing else uses
+    /// this camera.
     void PrepareFor(const Quaternion& attitude) const;
+
+    /// The panorama's size in texels for a camera of this focal length: columns around the
+    /// horizon and rows from the zenith to the nadir.
+    static int PanoramaColumns(float focalLength);
+    static int PanoramaRows(float focalLength);
 
 private:
     struct Cache;
     void Prepare(const Quaternion& attitude) const;
+    void Draw(int first, int last) const;
 
     int width_, height_;
     float focal_;
-    // What the last attitude gave: kept between calls, which otherwise change nothing.
+    // The panorama and what the last attitude gave: kept between calls, which otherwise
+    // change nothing.
     mutable std::unique_ptr<Cache> cache_;
 };
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <opencv2/core.hpp>
 #include <thread>
 
@@ -133,6 +135,39 @@ TEST(SyntheticCameraTest, SameAttitudeAndFrameGiveTheSamePixelsAndOnlyTheSkyMove
     EXPECT_GT(cv::norm(a.rowRange(0, 400), later.rowRange(0, 400), cv::NORM_L1), 0);
     EXPECT_EQ(cv::norm(a.rowRange(470, 640), later.rowRange(470, 640), cv::NORM_INF), 0);
     EXPECT_EQ(a.type(), CV_8UC4);
+}
+
+// Rays are exact at the corners of cells and interpolated in between, but worked out one by
+// one near the poles. A camera 16 pixels wider has the same focal length and sees the same
+// rays 8 pixels further right, with its cells 8 pixels aside: straight up, straight down,
+// near either and across the azimuth's wrap (looking along -z), both give the same picture
+// (to the interpolation's rounding), sky or ground wherever it should be.
+TEST(SyntheticCameraTest, CellsPolesAndTheWrapOfTheAzimuthGiveTheSameRays) {
+    struct Case {
+        const char* name;
+        float heading, tilt, roll;
+        int sky;  // 1: all sky, 0: all ground, -1: both
+    } cases[] = {{"zenith", 0, 90, 0, 1},          {"near the zenith", 30, 84, 10, 1},
+                 {"nadir", 0, -90, 0, 0},          {"near the nadir", -60, -85, 5, 0},
+                 {"wrap, upright", 180, 0, 0, -1}, {"wrap, rolled", 175, -10, 30, -1}};
+    const SyntheticCamera camera(kWidth, kHeight), wider(kWidth + 16, kHeight);
+    for (const Case& c : cases) {
+        cv::Mat frame, other;
+        camera.Render(Phone(c.heading, c.tilt, c.roll), 5, frame);
+        wider.Render(Phone(c.heading, c.tilt, c.roll), 5, other);
+        cv::Mat difference;
+        cv::absdiff(frame, other.colRange(8, 8 + kWidth), difference);
+        double worst = 0;
+        cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+        EXPECT_LE(worst, 32) << c.name;
+        int skies = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) skies += IsSky(frame.at<cv::Vec4b>(y, x));
+        if (c.sky == 1) EXPECT_EQ(skies, kWidth * kHeight) << c.name;
+        if (c.sky == 0) EXPECT_EQ(skies, 0) << c.name;
+        if (c.sky == -1) EXPECT_GT(skies, 0) << c.name;
+        if (c.sky == -1) EXPECT_LT(skies, kWidth * kHeight) << c.name;
+    }
 }
 
 // What a camera keeps from its last pictures (the view without clouds) never shows: after

@@ -83,6 +83,8 @@ const Owned kInventory[] = {
     {"camera_capture.cpp.o", "GetMat() const::none", "process: a constant empty frame"},
     {"capture_session.cpp.o", "RetiredThreads()::retired", "process: capture threads ending"},
     {"synthetic_camera.cpp.o", "CloudMap()::map", "process: a constant picture"},
+    {"synthetic_camera.cpp.o", "PanoramaFor(float)::", "process: panoramas shared while held"},
+    {"synthetic_camera.cpp.o", "kWeights", "process: a constant table"},
     {"video_sources.cpp.o", "", "process: the video module, loaded once"},
     {"sdl_library.cpp.o", "Library()::loaded", "process: SDL, loaded once and never unloaded"},
     {"sdl_audio_output.cpp.o", "SoundLibraryHandlerSetter()::setter",
