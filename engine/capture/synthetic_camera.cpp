@@ -160,7 +160,7 @@ uint32_t Pack(const Rgb& c) {
 }
 
 constexpr float kCloudTurnPerFrame = 0.0003f;  // radians the clouds turn about the zenith
-constexpr int kCell = 16;                      // pixels a side of a cell of exact rays
+constexpr int kCell = 8;  // pixels of the small picture a side of a cell of exact rays
 // Closer to a pole than this (radians of elevation from it), a cell's rays are each worked
 // out: the azimuth turns too fast there to be interpolated across a cell.
 constexpr float kPoleReach = 0.1f;
@@ -209,7 +209,7 @@ Panorama MakePanorama(float focal) {
     const float* clouds = CloudMap().data();
     const int columns = p.columns, rows = p.rows;
     // The horizontal direction of each column, the same in every row.
-    std::vector<float> across(size_t(columns)), along(size_t(columns));
+    std::vector<float> across(static_cast<size_t>(columns)), along(across.size());
     for (int x = 0; x < columns; ++x) {
         const float azimuth = 2 * kPi * (float(x) + 0.5f) / float(columns);
         across[size_t(x)] = std::sin(azimuth);
@@ -345,17 +345,23 @@ Quaternion SyntheticCamera::ViewRotation(const Quaternion& a) {
     return (Quaternion(h, 0, 0, h) * Quaternion(-a.x, -a.y, a.z, a.w)).normalized();
 }
 
-// The rays of the picture: exact at the corners of cells kCell pixels a side (panorama
-// coordinates, fixed point), linear across a cell, except in cells near a pole.
+// The picture is looked up at half its size in each direction (the panorama is no sharper)
+// and scaled up twice: the small picture's pixel (i, j) is the point (2i + 1, 2j + 1) of the
+// full picture (pixel corners at whole numbers), and each full pixel mixes its four nearest
+// small ones 9:3:3:1. The small picture's rays are exact at the corners of cells kCell
+// pixels a side (panorama coordinates, fixed point), linear across a cell, except in cells
+// near a pole.
 struct SyntheticCamera::Cache {
     std::shared_ptr<const Panorama> panorama;
     bool valid = false;
     Quaternion attitude;
-    Vector3 first, stepX, stepY;  // the ray through pixel (0, 0)'s centre, and one pixel on
+    Vector3 first, stepX, stepY;  // the ray of small pixel (0, 0), and one small pixel on
     int gridColumns = 0, gridRows = 0;
     std::vector<int32_t> gridU, gridV;  // at each corner (row-major)
     std::vector<uint8_t> exact;         // per cell: its rays each worked out
     std::vector<int32_t> turn;          // per panorama row: this frame's turn of it
+    cv::Mat small;                      // the picture at half size
+    std::vector<uint16_t> scaleRow;     // ScaleUp's row, kept so that a frame allocates nothing
     cv::Mat full;                       // the last picture made
 };
 
@@ -376,9 +382,68 @@ Ray Look(const Vector3& d, int columns, int rows) {
             std::min(int32_t(v * kOne), ((rows - 1) << kFraction) - 1)};
 }
 
+/// The full picture from the small one (see Cache), clamped at the edges; `row` is scratch.
+void ScaleUp(const cv::Mat& small, cv::Mat& full, std::vector<uint16_t>& row) {
+    const int w = small.cols, h = small.rows, width = full.cols;
+    // A row of small pixels mixed 3:1 with the row beyond, with one pixel repeated at each
+    // end so that the columns need no clamping (and once more, so that the last two pixels
+    // can be read whole).
+    row.resize(size_t(w + 3) * 4);
+    for (int y = 0; y < full.rows; ++y) {
+        // Full row y lies between small rows (y - 1) / 2 and (y + 1) / 2, nearer y / 2.
+        const int nearRow = std::min(y / 2, h - 1);
+        const int farRow = std::clamp(y % 2 ? y / 2 + 1 : y / 2 - 1, 0, h - 1);
+        const uint8_t* a = small.ptr<uint8_t>(nearRow);
+        const uint8_t* b = small.ptr<uint8_t>(farRow);
+        uint16_t* m = row.data() + 4;
+        for (int i = 0; i < w * 4; ++i) m[i] = uint16_t(3 * a[i] + b[i]);
+        for (int k = 0; k < 4; ++k) {
+            m[k - 4] = m[k];
+            m[w * 4 + k] = m[(w - 1) * 4 + k];
+            m[w * 4 + 4 + k] = m[(w - 1) * 4 + k];
+        }
+        // Full pixels 2i and 2i + 1 lie either side of small pixel i.
+        uint8_t* out = full.ptr<uint8_t>(y);
+        const int pairs = width / 2;
+        int i = 0;
+#if defined(__SSE2__)
+        // Two small pixels (four full ones) at a time, with the same sums as below.
+        const __m128i eight = _mm_set1_epi16(8);
+        for (; i + 2 <= pairs; i += 2) {
+            const uint16_t* c = m + i * 4;
+            const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c - 4));
+            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4));
+            const __m128i thrice = _mm_add_epi16(centre, _mm_add_epi16(centre, centre));
+            const __m128i even =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(thrice, left), eight), 4);
+            const __m128i odd =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(thrice, right), eight), 4);
+            const __m128i pixels =
+                _mm_packus_epi16(_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 8), pixels);
+        }
+#endif
+        for (; i < pairs; ++i) {
+            const uint16_t* c = m + i * 4;
+            uint8_t* o = out + i * 8;
+            for (int k = 0; k < 4; ++k) {
+                o[k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
+                o[k + 4] = uint8_t((3 * c[k] + c[k + 4] + 8) >> 4);
+            }
+        }
+        if (width % 2) {  // an odd last column: its small pixel's left half
+            const uint16_t* c = m + pairs * 4;
+            for (int k = 0; k < 4; ++k)
+                out[pairs * 8 + k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
+        }
+    }
+}
+
 }  // namespace
 
 SyntheticCamera::~SyntheticCamera() = default;
+
 SyntheticCamera::SyntheticCamera(SyntheticCamera&&) noexcept = default;
 SyntheticCamera& SyntheticCamera::operator=(SyntheticCamera&&) noexcept = default;
 
@@ -391,13 +456,14 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     const Vector3 up = view * Vector3(0, 1, 0);
     const Vector3 forward = view * Vector3(0, 0, 1);
     // The ray through a point of the picture is linear in its coordinates: camera space
-    // ((x - W/2) / f, (H/2 - y) / f, 1), turned into the world.
-    c.stepX = right * (1 / focal_);
-    c.stepY = up * (-1 / focal_);
-    c.first = forward + right * ((0.5f - 0.5f * float(width_)) / focal_) +
-              up * ((0.5f * float(height_) - 0.5f) / focal_);
-    c.gridColumns = (width_ + kCell - 1) / kCell + 1;
-    c.gridRows = (height_ + kCell - 1) / kCell + 1;
+    // ((x - W/2) / f, (H/2 - y) / f, 1), turned into the world; small pixels step by 2.
+    const int w = (width_ + 1) / 2, h = (height_ + 1) / 2;
+    c.stepX = right * (2 / focal_);
+    c.stepY = up * (-2 / focal_);
+    c.first = forward + right * ((1 - 0.5f * float(width_)) / focal_) +
+              up * ((0.5f * float(height_) - 1) / focal_);
+    c.gridColumns = (w + kCell - 1) / kCell + 1;
+    c.gridRows = (h + kCell - 1) / kCell + 1;
     c.gridU.resize(size_t(c.gridColumns) * size_t(c.gridRows));
     c.gridV.resize(c.gridU.size());
     c.exact.assign(size_t(c.gridColumns - 1) * size_t(c.gridRows - 1), 0);
@@ -421,6 +487,7 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
             c.exact[size_t(j) * size_t(c.gridColumns - 1) + size_t(i)] = nearPole;
         }
     c.turn.resize(size_t(p.rows));
+    c.small.create(h, w, CV_8UC4);
     c.full.create(height_, width_, CV_8UC4);
     c.attitude = attitude;
     c.valid = true;
@@ -431,7 +498,7 @@ void SyntheticCamera::PrepareFor(const Quaternion& attitude) const {
     if (!cache_->valid || !(cache_->attitude == attitude)) Prepare(attitude);
 }
 
-void SyntheticCamera::Draw(int first, int last) const {
+void SyntheticCamera::Draw() const {
     const Cache& c = *cache_;
     const Panorama& p = *c.panorama;
     const uint32_t* texels = p.texels.data();
@@ -448,8 +515,8 @@ void SyntheticCamera::Draw(int first, int last) const {
                         uint32_t(v >> 8) & 255);
     };
     const int gridColumns = c.gridColumns;
-    for (int y = first; y < last; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(c.full.data + c.full.step[0] * size_t(y));
+    for (int y = 0; y < c.small.rows; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(c.small.data + c.small.step[0] * size_t(y));
         const int j = y / kCell;
         const int64_t ty = y - j * kCell;  // of kCell parts towards the next row of corners
         const int32_t* u0 = &c.gridU[size_t(j) * size_t(gridColumns)];
@@ -457,7 +524,7 @@ void SyntheticCamera::Draw(int first, int last) const {
         const int32_t* u1 = u0 + gridColumns;
         const int32_t* v1 = v0 + gridColumns;
         for (int i = 0; i + 1 < gridColumns; ++i) {
-            const int x0 = i * kCell, x1 = std::min(x0 + kCell, width_);
+            const int x0 = i * kCell, x1 = std::min(x0 + kCell, c.small.cols);
             if (c.exact[size_t(j) * size_t(gridColumns - 1) + size_t(i)]) {
                 for (int x = x0; x < x1; ++x) {
                     const Ray r =
@@ -503,9 +570,10 @@ const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long fra
         std::llround(double(kCloudTurnPerFrame) * double(p.columns) / (2 * double(kPi)) * kOne);
     const int32_t skyTurn = int32_t(((frame % wrap) * step % wrap + wrap) % wrap);
     for (int r = 0; r < p.rows; ++r) c.turn[size_t(r)] = r < p.rows / 2 ? skyTurn : 0;
-    // A few stripes: the work is small, and waking every core for it costs more than it saves.
-    cv::parallel_for_(
-        cv::Range(0, height_), [&](const cv::Range& r) { Draw(r.start, r.end); }, 4);
+    // On this thread: a few milliseconds at most, and waking other threads for them costs
+    // more processor time than it saves.
+    Draw();
+    ScaleUp(c.small, c.full, c.scaleRow);
     return c.full;
 }
 

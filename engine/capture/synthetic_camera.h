@@ -56,7 +56,7 @@ public:
 private:
     struct Cache;
     void Prepare(const Quaternion& attitude) const;
-    void Draw(int first, int last) const;
+    void Draw() const;  // the small picture (see Cache)
 
     int width_, height_;
     float focal_;
