@@ -203,9 +203,10 @@ Panorama MakePanorama(float focal) {
     p.rows = SyntheticCamera::PanoramaRows(focal);
     p.stride = size_t(p.columns) + 1;
     p.texels.resize(p.stride * size_t(p.rows));
-    // Detail finer than a texel fades to its average, as it does for a pixel of the picture.
-    const float texelsPerRadian = float(p.columns) / (2 * kPi);
-    const float invEyeFocal = 1 / (SyntheticCamera::kEyeHeight * texelsPerRadian);
+    // Detail fades where a pixel of the picture no longer shows it; what is finer than a
+    // texel but not than a pixel stays (a still pattern in the panorama, so it does not
+    // shimmer as the phone turns).
+    const float invEyeFocal = 1 / (SyntheticCamera::kEyeHeight * focal);
     const float* clouds = CloudMap().data();
     const int columns = p.columns, rows = p.rows;
     // The horizontal direction of each column, the same in every row.
@@ -359,7 +360,7 @@ struct SyntheticCamera::Cache {
     int gridColumns = 0, gridRows = 0;
     std::vector<int32_t> gridU, gridV;  // at each corner (row-major)
     std::vector<uint8_t> exact;         // per cell: its rays each worked out
-    std::vector<int32_t> turn;          // per panorama row: this frame's turn of it
+    int32_t skyTurn = 0;                // this frame's turn of the rows above the horizon
     cv::Mat small;                      // the picture at half size
     std::vector<uint16_t> scaleRow;     // ScaleUp's row, kept so that a frame allocates nothing
     cv::Mat full;                       // the last picture made
@@ -486,7 +487,6 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
             }
             c.exact[size_t(j) * size_t(c.gridColumns - 1) + size_t(i)] = nearPole;
         }
-    c.turn.resize(size_t(p.rows));
     c.small.create(h, w, CV_8UC4);
     c.full.create(height_, width_, CV_8UC4);
     c.attitude = attitude;
@@ -502,13 +502,15 @@ void SyntheticCamera::Draw() const {
     const Cache& c = *cache_;
     const Panorama& p = *c.panorama;
     const uint32_t* texels = p.texels.data();
-    const int32_t* turn = c.turn.data();
+    const int32_t skyTurn = c.skyTurn;
+    const int skyRows = p.rows / 2;  // the rows above the horizon
     const uint32_t mask = uint32_t(p.columns - 1);
     const int32_t wrap = p.columns << kFraction;
     const size_t stride = p.stride;
     auto sample = [&](int32_t u, int32_t v) {
         const int row = v >> kFraction;
-        const int32_t ua = u + turn[row], ub = u + turn[row + 1];
+        const int32_t ua = u + (row < skyRows ? skyTurn : 0);
+        const int32_t ub = u + (row + 1 < skyRows ? skyTurn : 0);
         const uint32_t* a = texels + size_t(row) * stride;
         return Bilinear(a + (uint32_t(ua >> kFraction) & mask), uint32_t(ua >> 8) & 255,
                         a + stride + (uint32_t(ub >> kFraction) & mask), uint32_t(ub >> 8) & 255,
@@ -568,8 +570,7 @@ const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long fra
     const int64_t wrap = int64_t(p.columns) << kFraction;
     const int64_t step =
         std::llround(double(kCloudTurnPerFrame) * double(p.columns) / (2 * double(kPi)) * kOne);
-    const int32_t skyTurn = int32_t(((frame % wrap) * step % wrap + wrap) % wrap);
-    for (int r = 0; r < p.rows; ++r) c.turn[size_t(r)] = r < p.rows / 2 ? skyTurn : 0;
+    c.skyTurn = int32_t(((frame % wrap) * step % wrap + wrap) % wrap);
     // On this thread: a few milliseconds at most, and waking other threads for them costs
     // more processor time than it saves.
     Draw();
