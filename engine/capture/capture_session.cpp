@@ -276,6 +276,12 @@ void CaptureSession::UseSynthetic() {
     FinishSyntheticAhead();
     synthetic_.emplace(request_.orientedWidth(), request_.orientedHeight());
     description_ = "the synthetic camera";
+    // The first poll comes next frame, most often at the attitude of now: the camera's
+    // panorama and that view (the first picture's costly part) are worked out meanwhile,
+    // off this thread.
+    const SyntheticCamera* camera = &*synthetic_;
+    syntheticAhead_ = std::async(
+        std::launch::async, [camera, now = Input::gyro().attitude()] { camera->PrepareFor(now); });
 }
 
 void CaptureSession::Start() {
@@ -290,12 +296,6 @@ void CaptureSession::Start() {
     if (!source) {
         if (sourceName_ == "synthetic") {
             UseSynthetic();
-            // The first poll comes next frame, most often at the attitude of now: its view
-            // (the first picture's costly part) is worked out meanwhile, off this thread.
-            const SyntheticCamera* camera = &*synthetic_;
-            syntheticAhead_ =
-                std::async(std::launch::async,
-                           [camera, now = Input::gyro().attitude()] { camera->PrepareFor(now); });
             return;
         }
         // Where the platform's camera comes straight to the GPU (the browser's), "auto" is
