@@ -3,6 +3,7 @@
 #include "engine/render/graphics_device.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_impostor.h"
 #include "engine/render/shader.h"
 
 namespace engine {
@@ -35,6 +36,8 @@ void DrawPreparation::Prepare(GraphicsDevice& device,
         call.indexCount = 3;  // one triangle is enough for the driver to build its code
         if (call.mesh && call.shader) device.Draw(call);
     }
+    // Renderers that draw through a picture of their mesh draw its quad.
+    MeshImpostor::PrepareQuad(device);
     device.BeginTarget(target);
     device.SetViewport(viewport);
 }

@@ -222,9 +222,31 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
         width = camera.targetTexture->width();
         height = camera.targetTexture->height();
     }
-    device.BeginTarget(target);
     const PixelRect viewport = ViewportOf(camera, width, height);
-    if (viewport.width <= 0 || viewport.height <= 0) return;
+    if (viewport.width <= 0 || viewport.height <= 0) {
+        device.BeginTarget(target);
+        return;
+    }
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 projection = camera.projectionMatrix();
+    DrawView drawView;
+    drawView.view = view;
+    drawView.projection = projection;
+    drawView.eye = camera.transform() ? camera.transform()->position() : Vector3{};
+    drawView.orthographic = camera.orthographic;
+    drawView.viewportWidth = viewport.width;
+    drawView.viewportHeight = viewport.height;
+    // For shaders that write their own depth (a logarithmic one keeps centimetres near and
+    // hundreds of kilometres far apart, which the usual depth cannot).
+    drawView.clipPlanes =
+        Vector4(camera.nearClipPlane, camera.farClipPlane, camera.orthographic ? 0.0f : 1.0f, 0);
+    Scratch& scratch = FrameScratch();
+    DrawItems(camera, scratch.collector, scratch.items);
+    // Pictures that renderers keep of themselves are drawn before this camera's target is
+    // bound and cleared, so that its pass is never broken off.
+    for (const DrawItem& item : scratch.items)
+        if (item.renderer) item.renderer->UpdateCache(drawView);
+    device.BeginTarget(target);
     device.SetViewport(viewport);
     switch (camera.clearFlags) {
         case CameraClearFlags::Skybox:
@@ -237,20 +259,6 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
         case CameraClearFlags::Nothing:
             break;
     }
-    const Matrix4x4 view = camera.worldToCameraMatrix();
-    const Matrix4x4 projection = camera.projectionMatrix();
-    // For shaders that write their own depth (a logarithmic one keeps centimetres near and
-    // hundreds of kilometres far apart, which the usual depth cannot).
-    const Vector4 clipPlanes(camera.nearClipPlane, camera.farClipPlane,
-                             camera.orthographic ? 0.0f : 1.0f, 0);
-    DrawView drawView;
-    drawView.view = view;
-    drawView.projection = projection;
-    drawView.eye = camera.transform() ? camera.transform()->position() : Vector3{};
-    drawView.orthographic = camera.orthographic;
-    drawView.viewportHeight = viewport.height;
-    Scratch& scratch = FrameScratch();
-    DrawItems(camera, scratch.collector, scratch.items);
     for (const DrawItem& item : scratch.items) {
         if (item.canvas) {
             UiRenderer::Instance().DrawCanvasGroup(*item.canvas, camera, device);
@@ -262,7 +270,7 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
         if (!renderer->PrepareDraw(call, drawView)) continue;
         call.view = view;
         call.projection = projection;
-        call.SetUniform("_ClipPlanes", clipPlanes);
+        call.SetUniform("_ClipPlanes", drawView.clipPlanes);
         device.Draw(call);
     }
     UiRenderer::Instance().DrawCameraCanvases(camera, device);

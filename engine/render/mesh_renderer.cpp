@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_impostor.h"
 
 namespace engine {
 namespace {
@@ -48,6 +49,9 @@ bool FacesAway(const MeshPart& part, Vector3 eye, float sink) {
 
 }  // namespace
 
+MeshRenderer::MeshRenderer() = default;
+MeshRenderer::~MeshRenderer() = default;
+
 std::shared_ptr<Material> MeshRenderer::material() {
     if (instance_ && sharedMaterial == instance_) return instance_;
     instance_ =
@@ -66,7 +70,38 @@ Vector3 MeshRenderer::sortPosition() const {
     return t ? t->TransformPoint(local) : local;
 }
 
+void MeshRenderer::UpdateCache(const DrawView& view) {
+    if (!impostor) {
+        impostor_.reset();
+        return;
+    }
+    if (!impostor_) impostor_ = std::make_unique<MeshImpostor>();
+    impostor_->Update(*this, view);
+}
+
 bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
+    if (impostor && impostor_ && impostor_->Serves(view)) return impostor_->PrepareDraw(call);
+    return PrepareMeshDraw(call, view);
+}
+
+void MeshRenderer::OnDisable() {
+    if (impostor_) impostor_->Release();
+}
+
+int MeshRenderer::LevelFor(const DrawView& view) const {
+    // The coarsest level whose error stays under the limit at the mesh's size on screen: its
+    // size in pixels at its middle's distance, in the view's pixels.
+    if (!sharedMesh || sharedMesh->levels().empty() || view.viewportHeight <= 0) return 0;
+    const Transform* t = transform();
+    const Matrix4x4 m = t ? t->localToWorldMatrix() : Matrix4x4::identity();
+    const auto axes = AxisLengths(m);
+    const float scale = *std::max_element(axes.begin(), axes.end());
+    const Vector3 middle = m.MultiplyPoint3x4(sharedMesh->bounds().center);
+    const float perUnit = view.PixelsPerUnit(Vector3::Distance(view.eye, middle)) * scale;
+    return perUnit > 0 ? sharedMesh->LevelFor(kLevelErrorPixels / perUnit) : 0;
+}
+
+bool MeshRenderer::PrepareMeshDraw(DrawCall& call, const DrawView& view, int level) {
     if (!sharedMesh || !sharedMaterial) return false;
     call.mesh = sharedMesh->GetNativeMesh();
     if (!call.mesh) return false;
@@ -81,19 +116,11 @@ bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
     const bool backCulled = call.cull == CullMode::Back;
     if (det < 0 && call.cull != CullMode::Off)
         call.cull = call.cull == CullMode::Back ? CullMode::Front : CullMode::Back;
-    // The coarsest level whose error stays under the limit at the mesh's size on screen: its
-    // size in pixels at its middle's distance, in the view's pixels.
-    int level = 0;
-    if (!sharedMesh->levels().empty() && view.viewportHeight > 0) {
-        const auto axes = AxisLengths(m);
-        const float scale = *std::max_element(axes.begin(), axes.end());
-        const Vector3 middle = m.MultiplyPoint3x4(sharedMesh->bounds().center);
-        const float perUnit = view.PixelsPerUnit(Vector3::Distance(view.eye, middle)) * scale;
-        if (perUnit > 0) {
-            level = sharedMesh->LevelFor(kLevelErrorPixels / perUnit);
-            sharedMesh->LevelRange(level, call.indexStart, call.indexCount);
-        }
-    }
+    if (level < 0) level = LevelFor(view);
+    level = std::clamp(level, 0, int(sharedMesh->levels().size()));
+    // A mesh with levels uploads them after its own triangles: draw one level's range only.
+    if (!sharedMesh->levels().empty())
+        sharedMesh->LevelRange(level, call.indexStart, call.indexCount);
     return ChooseParts(call, view, level, backCulled);
 }
 

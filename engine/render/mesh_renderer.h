@@ -1,6 +1,7 @@
 // Draws a mesh with a material at its object's transform, for every camera whose culling
 // mask includes the object's layer. Opaque materials draw first; blended ones sort with
-// sprites by sorting layer, order in layer and distance.
+// sprites by sorting layer, order in layer and distance. A renderer marked `impostor` draws
+// through a picture of its mesh (see MeshImpostor).
 #pragma once
 
 #include <memory>
@@ -13,10 +14,12 @@ namespace engine {
 
 class Material;
 class Mesh;
+class MeshImpostor;
 
 class MeshRenderer : public Renderer {
 public:
-    MeshRenderer() = default;
+    MeshRenderer();
+    ~MeshRenderer() override;
 
     std::shared_ptr<Mesh> sharedMesh;
     /// The material as set (possibly used by many renderers); null draws nothing.
@@ -25,6 +28,11 @@ public:
     /// from the eye (the earth's curvature): parts of a split mesh are left out only where
     /// they stay outside the view however far they sink.
     float sinkPerSquareUnit = 0;
+    /// Draws the mesh once into a texture, seen from the eye, and from then on one textured
+    /// quad a frame at that picture's plane, until what the picture shows changes (for a
+    /// large mesh seen from a place that stays put while the view only turns). Opaque
+    /// materials in perspective views only; anything else is drawn directly.
+    bool impostor = false;
 
     /// This renderer's own copy of the shared material, made on first use and from then
     /// on also its shared material, so that changes affect this renderer only. A renderer
@@ -37,7 +45,21 @@ public:
     bool isTransparent() const override;
     /// The centre of the mesh's bounds.
     Vector3 sortPosition() const override;
+    /// Brings the picture up to date for `view` when the renderer is an impostor.
+    void UpdateCache(const DrawView& view) override;
+    /// The quad of the picture when it serves `view`, else the mesh itself.
     bool PrepareDraw(DrawCall& call, const DrawView& view) override;
+    /// The mesh itself at level of detail `level` (as Mesh::LevelFor counts; -1: the one its
+    /// size in `view` calls for), with the parts that may show in `view`.
+    bool PrepareMeshDraw(DrawCall& call, const DrawView& view, int level = -1);
+    /// The level of detail the mesh's size in `view` calls for.
+    int LevelFor(const DrawView& view) const;
+    /// The picture's state, for those that look into it; null before the first use.
+    const MeshImpostor* impostorState() const { return impostor_.get(); }
+
+protected:
+    /// Lets the picture go: a renderer switched off keeps no texture.
+    void OnDisable() override;
 
 private:
     /// Fills call.runs with the parts of the mesh's `level` that may show in `view` (none
@@ -45,6 +67,7 @@ private:
     bool ChooseParts(DrawCall& call, const DrawView& view, int level, bool backCulled) const;
 
     std::shared_ptr<Material> instance_;
+    std::unique_ptr<MeshImpostor> impostor_;
 };
 
 }  // namespace engine

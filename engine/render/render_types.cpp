@@ -41,7 +41,8 @@ void RegisterRenderTypes() {
         .Field("sortingOrder", &Renderer::sortingOrder);
     registry.Component<MeshRenderer, Renderer>("MeshRenderer")
         .Field("sharedMesh", &MeshRenderer::sharedMesh)
-        .Field("sharedMaterial", &MeshRenderer::sharedMaterial);
+        .Field("sharedMaterial", &MeshRenderer::sharedMaterial)
+        .Field("impostor", &MeshRenderer::impostor);
     registry.Component<SpriteRenderer, Renderer>("SpriteRenderer")
         .Field("sprite", &SpriteRenderer::sprite)
         .Field("color", &SpriteRenderer::color)

@@ -16,8 +16,11 @@ struct DrawView {
     Matrix4x4 view, projection;
     Vector3 eye;
     bool orthographic = false;
-    /// Height of the camera's viewport in pixels.
-    int viewportHeight = 0;
+    /// Size of the camera's viewport in pixels.
+    int viewportWidth = 0, viewportHeight = 0;
+    /// The camera's near and far planes and 1 for a perspective view (0 orthographic), as
+    /// shaders that write their own depth read them (`_ClipPlanes`).
+    Vector4 clipPlanes;
 
     /// Screen pixels one world unit covers at `distance` from the eye (any distance in an
     /// orthographic view).
@@ -36,6 +39,10 @@ public:
     virtual bool isTransparent() const { return true; }
     /// World position that distance sorting uses.
     virtual Vector3 sortPosition() const = 0;
+    /// Called for each camera about to draw the renderer, before the camera's target is
+    /// bound: a renderer that draws from a picture of its own brings it up to date here (it
+    /// may draw into targets of its own). Does nothing by default.
+    virtual void UpdateCache(const DrawView& view) { (void)view; }
     /// Fills mesh, model matrix, shader, properties and render state of `call` for the
     /// current device, as seen in `view`; false when there is nothing to draw.
     virtual bool PrepareDraw(DrawCall& call, const DrawView& view) = 0;

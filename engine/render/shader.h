@@ -20,8 +20,9 @@
 // (_MainTex * _Color lit by _LightDirection (xyz: the way the light travels, world space),
 // _LightColor and _AmbientLight (rgb)), mountain (terrain coloured by height and slope, lit
 // like lit, hazed by distance and sunk by the earth's curvature; see mountain.frag),
-// paint_brush (a soft round dab of _Color, premultiplied; _Hardness 0..1) and paint_plane
-// (the premultiplied paint texture _MainTex2 times _Color).
+// paint_brush (a soft round dab of _Color, premultiplied; _Hardness 0..1), paint_plane
+// (the premultiplied paint texture _MainTex2 times _Color) and impostor (a mesh's picture,
+// premultiplied, with the logarithmic depth; see MeshImpostor).
 // lit and mountain write a logarithmic depth under a perspective camera: the frame sets
 // `_ClipPlanes` (near, far, 1 for perspective, 0) on every draw of a camera.
 #pragma once
