@@ -1,8 +1,9 @@
 // The mountain as the camera screen draws it over a plain sky-and-ground picture, 1 to
 // 100 km away: where its summit and flanks stand on the screen (the earth's curvature
 // included), that nothing of it shows below the horizon, that it fills the view near and is
-// pale, bluish and flat far away. With OSTRELLE_VIEWS_DIR set, each frame is also written
-// there as mountain_<km>km.png for a person to look at.
+// pale, bluish and flat far away; drawn through its picture, it looks as drawn directly and the
+// picture is drawn again only when it must be. With OSTRELLE_VIEWS_DIR set, each frame is also
+// written there as mountain_<km>km.png for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "engine/render/image_codec.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_impostor.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture2d.h"
 #include "tests/engine/render/gpu_test_context.h"
@@ -246,6 +248,127 @@ TEST_F(MountainViewTest, StandsOnTheHorizonBigWhenNearAndPaleWhenFar) {
     EXPECT_LT(far.lumaSpread, 0.5 * near.lumaSpread);
     EXPECT_GT(far.meanB - far.meanR, near.meanB - near.meanR + 0.05);
     EXPECT_GT(far.meanR + far.meanG + far.meanB, near.meanR + near.meanG + near.meanB);
+}
+
+/// How far two frames differ: the mean over all pixels (0..255 a channel) and the share of
+/// pixels off by more than a fifth of the range in some channel.
+struct Difference {
+    double mean = 0, farOff = 0;
+};
+
+/// Each pixel the mean of the 5 x 5 around it (clipped at the borders).
+Frame Blurred(const Frame& f) {
+    Frame out = f;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int r = 0, g = 0, b = 0, n = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= kWidth || v >= kHeight) continue;
+                    const Color32 p = f.at(u, v);
+                    r += p.r, g += p.g, b += p.b, ++n;
+                }
+            out.pixels[size_t(y) * kWidth + size_t(x)] =
+                Color32(uint8_t(r / n), uint8_t(g / n), uint8_t(b / n), 255);
+        }
+    return out;
+}
+
+Difference Differ(const Frame& a, const Frame& b) {
+    Difference d;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const Color32 p = a.pixels[i], q = b.pixels[i];
+        const int r = std::abs(p.r - q.r), g = std::abs(p.g - q.g), bl = std::abs(p.b - q.b);
+        d.mean += (r + g + bl) / 3.0;
+        d.farOff += std::max({r, g, bl}) > 51;
+    }
+    d.mean /= double(a.pixels.size());
+    d.farOff /= double(a.pixels.size());
+    return d;
+}
+
+TEST_F(MountainViewTest, ThroughItsPictureLooksAsDrawnDirectly) {
+    struct View {
+        float km, pitch, heading, roll;
+    };
+    // Ahead, turned so that it stands off the middle or at the edge, tilted up and rolled.
+    const View views[] = {{1, 0, 0, 0},     {1, -4, 18, 0}, {5, 3, -9, 20},
+                          {10, 0, 14, -15}, {55, 0, 21, 0}, {100, -2, -5, 30}};
+    for (const View& v : views) {
+        SCOPED_TRACE(std::to_string(int(v.km)) + " km, turned " + std::to_string(v.heading) +
+                     ", rolled " + std::to_string(v.roll));
+        arCamera_->transform()->SetLocalRotation(
+            engine::Quaternion::Euler(v.pitch, v.heading, v.roll));
+        mountain_->impostor = false;
+        const Frame direct = Render(v.km * 1000, true);
+        mountain_->impostor = true;
+        const Frame cached = Render(v.km * 1000, true);
+        ASSERT_TRUE(mountain_->impostorState());
+        EXPECT_GT(mountain_->impostorState()->renders(), 0);
+        const Frame without = Render(v.km * 1000, false);
+        const int covered = Compare(direct, without).count;
+        ASSERT_GT(covered, 200) << "the mountain is in view";
+        // Resampled, a pixel takes a little of its neighbours: the snow's speckles and the
+        // silhouette shift by up to half a pixel either way, which evens out over a few
+        // pixels, while the picture a texel off (or worse) does not. Over the mountain, the
+        // blurred frames differ by under 1.5 of 255 a channel (a texel off: 1.6 to 1.9);
+        // a far mountain is mostly outline, where resampling changes more (a texel off:
+        // 4.8 to 4.9).
+        const double share = double(kWidth) * kHeight / covered;
+        const double blurred = Differ(Blurred(direct), Blurred(cached)).mean * share;
+        EXPECT_LT(blurred, covered > 20000 ? 1.5 : 4.5) << covered << " pixels of mountain";
+        // Far off (by a fifth of the range): only a few pixels on the outline and the snow's
+        // sharpest edges, under 0.2 % of the frame (a texel off: up to 0.33 %).
+        EXPECT_LT(Differ(direct, cached).farOff, 0.002);
+    }
+}
+
+TEST_F(MountainViewTest, ItsPictureIsDrawnAgainOnlyWhenTheDistanceOrTheViewCallsForIt) {
+    mountain_->impostor = true;
+    auto renders = [&] { return mountain_->impostorState()->renders(); };
+    auto turn = [&](float heading) {
+        arCamera_->transform()->SetLocalRotation(engine::Quaternion::Euler(0, heading, 0));
+    };
+    turn(0);
+    Render(55000, true);
+    ASSERT_TRUE(mountain_->impostorState());
+    EXPECT_TRUE(mountain_->impostorState()->whole()) << "small enough to hold whole at 55 km";
+    const int first = renders();
+    EXPECT_EQ(first, 1);
+    // The whole mountain in the picture: any turn, even one that loses it and finds it again,
+    // is the same picture.
+    for (float heading : {5.0f, 20.0f, 120.0f, -15.0f, 0.0f}) {
+        turn(heading);
+        Render(55000, true);
+    }
+    EXPECT_EQ(renders(), first);
+    // A new distance is a new picture, once.
+    Render(45000, true);
+    EXPECT_EQ(renders(), first + 1);
+    host_->Step();
+    EXPECT_EQ(renders(), first + 1);
+    // At 1 km the mountain fills more than the view: the picture covers the view and a
+    // margin, so a small turn keeps it and a large one draws it again.
+    Render(1000, true);
+    EXPECT_FALSE(mountain_->impostorState()->whole());
+    const int near = renders();
+    turn(3);
+    Render(1000, true);
+    EXPECT_EQ(renders(), near);
+    turn(40);
+    Render(1000, true);
+    EXPECT_EQ(renders(), near + 1);
+    // A narrower field of view needs more pixels (a slightly narrower one does not); switched
+    // off, the renderer keeps no picture.
+    arCamera_->fieldOfView = 46;
+    host_->Step();
+    EXPECT_EQ(renders(), near + 1);
+    arCamera_->fieldOfView = 30;
+    host_->Step();
+    EXPECT_EQ(renders(), near + 2);
+    mountain_->SetEnabled(false);
+    EXPECT_EQ(mountain_->impostorState()->width(), 0);
 }
 
 }  // namespace
