@@ -208,19 +208,8 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
     const std::span<const MeshPart> parts = mesh.parts(level);
     corners_.clear();
     auto addBox = [&](const Bounds& b) {
-        Vector3 lo{kInfinity, kInfinity, kInfinity}, hi = lo * -1.0f;
-        float farthest = 0;
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vector3 e = b.extents;
-            const Vector3 p = model.MultiplyPoint3x4(b.center + Vector3(corner & 1 ? e.x : -e.x,
-                                                                        corner & 2 ? e.y : -e.y,
-                                                                        corner & 4 ? e.z : -e.z));
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-            const float dx = p.x - view.eye.x, dz = p.z - view.eye.z;
-            farthest = std::max(farthest, dx * dx + dz * dz);
-        }
-        lo.y -= renderer.sinkPerSquareUnit * farthest;
+        Vector3 lo, hi;
+        renderer.SunkBox(b, model, view.eye, lo, hi);
         for (int corner = 0; corner < 8; ++corner)
             corners_.push_back(Vector3(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
                                        corner & 4 ? hi.z : lo.z) -

@@ -88,6 +88,26 @@ void MeshRenderer::OnDisable() {
     if (impostor_) impostor_->Release();
 }
 
+float MeshRenderer::SunkBox(const Bounds& bounds, const Matrix4x4& model, Vector3 eye, Vector3& lo,
+                            Vector3& hi) const {
+    lo = {1e30f, 1e30f, 1e30f};
+    hi = {-1e30f, -1e30f, -1e30f};
+    float farthest = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 e = bounds.extents;
+        const Vector3 p = model.MultiplyPoint3x4(bounds.center + Vector3(corner & 1 ? e.x : -e.x,
+                                                                         corner & 2 ? e.y : -e.y,
+                                                                         corner & 4 ? e.z : -e.z));
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        const float dx = p.x - eye.x, dz = p.z - eye.z;
+        farthest = std::max(farthest, dx * dx + dz * dz);
+    }
+    const float sink = sinkPerSquareUnit > 0 ? sinkPerSquareUnit * farthest : 0;
+    lo.y -= sink;
+    return sink;
+}
+
 int MeshRenderer::LevelFor(const DrawView& view) const {
     // The coarsest level whose error stays under the limit at the mesh's size on screen: its
     // size in pixels at its middle's distance, in the view's pixels.
@@ -138,21 +158,8 @@ bool MeshRenderer::ChooseParts(DrawCall& call, const DrawView& view, int level,
     call.runs.clear();
     size_t drawn = 0;
     for (const MeshPart& part : parts) {
-        // The part's box in the world, its foot lowered by as far as its farthest corner sinks.
-        Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-        float farthest = 0;
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vector3 e = part.bounds.extents;
-            const Vector3 p = model.MultiplyPoint3x4(
-                part.bounds.center +
-                Vector3(corner & 1 ? e.x : -e.x, corner & 2 ? e.y : -e.y, corner & 4 ? e.z : -e.z));
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-            const float dx = p.x - view.eye.x, dz = p.z - view.eye.z;
-            farthest = std::max(farthest, dx * dx + dz * dz);
-        }
-        const float sink = sinkPerSquareUnit > 0 ? sinkPerSquareUnit * farthest : 0;
-        lo.y -= sink;
+        Vector3 lo, hi;
+        const float sink = SunkBox(part.bounds, model, view.eye, lo, hi);
         // Outside the view: every corner beyond one and the same side of the clip volume.
         int outside[5] = {0, 0, 0, 0, 0};
         for (int corner = 0; corner < 8; ++corner) {

@@ -15,6 +15,7 @@ namespace engine {
 class Material;
 class Mesh;
 class MeshImpostor;
+struct Bounds;
 
 class MeshRenderer : public Renderer {
 public:
@@ -54,6 +55,10 @@ public:
     bool PrepareMeshDraw(DrawCall& call, const DrawView& view, int level = -1);
     /// The level of detail the mesh's size in `view` calls for.
     int LevelFor(const DrawView& view) const;
+    /// The world box (`lo`, `hi`) of `bounds` under `model`, its foot lowered by as far as its
+    /// corner farthest from `eye` sinks (see sinkPerSquareUnit); returns that drop.
+    float SunkBox(const Bounds& bounds, const Matrix4x4& model, Vector3 eye, Vector3& lo,
+                  Vector3& hi) const;
     /// The picture's state, for those that look into it; null before the first use.
     const MeshImpostor* impostorState() const { return impostor_.get(); }
 
