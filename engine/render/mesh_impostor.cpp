@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/render/material.h"
@@ -26,6 +28,11 @@ constexpr float kShrinkLimit = 1.6f;
 /// near the middle) beyond the view's edges, so that a turn of the phone in the hand does
 /// not draw it again at once.
 constexpr float kTurnMargin = 0.15f;
+/// While the view keeps turning, the picture reaches as far ahead as it turns in this many
+/// frames (at most kMaxLookAhead units of tangent): a steady pan draws it again every second
+/// or so, not every few frames.
+constexpr float kLookAheadFrames = 40;
+constexpr float kMaxLookAhead = 1.2f;
 /// The whole mesh is drawn when its picture is at most this many times the view's size
 /// each way; a larger one is drawn for the view alone.
 constexpr float kMaxCover = 1.5f;
@@ -140,6 +147,17 @@ void MeshImpostor::Update(MeshRenderer& renderer, const DrawView& view) {
         view.viewportHeight <= 0 || !renderer.sharedMaterial ||
         renderer.sharedMaterial->blend != BlendMode::Opaque)
         return;
+    // How far the view's middle moved on its own plane since the last frame, smoothed.
+    Vector3 right, up, forward;
+    ViewAxes(view.view, right, up, forward);
+    float x = 0, y = 0;
+    if (OnPlane(lastForward_, right, up, forward, 0.5f, x, y)) {
+        turnX_ = 0.5f * turnX_ - 0.5f * x;
+        turnY_ = 0.5f * turnY_ - 0.5f * y;
+    } else {
+        turnX_ = turnY_ = 0;
+    }
+    lastForward_ = forward;
     DrawCall& direct = scratch_;
     direct.Reset();
     const int level = renderer.LevelFor(view);
@@ -259,10 +277,16 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
             meshX0_ = meshY0_ = -kInfinity;
             meshX1_ = meshY1_ = kInfinity;
         }
-        f.x0 = std::max((-1 + p.at(0, 2)) / p.at(0, 0) - kTurnMargin, meshX0_);
-        f.x1 = std::min((1 + p.at(0, 2)) / p.at(0, 0) + kTurnMargin, meshX1_);
-        f.y0 = std::max((-1 + p.at(1, 2)) / p.at(1, 1) - kTurnMargin, meshY0_);
-        f.y1 = std::min((1 + p.at(1, 2)) / p.at(1, 1) + kTurnMargin, meshY1_);
+        const float aheadX = std::clamp(turnX_ * kLookAheadFrames, -kMaxLookAhead, kMaxLookAhead);
+        const float aheadY = std::clamp(turnY_ * kLookAheadFrames, -kMaxLookAhead, kMaxLookAhead);
+        f.x0 = std::max((-1 + p.at(0, 2)) / p.at(0, 0) - kTurnMargin + std::min(aheadX, 0.0f),
+                        meshX0_);
+        f.x1 =
+            std::min((1 + p.at(0, 2)) / p.at(0, 0) + kTurnMargin + std::max(aheadX, 0.0f), meshX1_);
+        f.y0 = std::max((-1 + p.at(1, 2)) / p.at(1, 1) - kTurnMargin + std::min(aheadY, 0.0f),
+                        meshY0_);
+        f.y1 =
+            std::min((1 + p.at(1, 2)) / p.at(1, 1) + kTurnMargin + std::max(aheadY, 0.0f), meshY1_);
         if (f.x0 >= f.x1 || f.y0 >= f.y1) {
             visible_ = false;
             return;

@@ -95,6 +95,10 @@ private:
     // The view of the last Update and what it found.
     Matrix4x4 servedView_, servedProjection_;
     bool serving_ = false, visible_ = false;
+    /// The view's forward axis in the last Update, and how far (in units of tangent on the
+    /// view's plane) its middle moves a frame.
+    Vector3 lastForward_;
+    float turnX_ = 0, turnY_ = 0;
     int renders_ = 0;
     DrawCall scratch_;
 };
