@@ -29,10 +29,11 @@ constexpr float kShrinkLimit = 1.6f;
 /// not draw it again at once.
 constexpr float kTurnMargin = 0.15f;
 /// While the view keeps turning, the picture reaches as far ahead as it turns in this many
-/// frames (at most kMaxLookAhead units of tangent): a steady pan draws it again every second
-/// or so, not every few frames.
+/// frames, so that a steady pan draws it again about once a second, not every few frames;
+/// as long as the picture stays within this share of the view's pixels (times the
+/// oversampling's).
 constexpr float kLookAheadFrames = 40;
-constexpr float kMaxLookAhead = 1.2f;
+constexpr float kLookAheadBudget = 0.5f;
 /// The whole mesh is drawn when its picture is at most this many times the view's size
 /// each way; a larger one is drawn for the view alone.
 constexpr float kMaxCover = 1.5f;
@@ -277,16 +278,28 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
             meshX0_ = meshY0_ = -kInfinity;
             meshX1_ = meshY1_ = kInfinity;
         }
-        const float aheadX = std::clamp(turnX_ * kLookAheadFrames, -kMaxLookAhead, kMaxLookAhead);
-        const float aheadY = std::clamp(turnY_ * kLookAheadFrames, -kMaxLookAhead, kMaxLookAhead);
-        f.x0 = std::max((-1 + p.at(0, 2)) / p.at(0, 0) - kTurnMargin + std::min(aheadX, 0.0f),
-                        meshX0_);
-        f.x1 =
-            std::min((1 + p.at(0, 2)) / p.at(0, 0) + kTurnMargin + std::max(aheadX, 0.0f), meshX1_);
-        f.y0 = std::max((-1 + p.at(1, 2)) / p.at(1, 1) - kTurnMargin + std::min(aheadY, 0.0f),
-                        meshY0_);
-        f.y1 =
-            std::min((1 + p.at(1, 2)) / p.at(1, 1) + kTurnMargin + std::max(aheadY, 0.0f), meshY1_);
+        f.x0 = std::max((-1 + p.at(0, 2)) / p.at(0, 0) - kTurnMargin, meshX0_);
+        f.x1 = std::min((1 + p.at(0, 2)) / p.at(0, 0) + kTurnMargin, meshX1_);
+        f.y0 = std::max((-1 + p.at(1, 2)) / p.at(1, 1) - kTurnMargin, meshY0_);
+        f.y1 = std::min((1 + p.at(1, 2)) / p.at(1, 1) + kTurnMargin, meshY1_);
+        // Ahead of a turn, as far as the texels the look-ahead may add allow: never so far
+        // that the picture would lose sharpness or hold much memory.
+        if (f.x0 < f.x1 && f.y0 < f.y1) {
+            const float t = kOversample * NeededDensity(view, f.forward);
+            const float budget = kLookAheadBudget * kOversample * kOversample *
+                                 float(view.viewportWidth) * float(view.viewportHeight);
+            const float w = f.x1 - f.x0, h = f.y1 - f.y0;
+            const float roomX =
+                std::max(0.0f, std::min(float(kMaxSide) / t, budget / (h * t * t)) - w);
+            const float aheadX = std::clamp(turnX_ * kLookAheadFrames, -roomX, roomX);
+            const float roomY = std::max(
+                0.0f, std::min(float(kMaxSide) / t, budget / ((w + std::abs(aheadX)) * t * t)) - h);
+            const float aheadY = std::clamp(turnY_ * kLookAheadFrames, -roomY, roomY);
+            f.x0 = std::max(f.x0 + std::min(aheadX, 0.0f), meshX0_);
+            f.x1 = std::min(f.x1 + std::max(aheadX, 0.0f), meshX1_);
+            f.y0 = std::max(f.y0 + std::min(aheadY, 0.0f), meshY0_);
+            f.y1 = std::min(f.y1 + std::max(aheadY, 0.0f), meshY1_);
+        }
         if (f.x0 >= f.x1 || f.y0 >= f.y1) {
             visible_ = false;
             return;
