@@ -1,11 +1,14 @@
 #include "engine/capture/synthetic_camera.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -185,40 +188,83 @@ float RowOf(float elevation, int rows) {
     return (1 - Height(elevation)) * 0.5f * float(rows) - 0.5f;
 }
 
-// What the eye sees all around, worked out once for a focal length. Columns are the azimuth
-// (atan2(x, z), from 0 at +z), rows the height h(e) of the elevation (see Height) from the
-// zenith (row 0) down. The clouds are in it; a frame turns the sky's rows about the zenith
-// to move them.
-struct Panorama {
-    int columns = 0, rows = 0;
+// What the eye sees all around, for a focal length. Columns are the azimuth (atan2(x, z),
+// from 0 at +z), rows the height h(e) of the elevation (see Height) from the zenith (row 0)
+// down. The clouds are in it; a frame turns the sky's rows about the zenith to move them.
+// It is worked out in tiles as views first need them (a first view needs a few percent of
+// it), each tile once: what a texel holds never depends on when it was made.
+class Panorama {
+public:
+    static constexpr int kTile = 64;  // texels a side
+
+    explicit Panorama(float focal)
+        : columns(SyntheticCamera::PanoramaColumns(focal)),
+          rows(SyntheticCamera::PanoramaRows(focal)),
+          stride(size_t(columns) + 1),
+          tileColumns((columns + kTile - 1) / kTile),
+          tileRows((rows + kTile - 1) / kTile),
+          focal_(focal),
+          // Zero (clear black) until a tile is made; calloc's fresh pages are taken from the
+          // system only as tiles are written.
+          texels_(static_cast<uint32_t*>(std::calloc(stride * size_t(rows), sizeof(uint32_t)))),
+          made_(new std::atomic<bool>[size_t(tileColumns) * size_t(tileRows)]) {
+        if (!texels_) throw std::bad_alloc();
+        for (int t = 0; t < tileColumns * tileRows; ++t) made_[size_t(t)] = false;
+        across_.resize(size_t(columns));
+        along_.resize(size_t(columns));
+        for (int x = 0; x < columns; ++x) {
+            const float azimuth = 2 * kPi * (float(x) + 0.5f) / float(columns);
+            across_[size_t(x)] = std::sin(azimuth);
+            along_[size_t(x)] = std::cos(azimuth);
+        }
+    }
+
+    const int columns, rows;
     // Each row ends with its first texel again, so that a texel and the next are side by
     // side even at the wrap.
-    size_t stride = 0;
-    std::vector<uint32_t> texels;
-};
+    const size_t stride;
+    const int tileColumns, tileRows;
 
-Panorama MakePanorama(float focal) {
-    Panorama p;
-    p.columns = SyntheticCamera::PanoramaColumns(focal);
-    p.rows = SyntheticCamera::PanoramaRows(focal);
-    p.stride = size_t(p.columns) + 1;
-    p.texels.resize(p.stride * size_t(p.rows));
-    // Detail fades where a pixel of the picture no longer shows it; what is finer than a
-    // texel but not than a pixel stays (a still pattern in the panorama, so it does not
-    // shimmer as the phone turns).
-    const float invEyeFocal = 1 / (SyntheticCamera::kEyeHeight * focal);
-    const float* clouds = CloudMap().data();
-    const int columns = p.columns, rows = p.rows;
-    // The horizontal direction of each column, the same in every row.
-    std::vector<float> across(static_cast<size_t>(columns)), along(across.size());
-    for (int x = 0; x < columns; ++x) {
-        const float azimuth = 2 * kPi * (float(x) + 0.5f) / float(columns);
-        across[size_t(x)] = std::sin(azimuth);
-        along[size_t(x)] = std::cos(azimuth);
+    /// The texels, of the tiles made so far.
+    const uint32_t* texels() const { return texels_.get(); }
+
+    /// Makes the tiles of `wanted` (one flag per tile, row-major) not made yet; safe from
+    /// several threads.
+    void Make(const std::vector<uint8_t>& wanted) const {
+        std::vector<int>& missing = missing_;
+        std::lock_guard lock(making_);
+        missing.clear();
+        for (int t = 0; t < tileColumns * tileRows; ++t)
+            if (wanted[size_t(t)] && !made_[size_t(t)].load(std::memory_order_acquire))
+                missing.push_back(t);
+        if (missing.empty()) return;
+        auto make = [&](const cv::Range& r) {
+            for (int k = r.start; k < r.end; ++k) MakeTile(missing[size_t(k)]);
+        };
+        // A few tiles as the phone turns on: here; a first view's many: on every core.
+        if (missing.size() < 8)
+            make(cv::Range(0, int(missing.size())));
+        else
+            cv::parallel_for_(cv::Range(0, int(missing.size())), make);
+        for (int t : missing) made_[size_t(t)].store(true, std::memory_order_release);
     }
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            auto elevation = [rows](float row) { return ElevationAt(1 - 2 * row / float(rows)); };
+
+private:
+    void MakeTile(int tile) const {
+        const int tx = tile % tileColumns, ty = tile / tileColumns;
+        const int x0 = tx * kTile, x1 = std::min(x0 + kTile, columns);
+        const int y0 = ty * kTile, y1 = std::min(y0 + kTile, rows);
+        // Detail fades where a pixel of the picture no longer shows it; what is finer than a
+        // texel but not than a pixel stays (a still pattern in the panorama, so it does not
+        // shimmer as the phone turns).
+        const float focal = focal_;
+        const float invEyeFocal = 1 / (SyntheticCamera::kEyeHeight * focal);
+        const float* clouds = CloudMap().data();
+        const int rowCount = rows;
+        auto elevation = [rowCount](float row) {
+            return ElevationAt(1 - 2 * row / float(rowCount));
+        };
+        for (int y = y0; y < y1; ++y) {
             const float centre = elevation(float(y) + 0.5f);
             const float sine = std::sin(centre), cosine = std::cos(centre);
             // The horizon line's weight, averaged over the texel's height (its half-width is
@@ -235,9 +281,9 @@ Panorama MakePanorama(float focal) {
                         line += 0.6f * (1 - fromHorizon / kLineHalfWidth) / samples;
                 }
             }
-            uint32_t* out = &p.texels[size_t(y) * p.stride];
-            for (int x = 0; x < columns; ++x) {
-                const float dx = cosine * across[size_t(x)], dz = cosine * along[size_t(x)];
+            uint32_t* out = &texels_[size_t(y) * stride];
+            for (int x = x0; x < x1; ++x) {
+                const float dx = cosine * across_[size_t(x)], dz = cosine * along_[size_t(x)];
                 Sky sky;
                 Rgb colour = Shade(dx, sine, dz, invEyeFocal, sky);
                 if (sky.reach > 0)
@@ -246,20 +292,29 @@ Panorama MakePanorama(float focal) {
                             sky.reach * Smooth(0.55f, 1 / 0.25f, Clouds(clouds, sky.u, sky.v)));
                 out[x] = Pack(Mix(colour, kLine, line));
             }
-            out[columns] = out[0];
+            if (x0 == 0) out[columns] = out[0];
         }
-    });
-    return p;
-}
+    }
 
-/// The panorama for a focal length, made once and shared while any camera holds it.
+    const float focal_;
+    struct Free {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    const std::unique_ptr<uint32_t[], Free> texels_;
+    const std::unique_ptr<std::atomic<bool>[]> made_;
+    std::vector<float> across_, along_;  // the horizontal direction of each column
+    mutable std::mutex making_;
+    mutable std::vector<int> missing_;  // Make's list, kept so that a frame allocates nothing
+};
+
+/// The panorama for a focal length, shared while any camera holds it.
 std::shared_ptr<const Panorama> PanoramaFor(float focal) {
     static std::mutex mutex;
     static std::map<int, std::weak_ptr<const Panorama>> made;
     std::lock_guard lock(mutex);
     std::weak_ptr<const Panorama>& slot = made[int(focal)];
     if (auto p = slot.lock()) return p;
-    auto p = std::make_shared<const Panorama>(MakePanorama(focal));
+    auto p = std::make_shared<const Panorama>(focal);
     slot = p;
     return p;
 }
@@ -361,6 +416,7 @@ struct SyntheticCamera::Cache {
     std::vector<int32_t> gridU, gridV;  // at each corner (row-major)
     std::vector<uint8_t> exact;         // per cell: its rays each worked out
     int32_t skyTurn = 0;                // this frame's turn of the rows above the horizon
+    std::vector<uint8_t> wanted;        // per panorama tile: this frame reads it
     cv::Mat small;                      // the picture at half size
     std::vector<uint16_t> scaleRow;     // ScaleUp's row, kept so that a frame allocates nothing
     cv::Mat full;                       // the last picture made
@@ -493,15 +549,70 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     c.valid = true;
 }
 
+void SyntheticCamera::MakeTiles() const {
+    Cache& c = *cache_;
+    const Panorama& p = *c.panorama;
+    c.wanted.assign(size_t(p.tileColumns) * size_t(p.tileRows), 0);
+    const int32_t wrap = p.columns << kFraction;
+    const int skyRows = p.rows / 2;
+    const int turn = c.skyTurn >> kFraction;
+    // Texel columns [first, last] (unwrapped) of rows [top, bottom].
+    auto want = [&](int first, int last, int top, int bottom) {
+        auto tileOf = [](int x) {  // rounded down
+            return x >= 0 ? x / Panorama::kTile : -((-x + Panorama::kTile - 1) / Panorama::kTile);
+        };
+        // Columns are a power of two: whole tiles around, or one tile.
+        const int t0 = tileOf(first), count = std::min(tileOf(last) - t0 + 1, p.tileColumns);
+        for (int ty = std::max(top, 0) / Panorama::kTile;
+             ty <= std::min(bottom, p.rows - 1) / Panorama::kTile; ++ty)
+            for (int k = 0; k < count; ++k)
+                c.wanted[size_t(ty) * size_t(p.tileColumns) +
+                         size_t(((t0 + k) % p.tileColumns + p.tileColumns) % p.tileColumns)] = 1;
+    };
+    const int gridColumns = c.gridColumns;
+    for (int j = 0; j + 1 < c.gridRows; ++j)
+        for (int i = 0; i + 1 < gridColumns; ++i) {
+            const size_t at = size_t(j) * size_t(gridColumns) + size_t(i);
+            const int32_t u0 = c.gridU[at];
+            int32_t uMin = u0, uMax = u0, vMin = c.gridV[at], vMax = vMin;
+            for (const size_t k :
+                 {at + 1, at + size_t(gridColumns), at + size_t(gridColumns) + 1}) {
+                const int32_t d = c.gridU[k] - u0;
+                const int32_t u = d > wrap / 2    ? c.gridU[k] - wrap
+                                  : d < -wrap / 2 ? c.gridU[k] + wrap
+                                                  : c.gridU[k];
+                uMin = std::min(uMin, u);
+                uMax = std::max(uMax, u);
+                vMin = std::min(vMin, c.gridV[k]);
+                vMax = std::max(vMax, c.gridV[k]);
+            }
+            const int top = (vMin >> kFraction) - 1, bottom = (vMax >> kFraction) + 2;
+            if (c.exact[size_t(j) * size_t(gridColumns - 1) + size_t(i)]) {
+                // Any azimuth, and up to the pole.
+                if (vMin < (skyRows << kFraction))
+                    want(0, p.columns - 1, 0, bottom);
+                else
+                    want(0, p.columns - 1, top, p.rows - 1);
+                continue;
+            }
+            const int first = (uMin >> kFraction) - 1, last = (uMax >> kFraction) + 2;
+            if (top < skyRows)
+                want(first + turn, last + turn + 1, top, std::min(bottom, skyRows - 1));
+            if (bottom >= skyRows) want(first, last, std::max(top, skyRows), bottom);
+        }
+    p.Make(c.wanted);
+}
+
 void SyntheticCamera::PrepareFor(const Quaternion& attitude) const {
     if (!cache_) cache_ = std::make_unique<Cache>();
     if (!cache_->valid || !(cache_->attitude == attitude)) Prepare(attitude);
+    MakeTiles();
 }
 
 void SyntheticCamera::Draw() const {
     const Cache& c = *cache_;
     const Panorama& p = *c.panorama;
-    const uint32_t* texels = p.texels.data();
+    const uint32_t* texels = p.texels();
     const int32_t skyTurn = c.skyTurn;
     const int skyRows = p.rows / 2;  // the rows above the horizon
     const uint32_t mask = uint32_t(p.columns - 1);
@@ -571,6 +682,7 @@ const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long fra
     const int64_t step =
         std::llround(double(kCloudTurnPerFrame) * double(p.columns) / (2 * double(kPi)) * kOne);
     c.skyTurn = int32_t(((frame % wrap) * step % wrap + wrap) % wrap);
+    MakeTiles();
     // On this thread: a few milliseconds at most, and waking other threads for them costs
     // more processor time than it saves.
     Draw();

@@ -56,7 +56,8 @@ public:
 private:
     struct Cache;
     void Prepare(const Quaternion& attitude) const;
-    void Draw() const;  // the small picture (see Cache)
+    void MakeTiles() const;  // the panorama's tiles this frame reads, where not made yet
+    void Draw() const;       // the small picture (see Cache)
 
     int width_, height_;
     float focal_;

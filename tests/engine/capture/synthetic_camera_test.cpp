@@ -170,6 +170,34 @@ TEST(SyntheticCameraTest, CellsPolesAndTheWrapOfTheAzimuthGiveTheSameRays) {
     }
 }
 
+// The panorama is made in tiles as views need them: a first view, on a panorama of its own
+// (no other camera holds one), reads only tiles made (a tile not made is clear black), and
+// it is the same picture once every tile is made.
+TEST(SyntheticCameraTest, AFirstViewReadsOnlyTheTilesItMade) {
+    struct Case {
+        const char* name;
+        float heading, tilt, roll;
+        long long frame;  // a later frame turns the sky's rows further
+    } cases[] = {{"upright", 0, 0, 0, 0},
+                 {"across the wrap", 180, 0, 0, 5},
+                 {"rolled, the sky turned far", 90, 3, 40, 50000},
+                 {"near the zenith, the sky turned far", 30, 84, 10, 100000},
+                 {"near the nadir", -60, -85, 5, 7}};
+    for (const Case& c : cases) {
+        const SyntheticCamera camera(kWidth, kHeight);
+        const Quaternion attitude = Phone(c.heading, c.tilt, c.roll);
+        cv::Mat first, again, alpha;
+        camera.Render(attitude, c.frame, first);
+        cv::extractChannel(first, alpha, 3);
+        EXPECT_EQ(cv::countNonZero(alpha != 255), 0) << c.name;
+        for (float tilt = -90; tilt <= 90; tilt += 30)
+            for (float heading = 0; heading < 360; heading += 15)
+                camera.Render(Phone(heading, tilt, 0), c.frame, again);
+        camera.Render(attitude, c.frame, again);
+        EXPECT_EQ(cv::norm(first, again, cv::NORM_INF), 0) << c.name;
+    }
+}
+
 // What a camera keeps from its last pictures (the view without clouds) never shows: after
 // other attitudes and frames, a picture is the one a fresh camera makes.
 TEST(SyntheticCameraTest, APictureIsTheSameWhateverCameBefore) {
