@@ -12,8 +12,6 @@ in vec3 v_Normal;
 in vec3 v_Keep;
 in vec4 v_Attributes;
 in vec3 v_Ground;
-in float v_ViewDepth;
-flat in vec3 v_ToLight;
 uniform vec4 _Color;
 uniform vec4 _SnowColor;
 uniform vec4 _RockColor;
@@ -24,6 +22,7 @@ uniform float _SnowLine;
 uniform float _SnowRagged;
 uniform float _GullySnow;
 uniform float _TreeLine;
+uniform vec4 _LightDirection;
 uniform vec4 _LightColor;
 uniform vec4 _AmbientLight;
 uniform vec4 _HazeColor;
@@ -78,12 +77,14 @@ void main() {
     ground = mix(ground, trees, forest);
     vec3 albedo = mix(ground, _SnowColor.rgb, snow) * _Color.rgb;
 
-    float diffuse = max(dot(n, v_ToLight), 0.0);
+    vec3 toLight = length(_LightDirection.xyz) > 1e-5 ? -normalize(_LightDirection.xyz)
+                                                      : vec3(0.0, 1.0, 0.0);
+    float diffuse = max(dot(n, toLight), 0.0);
     vec3 lit = albedo * (_LightColor.rgb * diffuse + _AmbientLight.rgb);
     fragColor = vec4(lit * v_Keep + _HazeColor.rgb * (1.0 - v_Keep), _Color.a);
 
     if (_ClipPlanes.z > 0.5 && _ClipPlanes.x > 0.0 && _ClipPlanes.y > _ClipPlanes.x)
-        gl_FragDepth = clamp(log2(max(v_ViewDepth, _ClipPlanes.x) / _ClipPlanes.x) /
+        gl_FragDepth = clamp(log2(max(1.0 / gl_FragCoord.w, _ClipPlanes.x) / _ClipPlanes.x) /
                                  log2(_ClipPlanes.y / _ClipPlanes.x),
                              0.0, 1.0);
     else

@@ -11,17 +11,17 @@ uniform mat4 _Projection;
 uniform mat4 _NormalMatrix;
 uniform float _EarthCurvature;
 uniform float _EyeHeight;
-uniform vec4 _LightDirection;
 uniform vec4 _HazeDistance;
 out vec3 v_Local;       // model space: height and noise coordinates
 out vec3 v_Normal;      // world space
 out vec3 v_Keep;        // the share of each channel's colour the air keeps (see the haze)
 out vec4 v_Attributes;  // gully, snow-line noise, forest noise (see the mesh generator)
 out vec3 v_Ground;      // horizontal distance to the camera, height of the point, horizon
-out float v_ViewDepth;
-flat out vec3 v_ToLight;
-// What varies smoothly over a triangle, or not at all, is worked out here once a vertex
-// rather than once a pixel: the haze, the horizon's distance, the way to the light.
+// What varies smoothly over a triangle is worked out here once a vertex rather than once a
+// pixel: the haze, the horizon's distance. The GL driver keeps every output of every
+// triangle of a frame until it is drawn, so what is the same over the whole draw (the way
+// to the light) or known to the fragment anyway (the view depth, 1 / gl_FragCoord.w) is
+// not passed down: each output less is megabytes less for a mountain of 100,000 triangles.
 void main() {
     vec4 world = _Model * vec4(a_Position, 1.0);
     // The view matrix is a rigid motion (with a mirrored z): its inverse is its transpose.
@@ -40,9 +40,6 @@ void main() {
     v_Keep = vec3(1.0);
     for (int c = 0; c < 3; ++c)
         if (_HazeDistance[c] > 0.0) v_Keep[c] = exp(-distance / _HazeDistance[c]);
-    v_ToLight = length(_LightDirection.xyz) > 1e-5 ? -normalize(_LightDirection.xyz)
-                                                   : vec3(0.0, 1.0, 0.0);
     v_Attributes = a_Color;
     gl_Position = _Projection * (_View * world);
-    v_ViewDepth = gl_Position.w;
 }
