@@ -194,6 +194,16 @@ bool GlesDevice::errorChecks() {
     return g_errorChecks;
 }
 
+size_t GlesDevice::FinishAfterIndicesFor(std::string_view renderer) {
+    // Mesa's software rasterizers bin a frame's triangles, each with every output of its
+    // vertices, in memory until the frame is rasterized: the mountain's 90,000 triangles
+    // are 30 MiB of it. Finished in parts of this many indices, the driver reuses one part's
+    // memory for the next, for the same CPU time. A GPU keeps its own pace.
+    const bool software = renderer.find("llvmpipe") != std::string_view::npos ||
+                          renderer.find("softpipe") != std::string_view::npos;
+    return software ? kSoftwareFinishIndices : 0;
+}
+
 std::unique_ptr<GlesDevice> GlesDevice::Create(int screenWidth, int screenHeight) {
     std::unique_ptr<GlesDevice> device(new GlesDevice());
     if (!device->Init(screenWidth, screenHeight)) return nullptr;
@@ -221,6 +231,7 @@ bool GlesDevice::Init(int width, int height) {
     glVertexAttrib4f(kColorSlot, 1, 1, 1, 1);
     glVertexAttrib4f(kNormalSlot, 0, 0, -1, 0);
     glFrontFace(GL_CCW);
+    finishAfterIndices_ = FinishAfterIndicesFor(rendererName());
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -1102,6 +1113,11 @@ void GlesDevice::Execute(const Command& c, const Frame& frame) {
                    reinterpret_cast<const void*>(size_t(c.start) * indexSize));
     glBindVertexArray(0);
     CheckGl("GlesDevice::Draw()");
+    indicesSinceFinish_ += size_t(c.count);
+    if (finishAfterIndices_ > 0 && indicesSinceFinish_ >= finishAfterIndices_) {
+        glFinish();
+        indicesSinceFinish_ = 0;
+    }
 }
 
 void GlesDevice::WaitForFramesInFlight(int keep) {

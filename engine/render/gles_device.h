@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,12 @@ public:
     void BlitScreenToDefaultFramebuffer(int width, int height);
     /// "GL_RENDERER" of the context, for logs.
     std::string rendererName() const;
+    /// Indices drawn after which the device waits for its draws so far to finish, for a
+    /// renderer named `renderer` (0: it never waits): a software rasterizer's binned
+    /// triangles are the biggest part of a frame's memory.
+    static size_t FinishAfterIndicesFor(std::string_view renderer);
+    static constexpr size_t kSoftwareFinishIndices = 20000;
+    size_t finishAfterIndices() const { return finishAfterIndices_; }
 
     /// Frames presented, and of those the ones whose drawing was skipped as unchanged.
     long long framesPresented() const { return framesPresented_; }
@@ -228,6 +235,7 @@ private:
     };
     std::unordered_map<uint32_t, OpenClears> openClears_;
     std::vector<void*> fences_;
+    size_t finishAfterIndices_ = 0, indicesSinceFinish_ = 0;
     long long framesPresented_ = 0, framesSkipped_ = 0, clearsExecuted_ = 0;
     bool lastSkipped_ = false;
 };
