@@ -423,6 +423,47 @@ TextureHandle GlesDevice::CreateTexture(int width, int height, PixelFormat forma
     return handle;
 }
 
+bool GlesDevice::UpdateTextureFromTop(TextureHandle texture, int width, int height,
+                                      const uint8_t* topRow, size_t rowBytes) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end() || it->second.ownedByTarget || it->second.width != width ||
+        it->second.height != height || it->second.format != PixelFormat::RGBA8 || !topRow ||
+        rowBytes < size_t(width) * 4 || rowBytes % 4 != 0)
+        return false;
+    BeforeChange(0, texture.id, 0, 0);
+    TextureRecord& r = it->second;
+    ++r.version;
+    glBindTexture(GL_TEXTURE_2D, r.gl);
+    // A row at a time from the bottom: GL takes rows bottom-first only, and turning the
+    // picture over in a copy first would keep one more frame in memory.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowBytes / 4));
+    for (int y = 0; y < height; ++y)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        topRow + size_t(y) * rowBytes);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return CheckGl("GlesDevice::UpdateTextureFromTop()");
+}
+
+std::vector<uint8_t> GlesDevice::ReadTexture(TextureHandle texture) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end() || it->second.format != PixelFormat::RGBA8) return {};
+    FlushRecorded();
+    const TextureRecord& r = it->second;
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.gl, 0);
+    std::vector<uint8_t> out;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        out.resize(size_t(r.width) * size_t(r.height) * 4);
+        glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    }
+    BindFramebuffer();
+    glDeleteFramebuffers(1, &fbo);
+    if (!CheckGl("GlesDevice::ReadTexture()")) out.clear();
+    return out;
+}
+
 void GlesDevice::UpdateTexture(TextureHandle texture, int width, int height, PixelFormat format,
                                std::span<const uint8_t> pixels) {
     auto it = textures_.find(texture.id);

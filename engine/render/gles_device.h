@@ -71,6 +71,9 @@ public:
                                 std::span<const uint8_t> pixels) override;
     void UpdateTexture(TextureHandle texture, int width, int height, PixelFormat format,
                        std::span<const uint8_t> pixels) override;
+    bool UpdateTextureFromTop(TextureHandle texture, int width, int height, const uint8_t* topRow,
+                              size_t rowBytes) override;
+    std::vector<uint8_t> ReadTexture(TextureHandle texture) override;
     void SetTextureSampling(TextureHandle texture, FilterMode filter, WrapMode wrap,
                             bool mipmaps) override;
     void GenerateMipmaps(TextureHandle texture) override;

@@ -120,6 +120,21 @@ public:
     /// Replaces the contents; reuses the GPU storage when the size and format are unchanged.
     virtual void UpdateTexture(TextureHandle texture, int width, int height, PixelFormat format,
                                std::span<const uint8_t> pixels) = 0;
+    /// Replaces the contents of an RGBA8 texture of `width` x `height` with a picture whose
+    /// rows run from the top, `rowBytes` apart (a camera frame as it comes), turned upright on
+    /// the way, so that no bottom-first copy of it is needed. False (nothing changed) where the
+    /// device cannot, or the texture is not of that size and format.
+    virtual bool UpdateTextureFromTop(TextureHandle texture, int width, int height,
+                                      const uint8_t* topRow, size_t rowBytes) {
+        (void)texture, (void)width, (void)height, (void)topRow, (void)rowBytes;
+        return false;
+    }
+    /// The pixels of an RGBA8 texture, bottom row first, read back from the device; empty
+    /// where the device cannot.
+    virtual std::vector<uint8_t> ReadTexture(TextureHandle texture) {
+        (void)texture;
+        return {};
+    }
     virtual void SetTextureSampling(TextureHandle texture, FilterMode filter, WrapMode wrap,
                                     bool mipmaps) = 0;
     virtual void GenerateMipmaps(TextureHandle texture) = 0;

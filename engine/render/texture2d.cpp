@@ -70,8 +70,7 @@ std::string SizeText(int w, int h) {
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
     : Texture("Texture2D", std::max(width, 1), std::max(height, 1)),
       format_(format),
-      mipChain_(mipChain),
-      pixels_(size_t(width_) * size_t(height_) * size_t(BytesOf(format)), 0) {}
+      mipChain_(mipChain) {}  // the transparent black is made when first used
 
 PixelFormat Texture2D::devicePixelFormat() const {
     switch (format_) {
@@ -113,6 +112,16 @@ void Texture2D::PrepareForDrawing() {
 }
 
 bool Texture2D::EnsurePixels() const {
+    if (pixelsOnDevice_ && pixels_.empty()) {
+        pixelsOnDevice_ = false;
+        const TextureHandle handle = gpu_.Get(GraphicsDevice::Current());
+        if (handle) pixels_ = GraphicsDevice::Current().ReadTexture(handle);
+        const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
+        if (pixels_.size() == bytes) return true;
+        LogError("Texture2D: '" + name() + "' could not be read back from the GPU");
+        pixels_.assign(bytes, 0);
+        return false;
+    }
     if (decoding_.done.valid()) {
         const bool decoded = decoding_.done.get();
         if (decoded && pixels_.empty()) pixels_.swap(decoding_.pixels);
@@ -144,8 +153,8 @@ bool Texture2D::EnsurePixels() const {
 }
 
 void Texture2D::MakeReadable() {
-    if (readable_) return;
     EnsurePixels();
+    if (readable_) return;
     readable_ = true;
     encoded_.reset();
 }
@@ -266,21 +275,27 @@ TextureHandle Texture2D::GetNativeTexture() {
     TextureHandle handle = gpu_.Get(device);
     if (!handle) {
         EnsurePixels();
-        handle = device.CreateTexture(width_, height_, devicePixelFormat(), pixels_);
+        handle = CreateOnDevice(device, pixels_);
         ReleaseUploadedPixels();
         if (!handle) return {};
-        gpu_.Bind(device, handle);
-        ForgetSampling();
-        uploadedWidth_ = width_;
-        uploadedHeight_ = height_;
-        uploadedFormat_ = format_;
-        uploadPending_ = false;
-        if (mipChain_) device.GenerateMipmaps(handle);
     } else if (uploadPending_) {
         Apply(mipChain_);
         return gpu_.Get(device);
     }
     SyncSampling(device, handle, mipChain_);
+    return handle;
+}
+
+TextureHandle Texture2D::CreateOnDevice(GraphicsDevice& device, std::span<const uint8_t> pixels) {
+    const TextureHandle handle = device.CreateTexture(width_, height_, devicePixelFormat(), pixels);
+    if (!handle) return {};
+    gpu_.Bind(device, handle);
+    ForgetSampling();
+    uploadedWidth_ = width_;
+    uploadedHeight_ = height_;
+    uploadedFormat_ = format_;
+    uploadPending_ = false;
+    if (mipChain_) device.GenerateMipmaps(handle);
     return handle;
 }
 
@@ -315,9 +330,31 @@ bool Texture2D::LoadFrame(const cv::Mat& frame) {
             (format_ == TextureFormat::RGBA32 ? " RGBA texture" : " texture, which is not RGBA"));
         return false;
     }
+    // Into the GPU texture the last frame went to, turned upright by the device on the way:
+    // a camera frame is megabytes, and no one reads a live feed on the CPU. A read fetches
+    // the picture back from the device.
+    GraphicsDevice& device = GraphicsDevice::Current();
+    TextureHandle handle = gpu_.Get(device);
+    // A first frame makes the GPU texture without contents: the frame fills it below, and
+    // the texture's transparent black is never made.
+    if (!handle && pixels_.empty() && !pixelsOnDevice_ && device.drawsPixels())
+        handle = CreateOnDevice(device, {});
+    if (handle && !uploadPending_ && uploadedWidth_ == width_ && uploadedHeight_ == height_ &&
+        uploadedFormat_ == TextureFormat::RGBA32 &&
+        device.UpdateTextureFromTop(handle, width_, height_, frame.ptr(0), frame.step[0])) {
+        MakeReadable();
+        std::vector<uint8_t>().swap(pixels_);
+        pixelsOnDevice_ = true;
+        SyncSampling(device, handle, mipChain_);
+        return true;
+    }
+    const size_t rowBytes = size_t(width_) * 4;
+    if (pixels_.empty()) {  // every pixel is written here: nothing to fetch back or clear
+        pixelsOnDevice_ = false;
+        pixels_.resize(rowBytes * size_t(height_));
+    }
     MakeReadable();
     // Straight into the CPU copy, row by row from the bottom: no second buffer.
-    const size_t rowBytes = size_t(width_) * 4;
     const bool stream = pixels_.size() > kStreamedFrameBytes;
     for (int y = 0; y < height_; ++y)
         CopyRow(&pixels_[size_t(height_ - 1 - y) * rowBytes], frame.ptr(y), rowBytes, stream);
@@ -339,6 +376,7 @@ bool Texture2D::Resize(int width, int height, TextureFormat format, bool mipChai
     }
     readable_ = true;
     encoded_.reset();
+    pixelsOnDevice_ = false;
     width_ = width;
     height_ = height;
     format_ = format;

@@ -34,7 +34,9 @@ public:
     bool hasMipmaps() const { return mipChain_; }
     /// True when the CPU copy is kept after upload (textures made in code, or edited).
     bool isReadable() const { return readable_; }
-    /// True while the CPU copy is in memory (always for a readable texture).
+    /// True while the CPU copy is in memory: for a readable texture from its first use on (a
+    /// new texture's transparent black is made then), but after a camera frame that went to
+    /// the GPU only.
     bool holdsPixels() const { return !pixels_.empty(); }
 
     /// Replaces the CPU copy with `bytes` in this texture's format, bottom row first;
@@ -53,10 +55,13 @@ public:
     /// size and format are unchanged.
     void Apply(bool updateMipmaps = false);
     /// Loads a camera frame: an 8-bit RGBA matrix (CV_8UC4, rows top-first) of this
-    /// texture's size goes into the CPU copy with its rows reversed (bottom row first, so the
-    /// picture stands upright) and is uploaded into the existing GPU texture, building no
-    /// mipmaps; the texture stays readable. False (and a log line) for a frame of another
-    /// type or size, or a texture that is not RGBA32.
+    /// texture's size goes into the existing GPU texture with its rows reversed (bottom row
+    /// first, so the picture stands upright), building no mipmaps. The first frame goes
+    /// through the CPU copy; later ones, where the device turns rows over itself, go to the
+    /// GPU only and the CPU copy is let go (a live feed is megabytes a frame that no one
+    /// reads): the texture stays readable, a read or an edit fetches the pixels back from the
+    /// GPU. False (and a log line) for a frame of another type or size, or a texture that is
+    /// not RGBA32.
     bool LoadFrame(const cv::Mat& frame);
     /// Changes the size (and format) of the CPU copy; contents become transparent black.
     /// Takes effect on the GPU at the next Apply.
@@ -94,6 +99,8 @@ private:
     void MakeReadable();
     /// Lets the CPU copy go once it is on the GPU, unless the texture is readable.
     void ReleaseUploadedPixels();
+    /// Makes the GPU texture on `device` with `pixels` (empty: undefined contents).
+    TextureHandle CreateOnDevice(GraphicsDevice& device, std::span<const uint8_t> pixels);
 
     TextureFormat format_;
     bool mipChain_;
@@ -104,6 +111,8 @@ private:
     int uploadedWidth_ = 0, uploadedHeight_ = 0;
     TextureFormat uploadedFormat_ = TextureFormat::RGBA32;
     bool uploadPending_ = false;  // LoadImage replaced the pixels; the next use uploads them
+    // The last camera frame went to the GPU only (LoadFrame): the CPU copy is read back on use.
+    mutable bool pixelsOnDevice_ = false;
     // A decode of encoded_ on a worker (PrepareForDrawing). A copy of the texture starts
     // without one (it decodes its own file when it needs to); an assignment waits for it and
     // drops it.

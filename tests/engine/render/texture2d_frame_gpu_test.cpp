@@ -1,5 +1,6 @@
 // A camera frame (rows top-first) loaded into a texture stands upright on screen, goes into
-// the same GPU texture every time and leaves the texture readable.
+// the same GPU texture every time and leaves the texture readable, also when only the GPU
+// holds it.
 #include <gtest/gtest.h>
 
 #include <opencv2/core/mat.hpp>
@@ -42,6 +43,37 @@ TEST_F(GpuTest, ALoadedFrameStandsUprightOnScreen) {
     EXPECT_EQ(PixelAt(kSize / 2, kSize - 4), Color32(0, 255, 0, 255));
     EXPECT_EQ(texture->GetNativeTexture(), handle);
     EXPECT_FALSE(texture->hasMipmaps());
+}
+
+// Frames after the first go to the GPU only: no CPU copy is kept, yet a read fetches the
+// picture back upright, a frame that is a part of a wider picture (rows further apart) comes
+// out whole, and an edit after it starts from the frame shown.
+TEST_F(GpuTest, AFrameOnTheGpuOnlyReadsBackUprightAndTakesEdits) {
+    auto texture = std::make_shared<engine::Texture2D>(8, 8);
+    texture->filterMode = engine::FilterMode::Point;
+    engine::Material m("unlit_texture");
+    m.SetMainTexture(texture);
+    ASSERT_TRUE(texture->LoadFrame(cv::Mat(8, 8, CV_8UC4, cv::Scalar(0, 255, 0, 255))));
+
+    cv::Mat wide(8, 12, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    RedOverBlue(8, 8).copyTo(wide.colRange(2, 10));
+    ASSERT_TRUE(texture->LoadFrame(wide.colRange(2, 10)));
+    EXPECT_FALSE(texture->holdsPixels());
+    DrawRect(m, engine::Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(2, kSize - 4), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(kSize - 2, 4), Color32(0, 0, 255, 255));
+
+    EXPECT_TRUE(texture->isReadable());
+    EXPECT_EQ(texture->GetPixel(7, 7), engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(texture->GetPixel(0, 0), engine::Color(0, 0, 1, 1));
+
+    ASSERT_TRUE(texture->LoadFrame(RedOverBlue(8, 8)));
+    texture->SetPixel(0, 0, engine::Color(1, 1, 1, 1));
+    texture->Apply();
+    DrawRect(m, engine::Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(1, 1), Color32(255, 255, 255, 255));      // the edited pixel
+    EXPECT_EQ(PixelAt(kSize - 2, 4), Color32(0, 0, 255, 255));  // the frame around it
+    EXPECT_EQ(PixelAt(kSize / 2, kSize - 4), Color32(255, 0, 0, 255));
 }
 
 }  // namespace
