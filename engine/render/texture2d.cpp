@@ -342,7 +342,10 @@ bool Texture2D::LoadFrame(const cv::Mat& frame) {
     if (handle && !uploadPending_ && uploadedWidth_ == width_ && uploadedHeight_ == height_ &&
         uploadedFormat_ == TextureFormat::RGBA32 &&
         device.UpdateTextureFromTop(handle, width_, height_, frame.ptr(0), frame.step[0])) {
-        MakeReadable();
+        // Readable from now on, as after any frame; what the CPU copy held is not fetched
+        // back, the frame replaced all of it.
+        readable_ = true;
+        encoded_.reset();
         std::vector<uint8_t>().swap(pixels_);
         pixelsOnDevice_ = true;
         SyncSampling(device, handle, mipChain_);
