@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "engine/render/material.h"
@@ -60,6 +58,48 @@ bool OnPlane(const Vector3& d, const Vector3& right, const Vector3& up, const Ve
     x = Vector3::Dot(d, right) / z;
     y = Vector3::Dot(d, up) / z;
     return true;
+}
+
+/// A window on a frame's plane (x0 > x1 or y0 > y1: empty).
+struct Window {
+    float x0 = kInfinity, x1 = -kInfinity, y0 = kInfinity, y1 = -kInfinity;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    void Add(float x, float y) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+};
+
+/// What of the boxes (eight corners each, from the eye, in corner order: bit 0 x, bit 1 y,
+/// bit 2 z) lies within `within` on the plane of the frame given by its axes: each box cut to
+/// what lies ahead of the eye (its corners ahead and where its edges cross a plane just ahead),
+/// its bounds cut to the window. A box to one side does not widen what one ahead covers.
+Window ExtentWithin(const std::vector<Vector3>& corners, const Vector3& right, const Vector3& up,
+                    const Vector3& forward, const Window& within) {
+    constexpr float kAhead = 1e-3f;
+    Window out;
+    for (size_t box = 0; box + 8 <= corners.size(); box += 8) {
+        Window b;
+        float z[8];
+        for (int c = 0; c < 8; ++c) z[c] = Vector3::Dot(corners[box + size_t(c)], forward);
+        for (int c = 0; c < 8; ++c) {
+            const Vector3& p = corners[box + size_t(c)];
+            if (z[c] > kAhead) b.Add(Vector3::Dot(p, right) / z[c], Vector3::Dot(p, up) / z[c]);
+            for (int bit = 1; bit < 8; bit <<= 1) {
+                if (c & bit) continue;
+                const int d = c | bit;
+                if ((z[c] > kAhead) == (z[d] > kAhead)) continue;
+                const float t = (kAhead - z[c]) / (z[d] - z[c]);
+                const Vector3 q = p + (corners[box + size_t(d)] - p) * t;
+                b.Add(Vector3::Dot(q, right) / kAhead, Vector3::Dot(q, up) / kAhead);
+            }
+        }
+        b.x0 = std::max(b.x0, within.x0), b.x1 = std::min(b.x1, within.x1);
+        b.y0 = std::max(b.y0, within.y0), b.y1 = std::min(b.y1, within.y1);
+        if (b.empty()) continue;
+        out.Add(b.x0, b.y0);
+        out.Add(b.x1, b.y1);
+    }
+    return out;
 }
 
 /// The world to view matrix of an eye with these axes (view space looks down -z).
@@ -205,9 +245,9 @@ bool MeshImpostor::StillServes(const DrawView& view) const {
             return false;
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
-    x0 = std::max(x0, meshX0_), x1 = std::min(x1, meshX1_);
-    y0 = std::max(y0, meshY0_), y1 = std::min(y1, meshY1_);
-    if (x0 >= x1 || y0 >= y1) return true;  // none of the mesh's window in view
+    const Window seen = ExtentWithin(corners_, f.right, f.up, f.forward, {x0, x1, y0, y1});
+    if (seen.empty()) return true;  // none of the mesh in view
+    x0 = seen.x0, x1 = seen.x1, y0 = seen.y0, y1 = seen.y1;
     constexpr float kSlack = 1e-4f;
     return x0 >= f.x0 - kSlack && x1 <= f.x1 + kSlack && y0 >= f.y0 - kSlack && y1 <= f.y1 + kSlack;
 }
@@ -266,40 +306,33 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
         whole_ = (f.x1 - f.x0) * density <= kMaxCover * kOversample * float(view.viewportWidth) &&
                  (f.y1 - f.y0) * density <= kMaxCover * kOversample * float(view.viewportHeight);
     }
-    if (whole_) {
-        meshX0_ = f.x0, meshX1_ = f.x1, meshY0_ = f.y0, meshY1_ = f.y1;
-    } else {
-        // The view with a margin to turn in, cut to the mesh's extent where that is bounded.
+    if (!whole_) {
+        // The view with a margin to turn in, cut to what of the mesh lies within it.
         ViewAxes(view.view, f.right, f.up, f.forward);
         const Matrix4x4& p = view.projection;
-        if (extent(f, 0.05f)) {
-            meshX0_ = f.x0, meshX1_ = f.x1, meshY0_ = f.y0, meshY1_ = f.y1;
-        } else {
-            meshX0_ = meshY0_ = -kInfinity;
-            meshX1_ = meshY1_ = kInfinity;
-        }
-        f.x0 = std::max((-1 + p.at(0, 2)) / p.at(0, 0) - kTurnMargin, meshX0_);
-        f.x1 = std::min((1 + p.at(0, 2)) / p.at(0, 0) + kTurnMargin, meshX1_);
-        f.y0 = std::max((-1 + p.at(1, 2)) / p.at(1, 1) - kTurnMargin, meshY0_);
-        f.y1 = std::min((1 + p.at(1, 2)) / p.at(1, 1) + kTurnMargin, meshY1_);
+        Window around{(-1 + p.at(0, 2)) / p.at(0, 0) - kTurnMargin,
+                      (1 + p.at(0, 2)) / p.at(0, 0) + kTurnMargin,
+                      (-1 + p.at(1, 2)) / p.at(1, 1) - kTurnMargin,
+                      (1 + p.at(1, 2)) / p.at(1, 1) + kTurnMargin};
+        Window cut = ExtentWithin(corners_, f.right, f.up, f.forward, around);
         // Ahead of a turn, as far as the texels the look-ahead may add allow: never so far
         // that the picture would lose sharpness or hold much memory.
-        if (f.x0 < f.x1 && f.y0 < f.y1) {
+        if (!cut.empty()) {
             const float t = kOversample * NeededDensity(view, f.forward);
             const float budget = kLookAheadBudget * kOversample * kOversample *
                                  float(view.viewportWidth) * float(view.viewportHeight);
-            const float w = f.x1 - f.x0, h = f.y1 - f.y0;
+            const float w = cut.x1 - cut.x0, h = cut.y1 - cut.y0;
             const float roomX =
                 std::max(0.0f, std::min(float(kMaxSide) / t, budget / (h * t * t)) - w);
             const float aheadX = std::clamp(turnX_ * kLookAheadFrames, -roomX, roomX);
             const float roomY = std::max(
                 0.0f, std::min(float(kMaxSide) / t, budget / ((w + std::abs(aheadX)) * t * t)) - h);
             const float aheadY = std::clamp(turnY_ * kLookAheadFrames, -roomY, roomY);
-            f.x0 = std::max(f.x0 + std::min(aheadX, 0.0f), meshX0_);
-            f.x1 = std::min(f.x1 + std::max(aheadX, 0.0f), meshX1_);
-            f.y0 = std::max(f.y0 + std::min(aheadY, 0.0f), meshY0_);
-            f.y1 = std::min(f.y1 + std::max(aheadY, 0.0f), meshY1_);
+            around.x0 += std::min(aheadX, 0.0f), around.x1 += std::max(aheadX, 0.0f);
+            around.y0 += std::min(aheadY, 0.0f), around.y1 += std::max(aheadY, 0.0f);
+            cut = ExtentWithin(corners_, f.right, f.up, f.forward, around);
         }
+        f.x0 = cut.x0, f.x1 = cut.x1, f.y0 = cut.y0, f.y1 = cut.y1;
         if (f.x0 >= f.x1 || f.y0 >= f.y1) {
             visible_ = false;
             return;

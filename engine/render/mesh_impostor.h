@@ -74,7 +74,8 @@ private:
     Mesh quad_;
     std::shared_ptr<Material> quadMaterial_;
     std::shared_ptr<RenderTexture> texture_;
-    std::vector<Vector3> corners_;  // the mesh's parts' corners in the world, while drawing
+    /// The corners of the mesh's parts' boxes from the eye, as last drawn.
+    std::vector<Vector3> corners_;
 
     // What the picture shows: the direct draw it was made from and the eye it was seen from.
     DrawCall look_;
@@ -84,9 +85,6 @@ private:
     bool drawn_ = false;
 
     Frame frame_;
-    /// The mesh's extent in the frame's window (infinite sides when some of it lies behind
-    /// the frame's plane).
-    float meshX0_ = 0, meshX1_ = 0, meshY0_ = 0, meshY1_ = 0;
     bool whole_ = false;
     /// The screen density (pixels per unit of tangent) the picture was drawn for.
     float density_ = 0;
