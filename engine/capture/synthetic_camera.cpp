@@ -417,6 +417,8 @@ struct SyntheticCamera::Cache {
     std::vector<uint8_t> exact;         // per cell: its rays each worked out
     int32_t skyTurn = 0;                // this frame's turn of the rows above the horizon
     std::vector<uint8_t> wanted;        // per panorama tile: this frame reads it
+    int skyFirst = 0, skyLast = 0;      // the small picture's rows that read the sky: [first, last)
+    bool shown = false;                 // `full` holds the picture of `attitude`
     cv::Mat small;                      // the picture at half size
     std::vector<uint16_t> scaleRow;     // ScaleUp's row, kept so that a frame allocates nothing
     cv::Mat full;                       // the last picture made
@@ -439,14 +441,15 @@ Ray Look(const Vector3& d, int columns, int rows) {
             std::min(int32_t(v * kOne), ((rows - 1) << kFraction) - 1)};
 }
 
-/// The full picture from the small one (see Cache), clamped at the edges; `row` is scratch.
-void ScaleUp(const cv::Mat& small, cv::Mat& full, std::vector<uint16_t>& row) {
+/// Rows [first, last) of the full picture from the small one (see Cache), clamped at the
+/// edges; `row` is scratch.
+void ScaleUp(const cv::Mat& small, cv::Mat& full, int first, int last, std::vector<uint16_t>& row) {
     const int w = small.cols, h = small.rows, width = full.cols;
     // A row of small pixels mixed 3:1 with the row beyond, with one pixel repeated at each
     // end so that the columns need no clamping (and once more, so that the last two pixels
     // can be read whole).
     row.resize(size_t(w + 3) * 4);
-    for (int y = 0; y < full.rows; ++y) {
+    for (int y = first; y < last; ++y) {
         // Full row y lies between small rows (y - 1) / 2 and (y + 1) / 2, nearer y / 2.
         const int nearRow = std::min(y / 2, h - 1);
         const int farRow = std::clamp(y % 2 ? y / 2 + 1 : y / 2 - 1, 0, h - 1);
@@ -543,6 +546,20 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
             }
             c.exact[size_t(j) * size_t(c.gridColumns - 1) + size_t(i)] = nearPole;
         }
+    // The rows of cells with a corner in the sky (near the nadir no ray of a cell is).
+    const int32_t horizon = (p.rows / 2) << kFraction;
+    c.skyFirst = h;
+    c.skyLast = 0;
+    for (int j = 0; j + 1 < c.gridRows; ++j) {
+        bool sky = false;
+        for (int i = 0; i < c.gridColumns; ++i)
+            for (int k = 0; k < 2; ++k)
+                sky = sky || c.gridV[size_t(j + k) * size_t(c.gridColumns) + size_t(i)] < horizon;
+        if (!sky) continue;
+        c.skyFirst = std::min(c.skyFirst, j * kCell);
+        c.skyLast = std::min((j + 1) * kCell, h);
+    }
+    c.shown = false;
     c.small.create(h, w, CV_8UC4);
     c.full.create(height_, width_, CV_8UC4);
     c.attitude = attitude;
@@ -609,7 +626,7 @@ void SyntheticCamera::PrepareFor(const Quaternion& attitude) const {
     MakeTiles();
 }
 
-void SyntheticCamera::Draw() const {
+void SyntheticCamera::Draw(int first, int last) const {
     const Cache& c = *cache_;
     const Panorama& p = *c.panorama;
     const uint32_t* texels = p.texels();
@@ -628,7 +645,7 @@ void SyntheticCamera::Draw() const {
                         uint32_t(v >> 8) & 255);
     };
     const int gridColumns = c.gridColumns;
-    for (int y = 0; y < c.small.rows; ++y) {
+    for (int y = first; y < last; ++y) {
         uint32_t* out = reinterpret_cast<uint32_t*>(c.small.data + c.small.step[0] * size_t(y));
         const int j = y / kCell;
         const int64_t ty = y - j * kCell;  // of kCell parts towards the next row of corners
@@ -672,7 +689,10 @@ const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long fra
     Cache& c = *cache_;
     // A header of the last picture still held elsewhere keeps that picture: the new one
     // goes into a buffer of its own.
-    if (c.full.u && c.full.u->refcount > 1) c.full = cv::Mat();
+    if (c.full.u && c.full.u->refcount > 1) {
+        c.full = cv::Mat();
+        c.shown = false;
+    }
     if (!c.valid || !(c.attitude == attitude)) Prepare(attitude);
     c.full.create(height_, width_, CV_8UC4);
     // This frame's turn of the sky (whole frames of it, in fixed point: the same frame
@@ -684,9 +704,18 @@ const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long fra
     c.skyTurn = int32_t(((frame % wrap) * step % wrap + wrap) % wrap);
     MakeTiles();
     // On this thread: a few milliseconds at most, and waking other threads for them costs
-    // more processor time than it saves.
-    Draw();
-    ScaleUp(c.small, c.full, c.scaleRow);
+    // more processor time than it saves. While the phone holds still, only the clouds move:
+    // the rows that read the sky, and the full rows that mix them.
+    if (c.shown) {
+        Draw(c.skyFirst, c.skyLast);
+        if (c.skyLast > c.skyFirst)
+            ScaleUp(c.small, c.full, std::max(2 * c.skyFirst - 1, 0),
+                    std::min(2 * c.skyLast + 1, height_), c.scaleRow);
+    } else {
+        Draw(0, c.small.rows);
+        ScaleUp(c.small, c.full, 0, height_, c.scaleRow);
+        c.shown = true;
+    }
     return c.full;
 }
 

@@ -57,7 +57,7 @@ private:
     struct Cache;
     void Prepare(const Quaternion& attitude) const;
     void MakeTiles() const;  // the panorama's tiles this frame reads, where not made yet
-    void Draw() const;       // the small picture (see Cache)
+    void Draw(int first, int last) const;  // rows of the small picture (see Cache)
 
     int width_, height_;
     float focal_;

@@ -202,8 +202,9 @@ TEST(SyntheticCameraTest, AFirstViewReadsOnlyTheTilesItMade) {
 // other attitudes and frames, a picture is the one a fresh camera makes.
 TEST(SyntheticCameraTest, APictureIsTheSameWhateverCameBefore) {
     // Tilted up 70 degrees, clouds fill the picture to its last row.
+    // Upside down, the sky is at the bottom.
     const Quaternion attitudes[] = {Phone(25, 12, 0), Phone(-70, 30, 25), Phone(150, -8, -12),
-                                    Phone(10, 70, 5)};
+                                    Phone(10, 70, 5), Phone(40, -20, 180)};
     // Odd sizes too: the last column and row of the small picture are half used.
     for (const cv::Size size : {cv::Size(360, 640), cv::Size(361, 641)}) {
         const SyntheticCamera used(size.width, size.height);
