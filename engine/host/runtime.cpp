@@ -75,11 +75,18 @@ const std::vector<RunPart>& RunParts::List() {
              // are the same size: both are the run's.
              Screen::SetSize(o.width, o.height);
              GraphicsDevice::Current().ResizeScreen(o.width, o.height);
+             // Programs linked in an earlier run are taken as the driver's binaries, without
+             // compiling again (the data folder, as the run's settings are).
+             GraphicsDevice::Current().SetProgramCacheDirectory(Application::dataDir() /
+                                                                "program-cache");
              Screen::SetSafeArea(o.safeArea ? *o.safeArea
                                             : Rect(0, 0, static_cast<float>(o.width),
                                                    static_cast<float>(o.height)));
          },
-         [](Runtime&) { Screen::Reset(); }},
+         [](Runtime&) {
+             Screen::Reset();
+             GraphicsDevice::Current().SetProgramCacheDirectory({});
+         }},
         {"input",
          [](Runtime&, const HostOptions&, Runtime::Registration) {
              Input::Reset();

@@ -779,38 +779,100 @@ void GlesDevice::ReleaseMesh(MeshHandle mesh) {
 
 // ---- shaders ----------------------------------------------------------------------------
 
+void GlesDevice::SetProgramCacheDirectory(const std::filesystem::path& dir) {
+    programCache_.reset();
+#ifndef __EMSCRIPTEN__  // WebGL hands out no program binaries
+    if (dir.empty()) return;
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (formats <= 0) return;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    programCache_ =
+        std::make_unique<ProgramBinaryCache>(dir, rendererName() + "\n" + (version ? version : ""));
+#endif
+}
+
+unsigned GlesDevice::LoadCachedProgram(std::string_view vertexSource,
+                                       std::string_view fragmentSource) {
+    if (!programCache_) return 0;
+    const auto binary = programCache_->Find(vertexSource, fragmentSource);
+    if (!binary) return 0;
+    GLuint program = glCreateProgram();
+    glProgramBinary(program, binary->format, binary->bytes.data(),
+                    static_cast<GLsizei>(binary->bytes.size()));
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    // A binary of another build of the driver is refused (an error, and not linked): the
+    // sources are compiled instead, and the new binary takes its place.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (linked) return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
+void GlesDevice::StoreCachedProgram(unsigned program, std::string_view vertexSource,
+                                    std::string_view fragmentSource) {
+    if (!programCache_) return;
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    ProgramBinaryCache::Binary binary;
+    binary.bytes.resize(static_cast<std::size_t>(std::max(length, 0)));
+    GLsizei written = 0;
+    GLenum format = 0;
+    if (length > 0) glGetProgramBinary(program, length, &written, &format, binary.bytes.data());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (written <= 0) return;
+    binary.bytes.resize(static_cast<std::size_t>(written));
+    binary.format = format;
+    programCache_->Store(vertexSource, fragmentSource, binary);
+}
+
 ShaderHandle GlesDevice::CreateShader(std::string_view vertexSource,
                                       std::string_view fragmentSource, std::string_view label) {
     ShaderRecord record;
     record.label = std::string(label);
     const ShaderHandle handle{nextId_++};
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, record.label + ".vert");
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, record.label + ".frag");
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        shaders_[handle.id] = std::move(record);
-        return handle;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    // For sources without layout qualifiers.
-    glBindAttribLocation(program, kPositionSlot, "a_Position");
-    glBindAttribLocation(program, kUvSlot, "a_UV");
-    glBindAttribLocation(program, kColorSlot, "a_Color");
-    glBindAttribLocation(program, kNormalSlot, "a_Normal");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        LogError("GlesDevice::CreateShader(): " + record.label +
-                 " failed to link: " + ShaderInfoLog(program, true));
-        glDeleteProgram(program);
-        shaders_[handle.id] = std::move(record);
-        return handle;
+    GLuint program = LoadCachedProgram(vertexSource, fragmentSource);
+    if (program) {
+        ++programsFromCache_;
+    } else {
+        const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, record.label + ".vert");
+        const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, record.label + ".frag");
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            if (fs) glDeleteShader(fs);
+            shaders_[handle.id] = std::move(record);
+            return handle;
+        }
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        // For sources without layout qualifiers. (A change here changes every program: the
+        // program cache's files must then match nothing older, see its header.)
+        glBindAttribLocation(program, kPositionSlot, "a_Position");
+        glBindAttribLocation(program, kUvSlot, "a_UV");
+        glBindAttribLocation(program, kColorSlot, "a_Color");
+        glBindAttribLocation(program, kNormalSlot, "a_Normal");
+        if (programCache_)
+            glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            LogError("GlesDevice::CreateShader(): " + record.label +
+                     " failed to link: " + ShaderInfoLog(program, true));
+            glDeleteProgram(program);
+            shaders_[handle.id] = std::move(record);
+            return handle;
+        }
+        ++programsCompiled_;
+        StoreCachedProgram(program, vertexSource, fragmentSource);
     }
     record.program = program;
     glUseProgram(program);

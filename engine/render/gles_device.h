@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/render/graphics_device.h"
+#include "engine/render/program_binary_cache.h"
 
 namespace engine {
 
@@ -106,8 +107,19 @@ public:
     void Draw(const DrawCall& call) override;
     std::vector<uint8_t> ReadPixels(const PixelRect& rect) override;
     void Present() override;
+    void SetProgramCacheDirectory(const std::filesystem::path& dir) override;
+
+    /// Programs of this run taken from the program cache, and compiled.
+    int programsFromCache() const { return programsFromCache_; }
+    int programsCompiled() const { return programsCompiled_; }
 
 private:
+    /// The program of these sources from the cache, 0 when there is none the driver takes.
+    unsigned LoadCachedProgram(std::string_view vertexSource, std::string_view fragmentSource);
+    /// Keeps the linked `program` of these sources in the cache.
+    void StoreCachedProgram(unsigned program, std::string_view vertexSource,
+                            std::string_view fragmentSource);
+
     /// Records the draw of `indexCount` indices from `indexStart` (-1: to the end).
     void DrawRange(const DrawCall& call, int indexStart, int indexCount);
 
@@ -212,6 +224,8 @@ private:
     std::unordered_map<uint32_t, TargetRecord> targets_;
     std::unordered_map<uint32_t, MeshRecord> meshes_;
     std::unordered_map<uint32_t, ShaderRecord> shaders_;
+    std::unique_ptr<ProgramBinaryCache> programCache_;
+    int programsFromCache_ = 0, programsCompiled_ = 0;
     std::mutex pendingMutex_;
     Pending pending_;
 

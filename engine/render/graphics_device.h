@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,9 @@ public:
                                       std::string_view fragmentSource, std::string_view label) = 0;
     /// False for a shader whose compile or link failed.
     virtual bool IsShaderUsable(ShaderHandle shader) const = 0;
+    /// Where linked programs are kept between runs, for a device whose driver can hand them
+    /// out (ProgramBinaryCache); empty, or a device that cannot, keeps none.
+    virtual void SetProgramCacheDirectory(const std::filesystem::path&) {}
     virtual void DestroyShader(ShaderHandle shader) = 0;
 
     // The screen: an offscreen framebuffer of the requested size in every host.

@@ -2,7 +2,10 @@
 // targets kept across frames, blending, scissor, culling, mesh updates, broken shaders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/render/render_texture.h"
@@ -437,6 +440,80 @@ TEST_F(GpuTest, ReadScreenReadsTheScreenWhateverIsBoundAndPutsTheBindingBack) {
     EXPECT_EQ(device().viewport(), part) << "the viewport is put back too";
     device().BeginTarget({});
     device().DestroyRenderTarget(target);
+}
+
+// Sources of their own, so that no other test's program is found in the cache.
+constexpr const char* kCachedVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_Position;
+uniform mat4 _MVP;
+void main() { gl_Position = _MVP * vec4(a_Position, 1.0); }
+)";
+constexpr const char* kCachedFragment = R"(#version 300 es
+precision mediump float;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color.bgra; }  // a program cache test's
+)";
+
+// A program linked once is taken from the program cache as the driver's binary by a later
+// device on the same folder (here: the same device told the folder again), and draws the same;
+// a binary the driver refuses is compiled again, and its file made good.
+TEST_F(GpuTest, TheProgramCacheGivesALinkedProgramBackAndCompilesWhatTheDriverRefuses) {
+    char pattern[] = "/tmp/ostrelle-program-cache-gpu-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    engine::LogCapture log;
+    const auto drawn = [&] {
+        const engine::ShaderHandle shader =
+            device().CreateShader(kCachedVertex, kCachedFragment, "cached");
+        device().Clear(true, engine::Color::black(), true);
+        engine::DrawCall call;
+        call.shader = shader;
+        call.mesh = quad_->GetNativeMesh();
+        call.model =
+            engine::Matrix4x4::TRS({32, 32, 0}, engine::Quaternion::identity(), {kSize, kSize, 1});
+        call.projection = PixelProjection();
+        call.SetUniform("_Color", Color(0.2f, 0.4f, 0.6f, 1));
+        device().Draw(call);
+        const Color32 pixel = PixelAt(32, 32);
+        device().DestroyShader(shader);
+        return pixel;
+    };
+    const Color32 expected(153, 102, 51, 255);
+    const int compiled = device().programsCompiled(), cached = device().programsFromCache();
+
+    device().SetProgramCacheDirectory(dir);
+    EXPECT_EQ(drawn(), expected);
+    EXPECT_EQ(device().programsCompiled(), compiled + 1);
+    const auto files = std::vector(std::filesystem::directory_iterator(dir), {});
+    ASSERT_EQ(files.size(), 1u) << "the linked program is kept";
+
+    device().SetProgramCacheDirectory(dir);
+    EXPECT_EQ(drawn(), expected);
+    EXPECT_EQ(device().programsFromCache(), cached + 1);
+    EXPECT_EQ(device().programsCompiled(), compiled + 1);
+
+    // The driver's own check finds a binary changed in the middle (the header still matches).
+    const std::filesystem::path file = files[0].path();
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string good = bytes;
+    for (std::size_t i = bytes.size() - 64; i < bytes.size(); ++i) bytes[i] = char(~bytes[i]);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    device().SetProgramCacheDirectory(dir);
+    EXPECT_EQ(drawn(), expected);
+    EXPECT_EQ(device().programsCompiled(), compiled + 2);
+    device().SetProgramCacheDirectory(dir);
+    EXPECT_EQ(drawn(), expected);
+    EXPECT_EQ(device().programsFromCache(), cached + 2) << "the file was written again";
+
+    device().SetProgramCacheDirectory({});
+    EXPECT_EQ(log.Count("GL error"), 0);
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
