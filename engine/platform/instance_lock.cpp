@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,10 +64,15 @@ bool InstanceLock::Acquire(const std::vector<std::filesystem::path>& folders, st
                     "; one program at a time may use a data or config folder";
             return false;
         }
+        // The process id is only for the message of a second instance. It is written over
+        // the last holder's and the file cut only where that one was longer: on ext4 a file
+        // truncated to nothing and written again is flushed at once, which cost a start up to
+        // several milliseconds on a busy disk.
         const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-            // The process id is only for the message of a second instance.
-        }
+        struct stat st {};
+        if (::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size()) &&
+            ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(pid.size()))
+            (void)::ftruncate(fd, static_cast<off_t>(pid.size()));
         fds_.push_back(fd);
     }
     return true;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,20 @@ TEST_F(InstanceLockTest, TheLockGoesWithAKilledHolderAndItsFileIsTakenOver) {
     EXPECT_EQ(pid, ::getpid());
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// The file an ended holder left, whatever its length, ends up holding just this process's id.
+TEST_F(InstanceLockTest, TheFileLeftBehindHoldsOnlyTheNewHoldersId) {
+    for (const char* left : {"", "1\n", "123456789012345678901234567890\n"}) {
+        SCOPED_TRACE(left);
+        std::ofstream(dir / InstanceLock::kFileName, std::ios::trunc) << left;
+        InstanceLock lock;
+        std::string error;
+        ASSERT_TRUE(lock.Acquire({dir}, error)) << error;
+        std::ifstream in(dir / InstanceLock::kFileName);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(text, std::to_string(::getpid()) + "\n");
+    }
 }
 
 }  // namespace
