@@ -1,5 +1,6 @@
 // ostrelle: the desktop window, or with --headless the offscreen scripted run.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,5 +41,13 @@ int main(int argc, char** argv) {
         host = std::make_unique<engine::HeadlessHost>();
     else
         host = std::make_unique<engine::DesktopHost>();
-    return host->Run(*options, RegisterAppTypes);
+    const int status = host->Run(*options, RegisterAppTypes);
+    host.reset();
+    // The run has written and closed everything it keeps (settings, the key, pictures,
+    // screenshots: its saves end with it) and let go of the GL context. What an ordinary
+    // exit would still do is free memory and take the libraries down (fonts, ICU, OpenSSL,
+    // the GL driver's threads), milliseconds nobody waits for: the end of the process does
+    // all of it at once. The folders' locks go with the process.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
