@@ -15,7 +15,7 @@
 #include "engine/platform/sdl_library.h"
 #include "engine/render/camera.h"
 #include "engine/render/sdl_gl_window.h"
-#include "engine/text/font_lookup.h"
+#include "engine/text/font.h"
 
 namespace engine {
 namespace {
@@ -86,9 +86,9 @@ DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
 bool DesktopHost::CreateSurface(HostOptions& options) {
-    // The font lookup reads its configuration on a worker while SDL and the GL driver load
-    // (joined when this returns, however it returns).
-    const std::jthread fonts(PrepareFontLookup);
+    // The font lookup reads its configuration, and the fonts the assets name are opened, on a
+    // worker while SDL and the GL driver load (joined when this returns, however it returns).
+    const std::jthread fonts(Font::OpenNamedIn, options.assets / "fonts");
     std::string error;
     const SdlLibrary* sdl = LoadSdl(&error);
     if (!sdl) {

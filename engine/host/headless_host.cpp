@@ -18,7 +18,7 @@
 #include "engine/render/egl_offscreen_context.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/image_codec.h"
-#include "engine/text/font_lookup.h"
+#include "engine/text/font.h"
 
 namespace engine {
 namespace {
@@ -97,9 +97,10 @@ bool HeadlessHost::CreateSurface(HostOptions& options) {
         }
     }
     std::string error;
-    // The font lookup reads its configuration on a worker while the GL driver loads: both are
-    // needed before the first frame, and the driver's loading takes the longer.
-    std::jthread fonts(PrepareFontLookup);
+    // The font lookup reads its configuration, and the fonts the assets name are opened, on a
+    // worker while the GL driver loads: all are needed before the first frame, and the
+    // driver's loading takes the longer.
+    std::jthread fonts(Font::OpenNamedIn, options.assets / "fonts");
     context_ = EglOffscreenContext::Create(options.width, options.height, &error);
     fonts.join();
     if (!context_) LogWarning("headless: no GL context (" + error + "); frames are not drawn");

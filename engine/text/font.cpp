@@ -10,7 +10,9 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/json_document.h"
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/text/font_lookup.h"
 
 namespace engine {
@@ -116,6 +118,27 @@ std::shared_ptr<Font> Font::Find(std::string_view family, std::string_view style
         g_byFamily.emplace(key, font);
     }
     return font;
+}
+
+void Font::OpenNamedIn(const std::filesystem::path& folder) {
+    PrepareFontLookup();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.ends_with(".font.json")) continue;
+        std::string why;
+        const auto text = RegularFile::Open(it->path()).ReadAll(64 * 1024);
+        const auto json = text ? JsonDocument::Parse(*text, why) : std::nullopt;
+        if (!json || !json->is_object()) continue;
+        const auto family = json->find("family"), style = json->find("style");
+        if (family == json->end() || !family->is_string()) continue;
+        const std::string styleName =
+            style != json->end() && style->is_string() ? style->get<std::string>() : "Regular";
+        // Only what is there: a missing family is said once, by its asset.
+        if (LocateFont(family->get<std::string>(), styleName))
+            Find(family->get<std::string>(), styleName);
+    }
 }
 
 FontMetrics Font::Metrics(float pixelSize) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ public:
     /// Opens face `faceIndex` of a font file; null (with a log line naming the file) on failure.
     /// The same (file, index) gives the same Font for the life of the process.
     static std::shared_ptr<Font> FromFile(const std::string& path, int faceIndex = 0);
+    /// Reads the font lookup's configuration (PrepareFontLookup), then finds and opens the
+    /// fonts that the font assets in `folder` (its *.font.json) name, so that a start does
+    /// both on a worker while the GL driver loads rather than in the first scene's load (a
+    /// few milliseconds for large faces). Says nothing of what it cannot find or open: the
+    /// asset's own load reports that.
+    static void OpenNamedIn(const std::filesystem::path& folder);
 
     ~Font() override;
     Font(const Font&) = delete;
