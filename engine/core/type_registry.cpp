@@ -1,6 +1,8 @@
 #include "engine/core/type_registry.h"
 
+#ifndef __EMSCRIPTEN__
 #include <cxxabi.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -142,11 +144,17 @@ void TypeRegistry::CopyFields(const engine::Component& from, engine::Component& 
 }
 
 std::string TypeRegistry::CppName(std::type_index type) {
+#ifdef __EMSCRIPTEN__
+    // The demangler is 46 kB of the browser's download for a message only a registration
+    // mistake shows, one the native build and its tests report readably.
+    return type.name();
+#else
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string out = status == 0 && demangled ? demangled : type.name();
     std::free(demangled);
     return out;
+#endif
 }
 
 void TypeRegistry::AddEnum(std::type_index type, std::vector<std::pair<std::string, int>> names) {

@@ -23,6 +23,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/small_function.h"
 
 namespace engine {
 
@@ -64,11 +65,11 @@ struct FieldCodec;
 
 struct FieldInfo {
     std::string name;
-    std::function<FieldResult(void* self, const Json& value, LoadContext& ctx)> read;
-    std::function<void(void* self, const RemapTable& table)> remap;  // may be empty
+    SmallFunction<FieldResult(void* self, const Json& value, LoadContext& ctx)> read;
+    SmallFunction<void(void* self, const RemapTable& table)> remap;  // may be empty
     /// Copies the field of `from` into `to` (instances of the owning kind), references into a
     /// copied tree remapped by `table`. Empty for a field that can only be set.
-    std::function<void(void* to, const void* from, const RemapTable& table)> copy;
+    SmallFunction<void(void* to, const void* from, const RemapTable& table)> copy;
 };
 
 struct MethodInfo {
@@ -83,8 +84,8 @@ struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     const TypeInfo* base = nullptr;
-    std::function<std::unique_ptr<Component>()> create;  // components with a default constructor
-    std::function<void*(Object*)> self;  // the object as this kind, or null if it is not one
+    SmallFunction<std::unique_ptr<Component>()> create;  // components with a default constructor
+    SmallFunction<void*(Object*)> self;  // the object as this kind, or null if it is not one
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     bool isComponent = false;
