@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <opencv2/core.hpp>
+#include <opencv2/calib3d.hpp>
 #include <string>
 
 #include "app/core/global_script.h"
@@ -53,31 +53,6 @@ std::string MatrixText(const cv::Mat& k) {
         if (r + 1 < k.rows) text += "; ";
     }
     return text + "]";
-}
-
-// What a camera matrix says of a picture of `imageSize`, as OpenCV's calibrationMatrixValues
-// works it out without the sensor's size (aperture 0): both fields of view span the
-// principal point's two sides, in degrees. Worked out here rather than through its module,
-// which would load seven libraries (and their start-up) into every start of the program.
-struct CalibrationValues {
-    double fovx = 0, fovy = 0, focalLength = 0, aspectRatio = 0;
-    cv::Point2d principalPoint;
-};
-
-CalibrationValues CalibrationMatrixValues(const cv::Mat& k, cv::Size2d imageSize) {
-    // The size is taken in whole pixels, rounded, as that function's parameter takes it.
-    const double width = double(std::lrint(imageSize.width));
-    const double height = double(std::lrint(imageSize.height));
-    const double fx = k.at<double>(0, 0), fy = k.at<double>(1, 1);
-    const double cx = k.at<double>(0, 2), cy = k.at<double>(1, 2);
-    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-    CalibrationValues v;
-    v.aspectRatio = fy / fx;
-    v.fovx = (std::atan2(cx, fx) + std::atan2(width - cx, fx)) * kDegrees;
-    v.fovy = (std::atan2(cy, fy) + std::atan2(height - cy, fy)) * kDegrees;
-    v.focalLength = fx;
-    v.principalPoint = cv::Point2d(cx, cy / v.aspectRatio);
-    return v;
 }
 
 }  // namespace
@@ -234,8 +209,10 @@ void OpenCVTest::FitToScreen(int W, int H) {
 
     const cv::Size2d imageSize(double(W) * double(s), double(H) * double(s));
     const double apertureWidth = 0, apertureHeight = 0;
-    const auto [fovx, fovy, focalLength, aspectRatio, principalPoint] =
-        CalibrationMatrixValues(K, imageSize);
+    double fovx = 0, fovy = 0, focalLength = 0, aspectRatio = 0;
+    cv::Point2d principalPoint;
+    cv::calibrationMatrixValues(K, imageSize, apertureWidth, apertureHeight, fovx, fovy,
+                                focalLength, principalPoint, aspectRatio);
     engine::LogInfo("OpenCVTest: imageSize " + Number(imageSize.width) + " x " +
                     Number(imageSize.height) + ", apertureWidth " + Number(apertureWidth) +
                     ", apertureHeight " + Number(apertureHeight));
