@@ -446,7 +446,9 @@ bool GlesDevice::UpdateTextureFromTop(TextureHandle texture, int width, int heig
 
 std::vector<uint8_t> GlesDevice::ReadTexture(TextureHandle texture) {
     auto it = textures_.find(texture.id);
-    if (it == textures_.end() || it->second.format != PixelFormat::RGBA8) return {};
+    if (it == textures_.end() ||
+        (it->second.format != PixelFormat::RGBA8 && it->second.format != PixelFormat::R8))
+        return {};
     FlushRecorded();
     const TextureRecord& r = it->second;
     GLuint fbo = 0;
@@ -457,6 +459,11 @@ std::vector<uint8_t> GlesDevice::ReadTexture(TextureHandle texture) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         out.resize(size_t(r.width) * size_t(r.height) * 4);
         glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        if (r.format == PixelFormat::R8) {  // one byte a pixel: red, or alpha without swizzle
+            const size_t channel = kTextureSwizzle ? 0 : 3;
+            for (size_t i = 0; i < out.size() / 4; ++i) out[i] = out[i * 4 + channel];
+            out.resize(out.size() / 4);
+        }
     }
     BindFramebuffer();
     glDeleteFramebuffers(1, &fbo);

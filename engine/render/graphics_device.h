@@ -130,8 +130,8 @@ public:
         (void)texture, (void)width, (void)height, (void)topRow, (void)rowBytes;
         return false;
     }
-    /// The pixels of an RGBA8 texture, bottom row first, read back from the device; empty
-    /// where the device cannot.
+    /// The pixels of an RGBA8 or R8 texture, bottom row first, read back from the device;
+    /// empty where the device cannot.
     virtual std::vector<uint8_t> ReadTexture(TextureHandle texture) {
         (void)texture;
         return {};

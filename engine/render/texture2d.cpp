@@ -182,6 +182,39 @@ bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
     return true;
 }
 
+bool Texture2D::UploadRawTextureData(std::span<const uint8_t> bytes) {
+    GraphicsDevice& device = GraphicsDevice::Current();
+    if (!device.drawsPixels()) {  // nothing to fetch back from: the copy is the pixels
+        if (!LoadRawTextureData(bytes)) return false;
+        Apply(false);
+        return true;
+    }
+    const size_t expected = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
+    if (bytes.size() != expected) {
+        LogError("Texture2D::UploadRawTextureData(): " + std::to_string(bytes.size()) +
+                 " bytes given, " + std::to_string(expected) + " expected for " +
+                 SizeText(width_, height_));
+        return false;
+    }
+    readable_ = true;
+    encoded_.reset();
+    std::vector<uint8_t>().swap(pixels_);
+    pixelsOnDevice_ = true;
+    const TextureHandle handle = gpu_.Get(device);
+    if (!handle) return bool(CreateOnDevice(device, bytes));
+    device.UpdateTexture(handle, width_, height_, devicePixelFormat(), bytes);
+    uploadPending_ = false;
+    const bool reshaped =
+        uploadedWidth_ != width_ || uploadedHeight_ != height_ || uploadedFormat_ != format_;
+    uploadedWidth_ = width_;
+    uploadedHeight_ = height_;
+    uploadedFormat_ = format_;
+    if (mipChain_) device.GenerateMipmaps(handle);
+    if (reshaped) ForgetSampling();
+    SyncSampling(device, handle, mipChain_);
+    return true;
+}
+
 std::vector<Color32> Texture2D::GetPixels32() const {
     const size_t n = size_t(width_) * size_t(height_);
     EnsurePixels();

@@ -42,6 +42,13 @@ public:
     /// Replaces the CPU copy with `bytes` in this texture's format, bottom row first;
     /// false (and a log line) when the length does not match.
     bool LoadRawTextureData(std::span<const uint8_t> bytes);
+    /// Uploads `bytes` in this texture's format, bottom row first, straight into its GPU
+    /// texture on the current device, keeping no CPU copy (for pixels whose owner keeps them:
+    /// a glyph atlas page). The texture stays readable: a read or an edit fetches the pixels
+    /// back from the GPU. False (and a log line) when the length does not match.
+    bool UploadRawTextureData(std::span<const uint8_t> bytes);
+    /// True when the texture is on the current device.
+    bool isOnCurrentDevice() const { return bool(gpu_.Get(GraphicsDevice::Current())); }
     /// The CPU copy in this texture's format, bottom row first.
     std::span<const uint8_t> GetRawTextureData() const;
     std::vector<Color32> GetPixels32() const;

@@ -21,7 +21,12 @@ std::unordered_map<const GlyphAtlas*, Entry>& Entries() {
 }
 
 void Sync(const GlyphAtlas& atlas, Entry& e) {
-    if (e.version == atlas.version() && static_cast<int>(e.pages.size()) == atlas.pageCount())
+    // A page is uploaded again for a new device: its texture keeps no copy of the pixels,
+    // the atlas has them.
+    bool onDevice = true;
+    for (const auto& tex : e.pages) onDevice = onDevice && tex && tex->isOnCurrentDevice();
+    if (e.version == atlas.version() && static_cast<int>(e.pages.size()) == atlas.pageCount() &&
+        onDevice)
         return;
     e.pages.resize(atlas.pageCount());
     for (int p = 0; p < atlas.pageCount(); ++p) {
@@ -34,8 +39,8 @@ void Sync(const GlyphAtlas& atlas, Entry& e) {
             tex->Resize(w, h, TextureFormat::Alpha8, false);
         }
         // Row 0 of the page is sampled at v = 0, as is row 0 of a texture: no flip.
-        tex->LoadRawTextureData({atlas.pixels(p), static_cast<size_t>(w) * static_cast<size_t>(h)});
-        tex->Apply(false);
+        tex->UploadRawTextureData(
+            {atlas.pixels(p), static_cast<size_t>(w) * static_cast<size_t>(h)});
     }
     e.version = atlas.version();
 }

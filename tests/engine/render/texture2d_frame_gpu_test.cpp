@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core/mat.hpp>
+#include <vector>
 
 #include "engine/render/texture2d.h"
 #include "tests/engine/render/gpu_test_context.h"
@@ -74,6 +75,20 @@ TEST_F(GpuTest, AFrameOnTheGpuOnlyReadsBackUprightAndTakesEdits) {
     EXPECT_EQ(PixelAt(1, 1), Color32(255, 255, 255, 255));      // the edited pixel
     EXPECT_EQ(PixelAt(kSize - 2, 4), Color32(0, 0, 255, 255));  // the frame around it
     EXPECT_EQ(PixelAt(kSize / 2, kSize - 4), Color32(255, 0, 0, 255));
+}
+
+// Pixels uploaded for an owner that keeps them (a glyph atlas page, alpha only) leave no
+// CPU copy; a read fetches them back as they were given, and a wrong length changes nothing.
+TEST_F(GpuTest, RawPixelsOnTheGpuOnlyReadBackAsGiven) {
+    auto texture = std::make_shared<engine::Texture2D>(4, 2, engine::TextureFormat::Alpha8);
+    const std::vector<uint8_t> alpha = {0, 10, 20, 30, 200, 210, 220, 255};
+    ASSERT_TRUE(texture->UploadRawTextureData(alpha));
+    EXPECT_FALSE(texture->holdsPixels());
+    EXPECT_TRUE(texture->isOnCurrentDevice());
+
+    EXPECT_FALSE(texture->UploadRawTextureData(std::vector<uint8_t>(3, 0)));
+    const auto back = texture->GetRawTextureData();
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), alpha);
 }
 
 }  // namespace
