@@ -1,5 +1,7 @@
 #include "engine/render/render_assets.h"
 
+#include <utility>
+
 #include "engine/core/resources.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -82,7 +84,7 @@ std::shared_ptr<Object> LoadMesh(const fs::path& file, const std::string& path,
         error = file.string() + ": " + why;
         return nullptr;
     }
-    auto out = std::make_shared<Mesh>(*mesh);
+    auto out = std::make_shared<Mesh>(std::move(*mesh));
     out->SetName(path);
     return out;
 }
