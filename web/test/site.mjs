@@ -5,7 +5,7 @@
 //   node web/test/site.mjs DIST OUT     (scripts/web test; screenshots go to OUT)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { get as httpGet } from 'node:http';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
@@ -20,6 +20,7 @@ import * as B from './browser.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const dist = resolve(process.argv[2] || 'build-web/dist');
 const out = resolve(process.argv[3] || 'build-web/test');
+mkdirSync(out, { recursive: true });
 const template = join(here, '../sw.js');
 
 // This suite's servers listen on ports the system picks, so nothing else on the machine (another
@@ -295,6 +296,10 @@ describe('a plain static host (no isolation headers)', () => {
         navigator.serviceWorker.addEventListener('message', (e) => window.workerSaid.push(e.data));
       }) });
       assert.equal(await runningBuild(fourth), two);
+      // The visit's own update check may have failed before this page was one of the worker's
+      // pages; a check asked from the page is told to it for certain.
+      await fourth.evaluate(() => navigator.serviceWorker.getRegistration()
+        .then((r) => r.update()).catch(() => {}));
       await B.waitFor(fourth, () => window.workerSaid.some((m) => m.ostrelle === 'failed'),
         'the broken build refused');
       assert.match((await fourth.evaluate(() => window.workerSaid.find((m) => m.ostrelle === 'failed'))).reason,
