@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join, relative, resolve } from 'node:path';
+import { FIRST, LATER, readIndex } from './make-packs.mjs';
 import { brotliDecompressSync, gzipSync } from 'node:zlib';
 
 // The home screen's colours: its title bar and its background.
@@ -70,7 +71,7 @@ const sha256 = (bytes) => createHash('sha256').update(bytes).digest();
 
 // The files the page loads, in the order a first visit asks for them.
 const PAGE_FILES = ['index.html', 'ostrelle.js', 'ostrelle.wasm', 'ostrelle.data', 'ostrelle.worker.js',
-  'manifest.webmanifest'];
+  'ostrelle-camera.data', 'manifest.webmanifest'];
 
 /// Each file's brotli form beside it (X.br, Debian's brotli at its best), for a server that sends
 /// it where the browser takes it (web/serve.mjs; most hosts can be told to). One that still
@@ -126,10 +127,10 @@ export function makeSite(root, dist) {
 const mb = (n) => `${(n / MB).toFixed(2)} MB`;
 const size = (n) => (n >= 100 * 1000 ? mb(n) : `${(n / 1000).toFixed(1)} kB`);
 
-/// The data file's entries under /assets/ that no scene, table, shader or source names.
+/// The packs' files under /assets/ that no scene, table, shader or source names.
 export function unusedData(root, dist) {
-  const js = readFileSync(join(dist, 'ostrelle.js'), 'utf8');
-  const entries = [...js.matchAll(/"filename":"(\/assets\/[^"]+)"/g)].map((m) => m[1]);
+  const entries = [FIRST, LATER].flatMap((pack) => readIndex(readFileSync(join(dist, pack))).files)
+    .map(([path]) => path).filter((path) => path.startsWith('/assets/'));
   const texts = [];
   const walk = (dir, pattern) => {
     for (const e of readdirSync(dir, { withFileTypes: true })) {
@@ -161,7 +162,8 @@ export function report(root, dist) {
     const z = gzipSync(bytes, { level: 9 }).length;
     const packed = join(dist, `${name}.br`);
     const sizes = { raw: bytes.length, zipped: z, sent: existsSync(packed) ? readFileSync(packed).length : z };
-    const row = name.startsWith('icons/') ? 'icons' : /^ostrelle\.(wasm|data|js)$/.test(name) ? name : 'page';
+    const row = name.startsWith('icons/') ? 'icons'
+      : /^ostrelle(-camera)?\.(wasm|data|js)$/.test(name) ? name : 'page';
     const r = rows.get(row) || { raw: 0, zipped: 0, sent: 0, count: 0 };
     for (const k of Object.keys(all)) {
       r[k] += sizes[k];
@@ -171,7 +173,7 @@ export function report(root, dist) {
     rows.set(row, r);
   }
   const lines = ['sizes of a first visit (raw, gzip, brotli as served):'];
-  const line = (label, r, goal = '') => lines.push(`  ${label.padEnd(16)} ${size(r.raw).padStart(9)} ` +
+  const line = (label, r, goal = '') => lines.push(`  ${label.padEnd(20)} ${size(r.raw).padStart(9)} ` +
     `${size(r.zipped).padStart(9)} ${size(r.sent).padStart(9)}${goal}`);
   for (const [label, r] of rows) {
     const goal = label === 'ostrelle.wasm'

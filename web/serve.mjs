@@ -37,7 +37,7 @@ async function brotliOf(path, body) {
 
 /// The request handler. `isolation: false` leaves the two headers out, as a plain static host
 /// does (the service worker then adds them).
-function handler(dist, { isolation = true } = {}) {
+export function handler(dist, { isolation = true } = {}) {
   const root = resolve(dist);
   const files = new Map();  // path -> { mtime, body, brotli, gzip, etag }, made once per version
   return async (req, res) => {

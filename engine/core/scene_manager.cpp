@@ -6,6 +6,7 @@
 #include <future>
 #include <sstream>
 
+#include "engine/core/arriving_files.h"
 #include "engine/core/log.h"
 #include "engine/core/object_loader.h"
 #include "engine/core/resources.h"
@@ -55,9 +56,13 @@ void PreloadAssets(const Json& node, Parsed& p, std::vector<std::shared_ptr<Obje
         for (const Json& item : node) PreloadAssets(item, p, group);
 }
 
+std::filesystem::path SceneFile(const std::string& name) {
+    return Resources::root() / "scenes" / (name + ".json");
+}
+
 Parsed ParseSceneFile(const std::string& name) {
     Parsed p;
-    const std::filesystem::path file = Resources::root() / "scenes" / (name + ".json");
+    const std::filesystem::path file = SceneFile(name);
     p.file = file.string();
     if (name.empty() || name.find('/') != std::string::npos ||
         name.find("..") != std::string::npos) {
@@ -161,10 +166,23 @@ AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMo
         state->failed = state->isDone = true;
         return AsyncOperation(state);
     }
-    auto future =
-        std::make_shared<std::future<Parsed>>(std::async(std::launch::async, ParseSceneFile, name));
+    // A scene whose file is still on its way is read once it has come; the load waits (and
+    // says so) meanwhile.
+    const std::filesystem::path file = SceneFile(name);
+    auto future = std::make_shared<std::future<Parsed>>();
+    if (!ArrivingFiles::Pending(file))
+        *future = std::async(std::launch::async, ParseSceneFile, name);
+    auto wait = std::make_shared<std::unique_ptr<ArrivingFiles::Wait>>();
     auto parsed = std::make_shared<std::optional<Parsed>>();
-    w->AddOperation([w, name, mode, state, future, parsed]() -> bool {
+    w->AddOperation([w, name, mode, state, future, parsed, file, wait]() -> bool {
+        if (!*parsed && !future->valid()) {
+            if (ArrivingFiles::Pending(file)) {
+                if (!*wait) *wait = std::make_unique<ArrivingFiles::Wait>();
+                return false;
+            }
+            wait->reset();
+            *future = std::async(std::launch::async, ParseSceneFile, name);
+        }
         if (!*parsed) {
             if (!SceneManager::repeatableLoads() &&
                 future->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/core/arriving_files.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/host/screen_locator.h"
@@ -20,6 +21,7 @@ extern "C" {
 void ostrelle_page_show_end(const char* kind);
 void ostrelle_page_open_url(const char* url);
 void ostrelle_page_keep_awake(int awake);
+void ostrelle_page_waiting_for_files(int waiting);
 }
 
 namespace engine {
@@ -42,11 +44,23 @@ void FollowSleepTimeout() {
     ostrelle_page_keep_awake(awake);
 }
 
+/// Whether the page shows that a load waits for files still on their way (the camera screen's,
+/// when Start is tapped before they have come).
+bool g_waiting = false;
+
+void FollowWaiting() {
+    const bool waiting = ArrivingFiles::awaited();
+    if (waiting == g_waiting) return;
+    g_waiting = waiting;
+    ostrelle_page_waiting_for_files(waiting ? 1 : 0);
+}
+
 void FrameCallback() {
     WebHost* host = g_host;
     if (!host || host->hidden()) return;
     const bool going = host->Frame();
     FollowSleepTimeout();
+    FollowWaiting();
     if (going) return;
     ostrelle_page_keep_awake(0);
     emscripten_cancel_main_loop();
@@ -184,6 +198,14 @@ EMSCRIPTEN_KEEPALIVE void ostrelle_web_touch(int id, int phase, float x, float y
     if (!g_host || phase < 0 || phase > 4 || id < 0 || !std::isfinite(x) || !std::isfinite(y))
         return;
     g_host->Touch(id, static_cast<engine::TouchPhase>(phase), x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void ostrelle_web_file_coming(const char* path) {
+    if (path && *path) engine::ArrivingFiles::Expect(path);
+}
+
+EMSCRIPTEN_KEEPALIVE void ostrelle_web_files_arrived() {
+    engine::ArrivingFiles::AllArrived();
 }
 
 EMSCRIPTEN_KEEPALIVE void ostrelle_web_back() {

@@ -58,6 +58,11 @@ extern "C" {
 /// A finger (`id`; the mouse is finger 0) at canvas pixels from the top-left. `phase` as
 /// TouchPhase numbers them: 0 began, 1 moved, 3 ended, 4 cancelled.
 void ostrelle_web_touch(int id, int phase, float x, float y);
+/// A file that the page fetches later (an absolute path in the page's file system): a scene
+/// load that needs it waits until ostrelle_web_files_arrived().
+void ostrelle_web_file_coming(const char* path);
+/// Every file named by ostrelle_web_file_coming() is in the file system now.
+void ostrelle_web_files_arrived();
 /// The back button: the browser's back through the page's history.
 void ostrelle_web_back();
 /// The canvas's new size in device pixels and the safe area (pixels from the top-left).

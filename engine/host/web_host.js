@@ -15,6 +15,10 @@ mergeInto(LibraryManager.library, {
     Module.ostrelleKeepAwake(!!awake);
   },
 
+  ostrelle_page_waiting_for_files: function (waiting) {
+    Module.ostrelleWaitingForFiles(!!waiting);
+  },
+
   ostrelle_page_show_end: function (kind) {
     Module.ostrelleShowEnd(UTF8ToString(kind));
   },

@@ -535,10 +535,64 @@
     if (status) status.hidden = true;
   };
 
+  // ---- the packs of files ----------------------------------------------------------------
+  // The page (index.html) fetches the packs (web/make-packs.mjs): Module.ostrelleFirstPack is
+  // the promise of the first one's bytes, which the run waits for before main(); the later ones
+  // (the camera screen's) come through Module.ostrelleFetchPack(name) after the first frame,
+  // and a scene load that needs one of their files waits until they are in.
+
+  var laterPacks = {};
+  function unpack(buffer, name) {
+    var bytes = new Uint8Array(buffer);
+    var length = bytes.length >= 4 ? new DataView(buffer).getUint32(0, true) : -1;
+    if (length < 0 || 4 + length > bytes.length) throw new Error(name + ' is not a pack of files');
+    var index = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+    var base = 4 + length;
+    index.files.forEach(function (f) {
+      var path = f[0], cut = path.lastIndexOf('/');
+      if (!(f[1] >= 0 && f[2] >= f[1] && base + f[2] <= bytes.length) || cut <= 0)
+        throw new Error(name + ': a broken entry for ' + path);
+      FS.mkdirTree(path.slice(0, cut));
+      // The file system keeps the pack's own bytes (no copy).
+      FS.createDataFile(path.slice(0, cut), path.slice(cut + 1),
+        bytes.subarray(base + f[1], base + f[2]), true, true, true);
+    });
+    return index;
+  }
+
+  // Each later pack is fetched once; one that fails is asked for again a little later (a
+  // phone's connection comes and goes), for as long as the page runs.
+  function fetchLater() {
+    Object.keys(laterPacks).forEach(function (name) {
+      var attempt = function (delay) {
+        Module.ostrelleFetchPack(name).then(function (buffer) {
+          unpack(buffer, name);
+          delete laterPacks[name];
+          if (Object.keys(laterPacks).length === 0) {
+            if (started) Module._ostrelle_web_files_arrived();
+            if (Module.ostrelleLaterArrived) Module.ostrelleLaterArrived();
+          }
+        }).catch(function (e) {
+          console.warn('ostrelle: ' + name + ' did not load (' + e + '); trying again');
+          setTimeout(function () { attempt(Math.min(delay * 2, 30000)); }, delay);
+        });
+      };
+      attempt(1000);
+    });
+  }
+
   // ---- start -----------------------------------------------------------------------------
 
   Module.preRun = (Module.preRun || []).concat(function () {
     sizeCanvas();
+    // The first pack's files are in place before main().
+    addRunDependency('ostrelle-files');
+    Promise.resolve(Module.ostrelleFirstPack).then(function (buffer) {
+      laterPacks = unpack(buffer, 'ostrelle.data').later || {};
+      removeRunDependency('ostrelle-files');
+    }).catch(function (e) {
+      if (Module.ostrelleLoadError) Module.ostrelleLoadError('the data did not load: ' + e);
+    });
     // The settings and the codec's key live in IndexedDB; they are read before main().
     FS.mkdir('/store');
     FS.mount(IDBFS, {}, '/store');
@@ -551,6 +605,12 @@
   Module.onRuntimeInitialized = function () {
     started = true;
     guardHistory();
+    // main() knows which files are still on their way.
+    Object.keys(laterPacks).forEach(function (name) {
+      laterPacks[name].forEach(function (path) {
+        Module.ccall('ostrelle_web_file_coming', null, ['string'], [path]);
+      });
+    });
   };
   // main() has set the run up: the safe area and the sensor's last reading reach it.
   Module.postRun = (Module.postRun || []).concat(function () {
@@ -559,6 +619,9 @@
     var status = document.getElementById('status');
     if (status) status.hidden = true;
     Module.ostrelleStarted = true;
+    // The later packs once the first frame is out (main() returns before it is drawn).
+    if (Module.ostrelleFetchPack)
+      requestAnimationFrame(function () { requestAnimationFrame(fetchLater); });
   });
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { get as httpGet } from 'node:http';
+import { createServer, get as httpGet } from 'node:http';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { stampBuild } from '../make-site.mjs';
-import { lanAddress, serve } from '../serve.mjs';
+import { handler, lanAddress, serve } from '../serve.mjs';
 import * as B from './browser.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -133,8 +133,9 @@ describe('a host that sends the isolation headers', () => {
       assert.match(middle.note, lang === 'ja' ? /^\d+\.\d \/ \d+\.\d MB$/ : /^\d+\.\d of \d+\.\d MB$/);
       const total = Number(middle.note.match(/([\d.]+) MB$/)[1]);
       const sizes = JSON.parse(readFileSync(join(dist, 'build.json'), 'utf8')).files;
-      assert.ok(Math.abs(total - (sizes['ostrelle.wasm'] + sizes['ostrelle.data']) / 1e6) < 0.06,
-        `the whole is the wasm and the data (${middle.note})`);
+      const first = sizes['ostrelle.wasm'] + sizes['ostrelle.data'] + sizes['ostrelle.js'];
+      assert.ok(Math.abs(total - first / 1e6) < 0.06,
+        `the whole is the wasm, the home screen's pack and the script (${middle.note})`);
       assert.equal(await page.$eval('#status', (e) => e.hidden), true, 'the bar goes when the app runs');
       await context.close();
     }
@@ -214,6 +215,53 @@ describe('a host that sends the isolation headers', () => {
       selected: String(getSelection()) }));
     assert.deepEqual(view, { scale: 1, x: 0, y: 0, selected: '' });
     await context.close();
+  });
+});
+
+describe('the camera screen\'s pack, fetched after the first home frame', () => {
+  let browser;
+  before(async () => { browser = await B.launch(); });
+  after(async () => browser?.close());
+
+  test('the home screen shows before it has come; Start waits for it on the bar, then goes on', async () => {
+    // Our server, but the camera screen's pack is answered only when the test says so.
+    const answer = handler(dist);
+    const held = [];
+    let holding = true;
+    const server = createServer((req, res) => {
+      if (holding && new URL(req.url, 'http://x').pathname === '/ostrelle-camera.data') held.push(() => answer(req, res));
+      else answer(req, res);
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await visit(context, `http://127.0.0.1:${server.address().port}/`);
+      await B.waitForObject(page, 'OkButton');
+      await B.answerConsent(page);
+      await B.waitForObject(page, 'StartButton');
+      for (let i = 0; i < 100 && held.length === 0; i++) await B.frames(page, 3);
+      assert.equal(held.length, 1, 'the page asked for the pack once, after its first frame');
+      assert.equal(await page.evaluate(() => FS.analyzePath('/assets/scenes/BrevanCamera.json').exists), false);
+
+      await B.tap(page, 'StartButton');
+      await B.frames(page, 30);
+      const waiting = await page.$eval('#status', (e) => ({ shown: !e.hidden, value: e.getAttribute('aria-valuenow'),
+        note: e.querySelector('.note').textContent }));
+      await B.shot(page, out, 'site-camera-pack-waiting.png');
+      assert.deepEqual({ shown: waiting.shown, value: waiting.value }, { shown: true, value: '0' }, 'the bar, at nothing yet');
+      const size = JSON.parse(readFileSync(join(dist, 'build.json'), 'utf8')).files['ostrelle-camera.data'];
+      assert.equal(waiting.note, `0.0 of ${(size / 1e6).toFixed(1)} MB`, 'of the pack\'s bytes');
+      assert.equal(await B.locate(page, 'ShotButton'), null, 'no camera screen without its files');
+
+      holding = false;
+      for (const release of held.splice(0)) release();
+      await B.waitForObject(page, 'ShotButton');
+      assert.equal(await page.$eval('#status', (e) => e.hidden), true, 'the bar goes with the wait');
+      assert.deepEqual(page.log.filter((l) => /error|fail|could not|cannot/i.test(l)), [], 'nothing failed on the way');
+    } finally {
+      await context.close();
+      server.close();
+    }
   });
 });
 

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/arriving_files.h"
 #include "engine/core/log.h"
 #include "engine/core/object_lookup.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "tests/support/probe.h"
 #include "tests/support/test_host.h"
@@ -132,6 +134,33 @@ TEST_F(SceneManagerTest, AFileWithAnUnknownTypeFailsNamingFileAndJsonPath) {
               std::string::npos)
         << cap.lines()[0];
     EXPECT_FALSE(SceneManager::GetSceneByName("BadType").IsValid());
+}
+
+TEST_F(SceneManagerTest, ALoadOfASceneStillOnItsWayWaitsForItAndSaysSoWhileOthersGoOn) {
+    ArrivingFiles::Expect(Resources::root() / "scenes" / "B.json");
+    AsyncOperation later = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    AsyncOperation now = SceneManager::LoadSceneAsync("BadType", LoadSceneMode::Additive);
+    ASSERT_TRUE(host->RunUntil([&] { return now.isDone(); }, 60)) << "another scene is not held";
+    host->Step(30);
+    EXPECT_FALSE(later.isDone());
+    EXPECT_TRUE(ArrivingFiles::awaited());
+    EXPECT_LT(later.progress(), 0.9f);
+
+    ArrivingFiles::AllArrived();
+    ASSERT_TRUE(host->RunUntil([&] { return later.isDone(); }, 60));
+    EXPECT_FALSE(later.failed());
+    EXPECT_TRUE(SceneManager::GetSceneByName("B").IsValid());
+    EXPECT_FALSE(ArrivingFiles::awaited());
+}
+
+TEST_F(SceneManagerTest, AWaitForAFileEndsWithTheRunThatWaited) {
+    ArrivingFiles::Expect(Resources::root() / "scenes" / "B.json");
+    AsyncOperation later = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    host->Step(3);
+    EXPECT_TRUE(ArrivingFiles::awaited());
+    host.reset();
+    EXPECT_FALSE(ArrivingFiles::awaited()) << "no run waits any more";
+    ArrivingFiles::AllArrived();
 }
 
 TEST_F(SceneManagerTest, BadReferencesAndMissingScenesAreLoadErrors) {

@@ -74,6 +74,7 @@ const Owned kInventory[] = {
     {"glyph_atlas.cpp.o", "atlases", "process: glyphs rasterised from the process's fonts"},
     {"atlas_textures.cpp.o", "Entries()::entries", "process: the textures of those atlases"},
     {"text_layout.cpp.o", "Breaker()::breaker", "process: ICU's line breaker"},
+    {"arriving_files.cpp.o", "", "process: files on their way into the process's file system"},
     {"text.cpp.o", "StyledFont", "process: fonts found for a style"},
     {"mesh_text.cpp.o", "", "process: the default font and material, and one warning each"},
     {"event_system.cpp.o", "Process()::hits", "process: scratch storage of a frame"},
