@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <future>
-#include <sstream>
 
 #include "engine/core/arriving_files.h"
 #include "engine/core/log.h"
@@ -69,14 +67,16 @@ Parsed ParseSceneFile(const std::string& name) {
         p.error = "'" + name + "' is not a scene name";
         return p;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         p.error = p.file + ": no such scene";
         return p;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto json = ObjectLoader::Parse(ss.str(), p.file, p.error);
+    // In one read: copied through a stream buffer, the home screen's file took a tenth of the
+    // browser's start.
+    auto text = Resources::ReadFile(file, p.error);
+    if (!text) return p;
+    auto json = ObjectLoader::Parse(*text, p.file, p.error);
     if (!json) return p;
     if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array()) {
         p.error = p.file + ": /objects: a scene is an object with a list \"objects\"";
