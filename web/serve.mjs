@@ -23,6 +23,13 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
+// What the page asks for first, in the order it wants it, the small files first: the loading
+// sheet's icon, the sizes for its bar, the script (it starts the program's threads while the
+// rest arrives), the first pack, then the wasm, which compiles as it comes.
+const PRELOADS = ['<icons/icon-192.png>; rel=preload; as=image',
+  ...['build.json', 'ostrelle.js', 'ostrelle.data', 'ostrelle.wasm']
+    .map((name) => `<${name}>; rel=preload; as=fetch; crossorigin=anonymous`)].join(', ');
+
 /// The file's brotli form beside it (X.br), if there is one and it holds the file's bytes: a
 /// stale one (the file changed after it was made) is not sent.
 async function brotliOf(path, body) {
@@ -70,6 +77,10 @@ export function handler(dist, { isolation = true } = {}) {
       if (isolation) {
         headers['Cross-Origin-Opener-Policy'] = 'same-origin';
         headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+        // The page runs isolated here: the browser asks for the program's files with the
+        // page's first bytes, before it has parsed any of it (the page asks again for a host
+        // that does not say this; the browser takes the one answer for both).
+        if (path.endsWith(`${sep}index.html`)) headers.Link = PRELOADS;
       }
       if (req.headers['if-none-match'] === file.etag) {
         res.writeHead(304, headers).end();
