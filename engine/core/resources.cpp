@@ -183,9 +183,20 @@ std::shared_ptr<Object> Resources::Preload(const std::string& path) {
     }
     // The files are looked for without the lock, as LoadAny loads them: a frame that looks up
     // a cached asset meanwhile must not wait for a worker's file checks.
+    // Kinds share extensions (".json", ".png"): each file is looked for once (in the browser
+    // a look is a call into the page's file system, hundreds of them for a scene).
+    std::map<std::string, bool> seen;
+    const auto there = [&](const std::vector<std::string>& extensions) {
+        for (const auto& ext : extensions) {
+            auto [it, added] = seen.try_emplace(ext, false);
+            if (added) it->second = Locate(path, {ext}).has_value();
+            if (it->second) return true;
+        }
+        return false;
+    };
     std::optional<std::type_index> only;
     for (const Candidate& c : candidates) {
-        if (!c.builtin && !Locate(path, c.extensions)) continue;
+        if (!c.builtin && !there(c.extensions)) continue;
         if (only) return nullptr;  // which kind is meant only the scene's fields know
         only = c.kind;
     }
