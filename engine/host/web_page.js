@@ -583,9 +583,10 @@
 
   // ---- start -----------------------------------------------------------------------------
 
-  Module.preRun = (Module.preRun || []).concat(function () {
-    sizeCanvas();
-    // The first pack's files are in place before main().
+  // As soon as the script has run (the file system exists before the program does), while the
+  // wasm may still be on its way: the first pack's files are put in place and the stored
+  // folders read, and main() waits for both.
+  Module.preInit = (Module.preInit || []).concat(function () {
     addRunDependency('ostrelle-files');
     Promise.resolve(Module.ostrelleFirstPack).then(function (buffer) {
       laterPacks = unpack(buffer, 'ostrelle.data').later || {};
@@ -602,6 +603,7 @@
       removeRunDependency('ostrelle-store');
     });
   });
+  Module.preRun = (Module.preRun || []).concat(sizeCanvas);
   Module.onRuntimeInitialized = function () {
     started = true;
     guardHistory();
