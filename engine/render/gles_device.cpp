@@ -786,7 +786,7 @@ void GlesDevice::ReleaseMesh(MeshHandle mesh) {
 
 // ---- shaders ----------------------------------------------------------------------------
 
-void GlesDevice::SetProgramCacheDirectory(const std::filesystem::path& dir) {
+void GlesDevice::SetProgramCacheDirectory([[maybe_unused]] const std::filesystem::path& dir) {
     programCache_.reset();
 #ifndef __EMSCRIPTEN__  // WebGL hands out no program binaries
     if (dir.empty()) return;

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "engine/core/log.h"
 
@@ -13,11 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::ProgramBinaryCache;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ProgramBinaryCacheTest : public testing::Test {
 protected:
