@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/core/log.h"
+#include "engine/render/half_size_picture.h"
 #include "engine/render/image_codec.h"
 
 namespace engine {
@@ -117,6 +118,18 @@ bool Texture2D::EnsurePixels() const {
         const TextureHandle handle = gpu_.Get(GraphicsDevice::Current());
         if (handle) pixels_ = GraphicsDevice::Current().ReadTexture(handle);
         const size_t bytes = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
+        if (halfSizeOnDevice_ && !pixels_.empty() &&
+            pixels_.size() == size_t(uploadedWidth_) * size_t(uploadedHeight_) * 4) {
+            // Bottom row first, as the frame's rows were turned: with even sides the
+            // scale-up is the same either way up.
+            const std::vector<uint8_t> small = std::move(pixels_);
+            pixels_.assign(bytes, 0);
+            std::vector<uint16_t> row;
+            cv::Mat full(height_, width_, CV_8UC4, pixels_.data());
+            ScaleUpHalfSize(cv::Mat(uploadedHeight_, uploadedWidth_, CV_8UC4,
+                                    const_cast<uint8_t*>(small.data())),
+                            full, 0, height_, row);
+        }
         if (pixels_.size() == bytes) return true;
         LogError("Texture2D: '" + name() + "' could not be read back from the GPU");
         pixels_.assign(bytes, 0);
@@ -209,6 +222,7 @@ bool Texture2D::UploadRawTextureData(std::span<const uint8_t> bytes) {
     uploadedWidth_ = width_;
     uploadedHeight_ = height_;
     uploadedFormat_ = format_;
+    halfSizeOnDevice_ = false;
     if (mipChain_) device.GenerateMipmaps(handle);
     if (reshaped) ForgetSampling();
     SyncSampling(device, handle, mipChain_);
@@ -327,6 +341,7 @@ TextureHandle Texture2D::CreateOnDevice(GraphicsDevice& device, std::span<const 
     uploadedWidth_ = width_;
     uploadedHeight_ = height_;
     uploadedFormat_ = format_;
+    halfSizeOnDevice_ = false;
     uploadPending_ = false;
     if (mipChain_) device.GenerateMipmaps(handle);
     return handle;
@@ -348,6 +363,7 @@ void Texture2D::Apply(bool updateMipmaps) {
     uploadedWidth_ = width_;
     uploadedHeight_ = height_;
     uploadedFormat_ = format_;
+    halfSizeOnDevice_ = false;
     // A reshaped texture lost its old mip levels, so it needs new ones whatever was asked.
     if (mipChain_ && (updateMipmaps || reshaped)) device.GenerateMipmaps(handle);
     if (reshaped) ForgetSampling();
@@ -399,6 +415,54 @@ bool Texture2D::LoadFrame(const cv::Mat& frame) {
 #endif
     Apply(false);
     return true;
+}
+
+bool Texture2D::LoadHalfSizeFrame(const cv::Mat& frame) {
+    const int w = width_ / 2, h = height_ / 2;
+    if (frame.type() != CV_8UC4 || width_ % 2 || height_ % 2 || frame.cols != w ||
+        frame.rows != h || format_ != TextureFormat::RGBA32) {
+        LogError(
+            "Texture2D::LoadHalfSizeFrame(): a " + SizeText(frame.cols, frame.rows) +
+            " frame of type " + std::to_string(frame.type()) + " is not half of the " +
+            SizeText(width_, height_) +
+            (format_ == TextureFormat::RGBA32 ? " RGBA texture" : " texture, which is not RGBA"));
+        return false;
+    }
+    GraphicsDevice& device = GraphicsDevice::Current();
+    TextureHandle handle = gpu_.Get(device);
+    if (device.drawsPixels() && !uploadPending_) {
+        // The GPU texture at half size, with no contents: the frame fills it below.
+        if (!handle) {
+            handle = device.CreateTexture(w, h, PixelFormat::RGBA8, {});
+            if (handle) {
+                gpu_.Bind(device, handle);
+                ForgetSampling();
+            }
+        } else if (uploadedWidth_ != w || uploadedHeight_ != h ||
+                   uploadedFormat_ != TextureFormat::RGBA32) {
+            device.UpdateTexture(handle, w, h, PixelFormat::RGBA8, {});
+            ForgetSampling();
+        }
+        if (handle) {
+            uploadedWidth_ = w;
+            uploadedHeight_ = h;
+            uploadedFormat_ = TextureFormat::RGBA32;
+            halfSizeOnDevice_ = true;
+        }
+        if (handle && device.UpdateTextureFromTop(handle, w, h, frame.ptr(0), frame.step[0])) {
+            readable_ = true;
+            encoded_.reset();
+            std::vector<uint8_t>().swap(pixels_);
+            pixelsOnDevice_ = true;
+            if (mipChain_) device.GenerateMipmaps(handle);
+            SyncSampling(device, handle, mipChain_);
+            return true;
+        }
+    }
+    cv::Mat full(height_, width_, CV_8UC4);
+    std::vector<uint16_t> row;
+    ScaleUpHalfSize(frame, full, 0, height_, row);
+    return LoadFrame(full);
 }
 
 bool Texture2D::Resize(int width, int height) {

@@ -70,6 +70,14 @@ public:
     /// GPU. False (and a log line) for a frame of another type or size, or a texture that is
     /// not RGBA32.
     bool LoadFrame(const cv::Mat& frame);
+    /// Loads a camera frame taken at half size (CV_8UC4, rows top-first, half each of this
+    /// texture's sides, which are even): the GPU texture holds it so, and bilinear sampling
+    /// scales it up as it is drawn, while the texture keeps its size: a read or an edit gets
+    /// the full picture, scaled up then (ScaleUpHalfSize, which is what the sampling shows).
+    /// Where the device cannot take it so (one that draws nothing), it is scaled up here and
+    /// loaded as by LoadFrame. False (and a log line) for a frame of another type or size, or
+    /// a texture that is not RGBA32.
+    bool LoadHalfSizeFrame(const cv::Mat& frame);
     /// Changes the size (and format) of the CPU copy; contents become transparent black.
     /// Takes effect on the GPU at the next Apply.
     bool Resize(int width, int height);
@@ -116,6 +124,9 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> encoded_;  // the file, while not readable
     DeviceBinding<TextureHandle> gpu_;
     int uploadedWidth_ = 0, uploadedHeight_ = 0;
+    // The GPU texture holds a half-size frame (LoadHalfSizeFrame), uploadedWidth_ x
+    // uploadedHeight_, that stands for the whole texture: a read scales it up.
+    bool halfSizeOnDevice_ = false;
     TextureFormat uploadedFormat_ = TextureFormat::RGBA32;
     bool uploadPending_ = false;  // LoadImage replaced the pixels; the next use uploads them
     // The last camera frame went to the GPU only (LoadFrame): the CPU copy is read back on use.

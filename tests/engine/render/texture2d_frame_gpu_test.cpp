@@ -3,9 +3,10 @@
 // holds it.
 #include <gtest/gtest.h>
 
-#include <opencv2/core/mat.hpp>
+#include <opencv2/core.hpp>
 #include <vector>
 
+#include "engine/render/half_size_picture.h"
 #include "engine/render/texture2d.h"
 #include "tests/engine/render/gpu_test_context.h"
 
@@ -89,6 +90,50 @@ TEST_F(GpuTest, RawPixelsOnTheGpuOnlyReadBackAsGiven) {
     EXPECT_FALSE(texture->UploadRawTextureData(std::vector<uint8_t>(3, 0)));
     const auto back = texture->GetRawTextureData();
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), alpha);
+}
+
+// A frame taken at half size is stored so: drawn at the texture's size, the GPU's sampling
+// shows what the CPU's scale-up makes (which a read returns, upright), the texture keeps its
+// size and GPU texture, and a full-size frame after it is stored whole again.
+TEST_F(GpuTest, AHalfSizeFrameIsScaledUpByTheSamplingAndByAReadAlike) {
+    auto texture = std::make_shared<engine::Texture2D>(kSize, kSize);
+    engine::Material m("unlit_texture");
+    m.SetMainTexture(texture);
+    cv::Mat small(kSize / 2, kSize / 2, CV_8UC4);
+    cv::randu(small, cv::Scalar::all(0), cv::Scalar::all(256));
+    // Opaque, so that no blending is in the way.
+    for (int y = 0; y < small.rows; ++y)
+        for (int x = 0; x < small.cols; ++x) small.at<cv::Vec4b>(y, x)[3] = 255;
+    cv::Mat full(kSize, kSize, CV_8UC4);
+    std::vector<uint16_t> row;
+    engine::ScaleUpHalfSize(small, full, 0, kSize, row);
+
+    for (int round = 0; round < 2; ++round) {  // a first frame makes the GPU texture
+        ASSERT_TRUE(texture->LoadHalfSizeFrame(small));
+        EXPECT_FALSE(texture->holdsPixels());
+        EXPECT_EQ(texture->width(), kSize);
+        DrawRect(m, engine::Rect(0, 0, kSize, kSize));
+        const std::vector<uint8_t> shown = device().ReadPixels({0, 0, kSize, kSize});
+        cv::Mat screen;
+        cv::flip(cv::Mat(kSize, kSize, CV_8UC4, const_cast<uint8_t*>(shown.data())), screen, 0);
+        // The GPU rounds its weights its own way: a step or two of 255.
+        EXPECT_LE(cv::norm(screen, full, cv::NORM_INF), 2) << "round " << round;
+    }
+    const engine::TextureHandle handle = texture->GetNativeTexture();
+    const cv::Mat copy(kSize, kSize, CV_8UC4,
+                       const_cast<uint8_t*>(texture->GetRawTextureData().data()));
+    cv::Mat upright;
+    cv::flip(copy, upright, 0);
+    EXPECT_EQ(cv::norm(upright, full, cv::NORM_INF), 0);
+
+    texture->filterMode = engine::FilterMode::Point;
+    ASSERT_TRUE(texture->LoadFrame(RedOverBlue(kSize, kSize)));
+    ASSERT_TRUE(texture->LoadFrame(RedOverBlue(kSize, kSize)));
+    DrawRect(m, engine::Rect(0, 0, kSize, kSize));
+    EXPECT_EQ(PixelAt(1, kSize - 2), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(kSize - 2, 1), Color32(0, 0, 255, 255));
+    EXPECT_EQ(texture->GetPixel(kSize - 1, 0), engine::Color(0, 0, 1, 1));
+    EXPECT_EQ(texture->GetNativeTexture(), handle);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/half_size_picture.h"
 #include "engine/render/texture2d.h"
 
 namespace {
@@ -40,6 +41,35 @@ TEST(Texture2DFrameTest, AFrameThatDoesNotFitIsRefusedAndLeavesThePixels) {
         EXPECT_FALSE(texture.LoadFrame(c.frame));
         EXPECT_EQ(log.Count("Texture2D::LoadFrame(): "), 1);
         for (uint8_t b : texture.GetRawTextureData()) ASSERT_EQ(b, 0);
+    }
+}
+
+// Without a GPU to scale it up, a half-size frame is scaled up into the CPU copy; a frame
+// that is not half the texture, or a texture with an odd side, is refused.
+TEST(Texture2DFrameTest, AHalfSizeFrameWithoutAGpuIsScaledUpAndOneThatIsNotHalfIsRefused) {
+    cv::Mat small(3, 2, CV_8UC4);
+    cv::randu(small, cv::Scalar::all(0), cv::Scalar::all(256));
+    engine::Texture2D texture(4, 6);
+    ASSERT_TRUE(texture.LoadHalfSizeFrame(small));
+    cv::Mat full(6, 4, CV_8UC4), upright;
+    std::vector<uint16_t> row;
+    engine::ScaleUpHalfSize(small, full, 0, 6, row);
+    cv::flip(cv::Mat(6, 4, CV_8UC4, const_cast<uint8_t*>(texture.GetRawTextureData().data())),
+             upright, 0);
+    EXPECT_EQ(cv::norm(upright, full, cv::NORM_INF), 0);
+
+    struct Case {
+        int width, height;
+        cv::Mat frame;
+    } cases[] = {{4, 6, cv::Mat(6, 4, CV_8UC4, cv::Scalar::all(9))},  // whole, not half
+                 {5, 6, cv::Mat(3, 3, CV_8UC4, cv::Scalar::all(9))},  // an odd side
+                 {4, 6, cv::Mat(3, 2, CV_8UC3, cv::Scalar::all(9))}};
+    for (const auto& c : cases) {
+        engine::Texture2D refusing(c.width, c.height);
+        engine::LogCapture log;
+        EXPECT_FALSE(refusing.LoadHalfSizeFrame(c.frame));
+        EXPECT_EQ(log.Count("Texture2D::LoadHalfSizeFrame(): "), 1);
+        for (uint8_t b : refusing.GetRawTextureData()) ASSERT_EQ(b, 0);
     }
 }
 
