@@ -431,19 +431,21 @@ BENCHMARK(BM_Frame_CameraStill)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// The synthetic camera's picture (720 x 1280, the camera screen's) of a phone turning a
-// little every frame, on every thread it uses, with the allocations of each.
+// The synthetic camera's picture (720 x 1280, the camera screen's, made at half size as the
+// camera screen takes it) of a phone turning a little every frame, on every thread it uses,
+// with the allocations of each.
 void BM_SyntheticPicture_Turning(benchmark::State& state) {
     const engine::SyntheticCamera camera(720, 1280);
     camera.PrepareFor(engine::DeviceAttitude::kUpright);  // the panorama, made once
     long long frame = 0;
     MeasureFrames(state, [&] {
         const float heading = 0.02f * float(frame % 500);
-        benchmark::DoNotOptimize(camera
-                                     .Render(engine::Quaternion::AngleAxis(heading, {0, 0, 1}) *
-                                                 engine::DeviceAttitude::kUpright,
-                                             frame++)
-                                     .data);
+        benchmark::DoNotOptimize(
+            camera
+                .RenderHalfSize(engine::Quaternion::AngleAxis(heading, {0, 0, 1}) *
+                                    engine::DeviceAttitude::kUpright,
+                                frame++)
+                .data);
     });
 }
 BENCHMARK(BM_SyntheticPicture_Turning)

@@ -166,8 +166,12 @@ const cv::Mat& CameraCapture::GetMat() const {
     return session_ ? session_->frame() : none;
 }
 
+cv::Size CameraCapture::GetFrameSize() const {
+    return session_ ? session_->frameSize() : cv::Size();
+}
+
 bool CameraCapture::CopyFrameTo(Texture2D& texture) const {
-    if (!session_ || session_->frame().empty()) {
+    if (!session_ || session_->frameSize().empty()) {
         LogWarning("CameraCapture::CopyFrameTo(): no frame yet");
         return false;
     }
@@ -204,8 +208,8 @@ void CameraCapture::PollFrame() {
     updated_ = p.newFrame;
     if (p.firstFrame) {
         initialized_ = true;
-        const cv::Mat& m = session_->frame();
-        LogInfo("CameraCapture: " + std::to_string(m.cols) + "x" + std::to_string(m.rows) +
+        const cv::Size size = session_->frameSize();
+        LogInfo("CameraCapture: " + std::to_string(size.width) + "x" + std::to_string(size.height) +
                 " frames from " + session_->description());
         onInitialized.Invoke();  // last: a listener may dispose or destroy
     }

@@ -62,6 +62,9 @@ public:
     /// be kept as long as wanted: it keeps the picture it was taken from, as the capture then
     /// writes its next pictures into buffers of its own (the cost: one allocation).
     const cv::Mat& GetMat() const;
+    /// The current frame's size (0 x 0 before initialisation), without making its pixels
+    /// ready on the CPU: the synthetic camera makes its full picture only for GetMat.
+    cv::Size GetFrameSize() const;
     /// Puts the current frame into `texture` (RGBA32, of the frame's size), upright: the
     /// frame's rows reversed into the texture's CPU copy and uploaded, or, for a camera whose
     /// pictures go straight to the GPU (the browser's, whose GetMat has the size but not the

@@ -16,6 +16,7 @@
 #include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/render/half_size_picture.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
@@ -425,10 +426,11 @@ CaptureSession::Poll CaptureSession::UpdateSynthetic(double engineTime, bool pla
         if (nextDue_ <= engineTime + 1e-6) nextDue_ = engineTime + interval;
     }
     syntheticAttitude_ = attitude;
-    // A header of the camera's own picture, changed in place by the next render unless a
-    // copy of it is still kept (see SyntheticCamera::Render).
-    front_.release();
-    front_ = synthetic_->Render(attitude, frame);
+    // A header of the camera's own picture, changed in place by the next render (see
+    // SyntheticCamera::Render); the full picture is made only for those who read it.
+    small_.release();
+    small_ = synthetic_->RenderHalfSize(attitude, frame);
+    frontStale_ = true;
     p.newFrame = true;
     if (!initialised_) p.firstFrame = initialised_ = true;
     return p;
@@ -486,8 +488,28 @@ CaptureSession::Poll CaptureSession::UpdateDirect(bool playing) {
     return p;
 }
 
+const cv::Mat& CaptureSession::frame() const {
+    if (frontStale_) {
+        frontStale_ = false;
+        LetGoIfKept(front_);
+        front_.create(synthetic_->height(), synthetic_->width(), CV_8UC4);
+        ScaleUpHalfSize(small_, front_, 0, front_.rows, scaleRow_);
+    }
+    return front_;
+}
+
+cv::Size CaptureSession::frameSize() const {
+    if (synthetic_ && !small_.empty()) return {synthetic_->width(), synthetic_->height()};
+    return front_.size();
+}
+
 bool CaptureSession::CopyFrameTo(Texture2D& texture) {
-    if (!direct_) return texture.LoadFrame(front_);
+    // The synthetic camera's picture goes to the GPU at the half size it is made at; the
+    // texture's sampling scales it up (an odd side would not line up: that one goes whole).
+    if (synthetic_ && !small_.empty() && small_.cols * 2 == texture.width() &&
+        small_.rows * 2 == texture.height())
+        return texture.LoadHalfSizeFrame(small_);
+    if (!direct_) return texture.LoadFrame(frame());
     if (texture.width() != front_.cols || texture.height() != front_.rows ||
         texture.format() != TextureFormat::RGBA32) {
         LogError("CaptureSession::CopyFrameTo(): the " + std::to_string(front_.cols) + "x" +

@@ -59,8 +59,11 @@ public:
     Poll Update(double engineTime, bool playing, const Quaternion& attitude);
 
     /// The current frame (empty before the first). A direct camera's frame has its size but
-    /// not its pixels (they are on the GPU): CopyFrameTo puts them into a texture.
-    const cv::Mat& frame() const { return front_; }
+    /// not its pixels (they are on the GPU): CopyFrameTo puts them into a texture. The
+    /// synthetic camera's is made from its half-size picture here, when first asked for.
+    const cv::Mat& frame() const;
+    /// The current frame's size (0 x 0 before the first), without making its pixels.
+    cv::Size frameSize() const;
     /// The current frame into `texture` (of the frame's size, RGBA32), upright: the
     /// direct camera's upload, else the frame's rows reversed into the texture's CPU copy and
     /// uploaded. False (and a log line) when it does not fit.
@@ -101,7 +104,12 @@ private:
     // The synthetic camera's first view, worked out on a worker while the frame that started
     // the session is drawn; the camera is not touched until it is done.
     std::future<void> syntheticAhead_;
-    cv::Mat front_;  // the main thread's; the worker's back buffer lives in shared_
+    // The main thread's; the worker's back buffer lives in shared_. For the synthetic camera
+    // it is made from small_ when asked for (frontStale_ until then).
+    mutable cv::Mat front_;
+    cv::Mat small_;  // the synthetic camera's picture at half size
+    mutable bool frontStale_ = false;
+    mutable std::vector<uint16_t> scaleRow_;  // the scale-up's scratch
     std::shared_ptr<Shared> shared_;
     std::thread worker_;
     std::optional<CaptureError> pending_;  // a failure found by Start, reported by Update

@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/render/half_size_picture.h"
+
 namespace engine {
 namespace {
 
@@ -401,10 +403,10 @@ Quaternion SyntheticCamera::ViewRotation(const Quaternion& a) {
     return (Quaternion(h, 0, 0, h) * Quaternion(-a.x, -a.y, a.z, a.w)).normalized();
 }
 
-// The picture is looked up at half its size in each direction (the panorama is no sharper)
-// and scaled up twice: the small picture's pixel (i, j) is the point (2i + 1, 2j + 1) of the
-// full picture (pixel corners at whole numbers), and each full pixel mixes its four nearest
-// small ones 9:3:3:1. The small picture's rays are exact at the corners of cells kCell
+// The picture is looked up at half its size in each direction (the panorama is no sharper),
+// and scaled up twice only where the full picture is asked for (ScaleUpHalfSize); the
+// camera screen's texture takes the small one and the GPU scales it up as it samples. The
+// small picture's rays are exact at the corners of cells kCell
 // pixels a side (panorama coordinates, fixed point), linear across a cell, except in cells
 // near a pole.
 struct SyntheticCamera::Cache {
@@ -418,10 +420,10 @@ struct SyntheticCamera::Cache {
     int32_t skyTurn = 0;                // this frame's turn of the rows above the horizon
     std::vector<uint8_t> wanted;        // per panorama tile: this frame reads it
     int skyFirst = 0, skyLast = 0;      // the small picture's rows that read the sky: [first, last)
-    bool shown = false;                 // `full` holds the picture of `attitude`
+    bool shown = false;                 // `small` holds the picture of `attitude`
     cv::Mat small;                      // the picture at half size
-    std::vector<uint16_t> scaleRow;     // ScaleUp's row, kept so that a frame allocates nothing
-    cv::Mat full;                       // the last picture made
+    std::vector<uint16_t> scaleRow;     // the scale-up's row, kept so that it allocates nothing
+    cv::Mat full;                       // the last full-size picture made
 };
 
 namespace {
@@ -439,65 +441,6 @@ Ray Look(const Vector3& d, int columns, int rows) {
     const float v = std::clamp(RowOf(std::asin(sine), rows), 0.0f, float(rows - 1));
     return {int32_t(std::lround(u * kOne)),
             std::min(int32_t(v * kOne), ((rows - 1) << kFraction) - 1)};
-}
-
-/// Rows [first, last) of the full picture from the small one (see Cache), clamped at the
-/// edges; `row` is scratch.
-void ScaleUp(const cv::Mat& small, cv::Mat& full, int first, int last, std::vector<uint16_t>& row) {
-    const int w = small.cols, h = small.rows, width = full.cols;
-    // A row of small pixels mixed 3:1 with the row beyond, with one pixel repeated at each
-    // end so that the columns need no clamping (and once more, so that the last two pixels
-    // can be read whole).
-    row.resize(size_t(w + 3) * 4);
-    for (int y = first; y < last; ++y) {
-        // Full row y lies between small rows (y - 1) / 2 and (y + 1) / 2, nearer y / 2.
-        const int nearRow = std::min(y / 2, h - 1);
-        const int farRow = std::clamp(y % 2 ? y / 2 + 1 : y / 2 - 1, 0, h - 1);
-        const uint8_t* a = small.ptr<uint8_t>(nearRow);
-        const uint8_t* b = small.ptr<uint8_t>(farRow);
-        uint16_t* m = row.data() + 4;
-        for (int i = 0; i < w * 4; ++i) m[i] = uint16_t(3 * a[i] + b[i]);
-        for (int k = 0; k < 4; ++k) {
-            m[k - 4] = m[k];
-            m[w * 4 + k] = m[(w - 1) * 4 + k];
-            m[w * 4 + 4 + k] = m[(w - 1) * 4 + k];
-        }
-        // Full pixels 2i and 2i + 1 lie either side of small pixel i.
-        uint8_t* out = full.ptr<uint8_t>(y);
-        const int pairs = width / 2;
-        int i = 0;
-#if defined(__SSE2__)
-        // Two small pixels (four full ones) at a time, with the same sums as below.
-        const __m128i eight = _mm_set1_epi16(8);
-        for (; i + 2 <= pairs; i += 2) {
-            const uint16_t* c = m + i * 4;
-            const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c - 4));
-            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4));
-            const __m128i thrice = _mm_add_epi16(centre, _mm_add_epi16(centre, centre));
-            const __m128i even =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(thrice, left), eight), 4);
-            const __m128i odd =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(thrice, right), eight), 4);
-            const __m128i pixels =
-                _mm_packus_epi16(_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 8), pixels);
-        }
-#endif
-        for (; i < pairs; ++i) {
-            const uint16_t* c = m + i * 4;
-            uint8_t* o = out + i * 8;
-            for (int k = 0; k < 4; ++k) {
-                o[k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
-                o[k + 4] = uint8_t((3 * c[k] + c[k + 4] + 8) >> 4);
-            }
-        }
-        if (width % 2) {  // an odd last column: its small pixel's left half
-            const uint16_t* c = m + pairs * 4;
-            for (int k = 0; k < 4; ++k)
-                out[pairs * 8 + k] = uint8_t((3 * c[k] + c[k - 4] + 8) >> 4);
-        }
-    }
 }
 
 }  // namespace
@@ -561,7 +504,6 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     }
     c.shown = false;
     c.small.create(h, w, CV_8UC4);
-    c.full.create(height_, width_, CV_8UC4);
     c.attitude = attitude;
     c.valid = true;
 }
@@ -685,16 +627,26 @@ void SyntheticCamera::Render(const Quaternion& attitude, long long frame, cv::Ma
 }
 
 const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long frame) const {
+    const cv::Mat& small = RenderHalfSize(attitude, frame);
+    Cache& c = *cache_;
+    // As for the small picture: a header still held elsewhere keeps its picture.
+    if (c.full.u && c.full.u->refcount > 1) c.full = cv::Mat();
+    c.full.create(height_, width_, CV_8UC4);
+    ScaleUpHalfSize(small, c.full, 0, height_, c.scaleRow);
+    return c.full;
+}
+
+const cv::Mat& SyntheticCamera::RenderHalfSize(const Quaternion& attitude, long long frame) const {
     if (!cache_) cache_ = std::make_unique<Cache>();
     Cache& c = *cache_;
     // A header of the last picture still held elsewhere keeps that picture: the new one
     // goes into a buffer of its own.
-    if (c.full.u && c.full.u->refcount > 1) {
-        c.full = cv::Mat();
+    if (c.small.u && c.small.u->refcount > 1) {
+        c.small = cv::Mat();
         c.shown = false;
     }
     if (!c.valid || !(c.attitude == attitude)) Prepare(attitude);
-    c.full.create(height_, width_, CV_8UC4);
+    c.small.create(HalfSide(height_), HalfSide(width_), CV_8UC4);
     // This frame's turn of the sky (whole frames of it, in fixed point: the same frame
     // always turns it alike) for the rows above the horizon; the ground stays.
     const Panorama& p = *c.panorama;
@@ -705,18 +657,14 @@ const cv::Mat& SyntheticCamera::Render(const Quaternion& attitude, long long fra
     MakeTiles();
     // On this thread: a few milliseconds at most, and waking other threads for them costs
     // more processor time than it saves. While the phone holds still, only the clouds move:
-    // the rows that read the sky, and the full rows that mix them.
+    // the rows that read the sky.
     if (c.shown) {
         Draw(c.skyFirst, c.skyLast);
-        if (c.skyLast > c.skyFirst)
-            ScaleUp(c.small, c.full, std::max(2 * c.skyFirst - 1, 0),
-                    std::min(2 * c.skyLast + 1, height_), c.scaleRow);
     } else {
         Draw(0, c.small.rows);
-        ScaleUp(c.small, c.full, 0, height_, c.scaleRow);
         c.shown = true;
     }
-    return c.full;
+    return c.small;
 }
 
 }  // namespace engine

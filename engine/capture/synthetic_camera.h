@@ -35,14 +35,18 @@ public:
     static Quaternion ViewRotation(const Quaternion& attitude);
 
     /// Renders the view for `attitude` at engine frame `frame` (which moves the clouds)
-    /// into `out`, made width x height CV_8UC4 (RGBA, rows top-first) when it is not.
-    /// The same arguments give the same pixels. A picture is a lookup in the panorama (the
-    /// clouds turn slowly about the zenith, frame by frame): a stand-in for a camera costs
-    /// about what a camera's picture costs to take in. Not for two threads at once.
+    /// into `out`, made width x height CV_8UC4 (RGBA, rows top-first) when it is not: the
+    /// half-size picture scaled up (engine/render/half_size_picture.h). The same arguments
+    /// give the same pixels. Not for two threads at once.
     void Render(const Quaternion& attitude, long long frame, cv::Mat& out) const;
     /// The same into a picture of its own, which the next call changes in place unless a
     /// header of it (a cv::Mat copy) is still held then: that one keeps its picture.
     const cv::Mat& Render(const Quaternion& attitude, long long frame) const;
+    /// The picture at half size (HalfSide of each side), as it is worked out: a lookup in
+    /// the panorama (the clouds turn slowly about the zenith, frame by frame), so that a
+    /// stand-in for a camera costs about what a camera's picture costs to take in. Its own,
+    /// like Render's (and changed by Render too).
+    const cv::Mat& RenderHalfSize(const Quaternion& attitude, long long frame) const;
     /// Works out the panorama and the rays for `attitude` ahead of the first Render (the
     /// panorama is the costly part); it may run on another thread while nothing else uses
     /// this camera.

@@ -127,7 +127,7 @@ void OpenCVTest::OnCameraFeedInitialized() {
     if (!cameraCapture) cameraCapture = GetComponent<engine::CameraCapture>();
     if (!cameraCapture) return;
     feedError_.reset();
-    InitializeCalibraton(cameraCapture->GetMat());
+    InitializeCalibraton(cameraCapture->GetFrameSize());
 }
 
 void OpenCVTest::OnCameraFeedDisposed() {
@@ -152,8 +152,8 @@ cv::Mat OpenCVTest::CreateCameraMatrix(float width, float height) {
     return (cv::Mat_<double>(3, 3) << f, 0, double(cx), 0, f, double(cy), 0, 0, 1);
 }
 
-void OpenCVTest::InitializeCalibraton(const cv::Mat& frameMat) {
-    const int W = frameMat.cols, H = frameMat.rows;
+void OpenCVTest::InitializeCalibraton(cv::Size frameSize) {
+    const int W = frameSize.width, H = frameSize.height;
     if (W < 1 || H < 1) {
         engine::LogWarning("OpenCVTest: the camera feed has no frame to calibrate with");
         return;

@@ -58,7 +58,7 @@ protected:
 
 private:
     engine::Routine StartRoutin();
-    void InitializeCalibraton(const cv::Mat& frameMat);
+    void InitializeCalibraton(cv::Size frameSize);
     /// Scale, orthographic size and field of view for a frame of W x H on the current screen.
     void FitToScreen(int W, int H);
     /// Fits the picture again after the screen changed size, and asks the camera for frames

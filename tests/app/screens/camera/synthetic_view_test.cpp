@@ -10,6 +10,7 @@
 #include "engine/capture/synthetic_camera.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/texture2d.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -53,6 +54,15 @@ TEST(SyntheticViewTest, ThePictureIsRenderedWithTheVirtualCamerasRotationOfTheSa
         ExpectSameTurn(CameraController::RotationForAttitude(attitude),
                        engine::SyntheticCamera::ViewRotation(attitude));
         reference.Render(attitude, frame++, expected);
+        // The texture is given the picture at half size; it reads back whole.
+        engine::Texture2D texture(720, 1280);
+        ASSERT_TRUE(capture->CopyFrameTo(texture));
+        cv::Mat upright;
+        cv::flip(
+            cv::Mat(1280, 720, CV_8UC4, const_cast<uint8_t*>(texture.GetRawTextureData().data())),
+            upright, 0);
+        EXPECT_EQ(cv::norm(upright, expected, cv::NORM_INF), 0);
+        EXPECT_EQ(capture->GetFrameSize(), cv::Size(720, 1280));
         EXPECT_EQ(cv::norm(capture->GetMat(), expected, cv::NORM_INF), 0);
     }
     engine::CameraCapture::ResetSettings();
