@@ -32,8 +32,8 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     World* w = World::Current();
     if (!w) {
         LogError("SceneObject::Create(): no world is running; '" + raw->name() + "' is discarded");
-        static std::unique_ptr<SceneObject> limbo;
-        limbo = std::move(obj);
+        ReleaseDiscarded();
+        Discarded() = std::move(obj);
         return raw;
     }
     Scene* s = w->activeScene();
@@ -273,6 +273,18 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
         }
     }
     return nullptr;
+}
+
+std::unique_ptr<SceneObject>& SceneObject::Discarded() {
+    static std::unique_ptr<SceneObject> discarded;
+    return discarded;
+}
+
+void SceneObject::ReleaseDiscarded() {
+    if (auto& discarded = Discarded()) {
+        discarded->ExpireTree();
+        discarded.reset();
+    }
 }
 
 void SceneObject::ExpireTree() {

@@ -164,6 +164,11 @@ private:
     }
     std::unique_ptr<SceneObject> DetachFromOwner();
     void ExpireTree();
+    // An object made while no world runs is held here, so that the pointer Create handed out
+    // stays good, but belongs to no run: the next world starts without it (a lazily made
+    // instance found alive would carry one run's state into the next).
+    static std::unique_ptr<SceneObject>& Discarded();
+    static void ReleaseDiscarded();
 
     bool active_ = true;
     int layer_ = 0;

@@ -16,6 +16,7 @@ World* g_current = nullptr;
 }
 
 World::World() : previous_(g_current) {
+    SceneObject::ReleaseDiscarded();
     g_current = this;
     Time::Reset();
     SetLogFrameSource([] { return Time::frameCount(); });

@@ -143,3 +143,22 @@ TEST_F(LifecycleTest, SetParentKeepsTheWorldPoseWhenAsked) {
 }
 
 }  // namespace
+
+// Something asked for between runs (a lazily made instance, say) is made with no world to hold
+// it; the next world must not find it alive and take it for its own.
+TEST(DiscardedObjects, AnObjectMadeWithNoWorldRunningIsGoneWhenTheNextWorldStarts) {
+    ASSERT_EQ(World::Current(), nullptr);
+    Ref<SceneObject> discarded;
+    {
+        LogCapture log;
+        discarded = SceneObject::Create("Between runs");
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("'Between runs' is discarded"), std::string::npos);
+    }
+    // Still good to use where it was handed out, until a world begins.
+    ASSERT_TRUE(discarded);
+    EXPECT_EQ(discarded->name(), "Between runs");
+    World world;
+    EXPECT_FALSE(discarded);
+    EXPECT_EQ(SceneObject::Find("Between runs"), nullptr);
+}
