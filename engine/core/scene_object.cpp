@@ -32,8 +32,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     World* w = World::Current();
     if (!w) {
         LogError("SceneObject::Create(): no world is running; '" + raw->name() + "' is discarded");
-        ReleaseDiscarded();
-        Discarded() = std::move(obj);
+        Discarded().push_back(std::move(obj));
         return raw;
     }
     Scene* s = w->activeScene();
@@ -145,8 +144,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
         Scene* target = oldScene ? oldScene : (w ? w->activeScene() : nullptr);
         if (!target && w) target = w->CreateScene("Untitled");
         if (!target) {
-            static std::vector<std::unique_ptr<SceneObject>> limbo;
-            limbo.push_back(std::move(mine));
+            Discarded().push_back(std::move(mine));
             return;
         }
         target->AddRoot(std::move(mine));
@@ -275,16 +273,15 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
     return nullptr;
 }
 
-std::unique_ptr<SceneObject>& SceneObject::Discarded() {
-    static std::unique_ptr<SceneObject> discarded;
+std::vector<std::unique_ptr<SceneObject>>& SceneObject::Discarded() {
+    static std::vector<std::unique_ptr<SceneObject>> discarded;
     return discarded;
 }
 
 void SceneObject::ReleaseDiscarded() {
-    if (auto& discarded = Discarded()) {
-        discarded->ExpireTree();
-        discarded.reset();
-    }
+    std::vector<std::unique_ptr<SceneObject>> released;
+    released.swap(Discarded());
+    for (auto& object : released) object->ExpireTree();
 }
 
 void SceneObject::ExpireTree() {

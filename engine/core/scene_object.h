@@ -164,10 +164,10 @@ private:
     }
     std::unique_ptr<SceneObject> DetachFromOwner();
     void ExpireTree();
-    // An object made while no world runs is held here, so that the pointer Create handed out
-    // stays good, but belongs to no run: the next world starts without it (a lazily made
-    // instance found alive would carry one run's state into the next).
-    static std::unique_ptr<SceneObject>& Discarded();
+    // Objects made or unparented while no world runs are held here, so that the pointers
+    // handed out stay good, but belong to no run: the next world starts without them (a
+    // lazily made instance found alive would carry one run's state into the next).
+    static std::vector<std::unique_ptr<SceneObject>>& Discarded();
     static void ReleaseDiscarded();
 
     bool active_ = true;

@@ -41,7 +41,8 @@ const Owned kInventory[] = {
     {"audio_system.cpp.o", "S()::state", "audio"},
     {"persistent_store.cpp.o", "g_current", "store"},
     {"world.cpp.o", "g_current", "world"},
-    {"*", "engine::Time::", "world"},  // each world starts its clock again
+    {"scene_object.cpp.o", "Discarded()::discarded", "world"},  // released as a world starts
+    {"*", "engine::Time::", "world"},                           // each world starts its clock again
     // The process's.
     {"runtime.cpp.o", "RunParts::List()::parts", "process: the list of the run's parts"},
     {"run_owned_state.cpp.o", "Entries()::registered", "process: the resets given to the run"},
@@ -57,7 +58,6 @@ const Owned kInventory[] = {
     {"log.cpp.o", "g_", "process: the log and its captures"},
     {"object.cpp.o", "g_nextId", "process: object ids are never reused"},
     {"hierarchy_pass.cpp.o", "t_pass", "process: a walk in progress on this thread"},
-    {"scene_object.cpp.o", "limbo", "process: an object made with no world, kept from harm"},
     {"component.cpp.o", "kNone", "process: a constant"},
     {"*", "InstanceLock::kFileName", "process: a constant"},
     {"random.cpp.o", "", "process: the random source, seeded by the system as a process is"},
