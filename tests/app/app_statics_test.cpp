@@ -15,6 +15,7 @@
 #include "app/ui/dialogs/popup_ui.h"
 #include "engine/ads/ad_network.h"
 #include "engine/host/runtime.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -23,19 +24,12 @@ namespace fs = std::filesystem;
 class AppStatics : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-app-statics-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         keyFile_ = dir_ / "codec-key.xml";
         fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec" / "codec-key.xml", keyFile_);
         fs::permissions(keyFile_, fs::perms::owner_read | fs::perms::owner_write);
         EncryptionTips::SetKeyFile(keyFile_);
     }
-    void TearDown() override {
-        EncryptionTips::SetKeyFile({});
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { EncryptionTips::SetKeyFile({}); }
 
     std::unique_ptr<engine::Runtime> Run(const std::string& name) {
         engine::HostOptions o;
@@ -64,7 +58,8 @@ protected:
         EXPECT_EQ(AdMobHelper::BannerView, nullptr) << when;
     }
 
-    fs::path dir_, keyFile_;
+    const testing_support::TemporaryFolder dir_{"app-statics"};
+    fs::path keyFile_;
 };
 
 TEST_F(AppStatics, ASecondRunSeesNothingOfTheFirstsPopupsBannerOrKeyPairs) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,9 +39,6 @@ ProgramRun Sh(const std::string& cmd) {
 class BrokenTemplate : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-broken-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         // The shipped assets, linked, but for a popup template whose first anchored position
         // is an empty list.
         const fs::path shipped = OSTRELLE_SOURCE_ASSETS;
@@ -60,10 +58,6 @@ protected:
         ASSERT_NE(broken, text.str());
         std::ofstream(dir / "assets" / "UI" / "PopupUI.json") << broken;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     std::string Args() const {
         return " --assets " + (dir / "assets").string() + " --data-dir " + (dir / "d").string() +
                " --config-dir " + (dir / "c").string() + " --camera synthetic --lang en";
@@ -81,12 +75,13 @@ protected:
                   std::string::npos)
             << run.log;
     }
-    fs::path dir;
+    const testing_support::TemporaryFolder dir{"broken"};
 };
 
 TEST_F(BrokenTemplate, AHeadlessRunStopsWithStatusOne) {
     // Without the fault this run would go on for all its frames and exit 0.
-    const ProgramRun run = Sh(testing_support::OstrelleBinary() + " --headless --frames 600" + Args());
+    const ProgramRun run =
+        Sh(testing_support::OstrelleBinary() + " --headless --frames 600" + Args());
     ExpectTheFailureNamed(run);
     EXPECT_EQ(run.log.find("[frame 600]"), std::string::npos) << "it stops at once";
 }
@@ -95,8 +90,8 @@ TEST_F(BrokenTemplate, TheDesktopWindowClosesWithStatusOne) {
     if (Sh("command -v Xvfb").log.empty()) GTEST_SKIP() << "Xvfb is not installed";
     // A display of its own; the program must end by itself (the bound only stops a hang).
     const std::string display = (dir / "display").string();
-    const ProgramRun xvfb = Sh("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + display +
-                        " >/dev/null 2>&1 & echo $!");
+    const ProgramRun xvfb = Sh("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" +
+                               display + " >/dev/null 2>&1 & echo $!");
     const int pid = std::stoi(xvfb.log);
     auto written = [&] {
         std::error_code ec;
@@ -107,8 +102,9 @@ TEST_F(BrokenTemplate, TheDesktopWindowClosesWithStatusOne) {
     int number = -1;
     in >> number;
     ASSERT_GE(number, 0);
-    const ProgramRun run = Sh("DISPLAY=:" + std::to_string(number) + " SDL_AUDIODRIVER=dummy timeout 60 " +
-                       testing_support::OstrelleBinary() + Args());
+    const ProgramRun run =
+        Sh("DISPLAY=:" + std::to_string(number) + " SDL_AUDIODRIVER=dummy timeout 60 " +
+           testing_support::OstrelleBinary() + Args());
     Sh("kill " + std::to_string(pid));
     ExpectTheFailureNamed(run);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -19,6 +20,7 @@
 
 #include "tests/support/program.h"
 #include "tests/support/screen_picture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -64,22 +66,16 @@ std::optional<Picture> Load(const fs::path& file) {
 class CameraFlow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/ostrelle-camera-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<testing_support::TemporaryFolder>("camera-e2e");
+        dir_ = folder_->path();
         const fs::path script =
             fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tools" / "camera_flow.jsonl";
         run_ = RunProgram("--headless --lang en --size 720x1280 --camera synthetic --data-dir " +
                           (dir_ / "data").string() + " --config-dir " + (dir_ / "config").string() +
                           " --out " + (dir_ / "shots").string() + " --script " + script.string());
     }
-    static void TearDownTestSuite() {
-        // Kept when OSTRELLE_E2E_KEEP is set, to look at the screenshots.
-        if (std::getenv("OSTRELLE_E2E_KEEP") == nullptr) {
-            std::error_code ignored;
-            fs::remove_all(dir_, ignored);
-        }
-    }
+    // Kept when OSTRELLE_E2E_KEEP is set, to look at the screenshots.
+    static void TearDownTestSuite() { folder_.reset(); }
     void SetUp() override { ASSERT_EQ(run_.status, 0) << run_.log; }
 
     static Picture Shot(const std::string& name) {
@@ -102,6 +98,7 @@ protected:
         return found.empty() ? std::nullopt : Load(found[0]);
     }
 
+    static inline std::unique_ptr<testing_support::TemporaryFolder> folder_;
     static inline fs::path dir_;
     static inline ProgramRun run_;
 };

@@ -14,6 +14,7 @@
 
 #include "tests/support/program.h"
 #include "tests/support/screen_picture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -74,22 +75,14 @@ std::string PaintScript(const Shape& s) {
 /// screenshots.
 class ProgramFolder {
 public:
-    ProgramFolder(const std::string& name, const std::string& script, const std::string& options) {
-        char pattern[] = "/tmp/ostrelle-shapes-e2e-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        dir_ = fs::path(pattern) / name;
+    ProgramFolder(const std::string& name, const std::string& script, const std::string& options)
+        : folder_("shapes-e2e"), dir_(folder_ / name) {
         fs::create_directories(dir_);
         std::ofstream(dir_ / "script.jsonl") << script;
         result_ =
             RunProgram("--headless --camera synthetic " + options + " --data-dir " +
                        (dir_ / "data").string() + " --config-dir " + (dir_ / "config").string() +
                        " --out " + dir_.string() + " --script " + (dir_ / "script.jsonl").string());
-    }
-    ~ProgramFolder() {
-        if (std::getenv("OSTRELLE_E2E_KEEP") == nullptr && !dir_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(dir_.parent_path(), ignored);
-        }
     }
     const ProgramRun& result() const { return result_; }
     Picture Shot(const std::string& name) const {
@@ -106,7 +99,8 @@ public:
     }
 
 private:
-    fs::path dir_;
+    const testing_support::TemporaryFolder folder_;
+    const fs::path dir_;
     ProgramRun result_;
 };
 

@@ -18,6 +18,7 @@
 
 #include "tests/support/program.h"
 #include "tests/support/screen_picture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -56,8 +57,6 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (Sh(std::string("command -v ") + tool).empty())
                 GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-        char dir[] = "/tmp/ostrelle-desktop-XXXXXX";
-        tmp = mkdtemp(dir);
         // Xvfb picks a free display and writes its number once it accepts clients.
         xvfb = std::stoi(Sh("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + tmp +
                             "/display >/dev/null 2>&1 & echo $!"));
@@ -67,7 +66,6 @@ protected:
     void TearDown() override {
         if (program > 0) kill(program, SIGTERM);
         if (xvfb > 0) kill(xvfb, SIGTERM);
-        if (!tmp.empty()) fs::remove_all(tmp);
     }
 
     void Start(const std::string& args) {
@@ -110,7 +108,9 @@ protected:
         return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
     }
 
-    std::string tmp, display;
+    const testing_support::TemporaryFolder folder_{"desktop"};
+    const std::string tmp = folder_.string();
+    std::string display;
     int xvfb = 0, program = 0;
     long window = 0;
 };

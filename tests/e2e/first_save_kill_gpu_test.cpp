@@ -20,6 +20,7 @@
 #include "app/core/local_save_data_json.h"
 #include "engine/platform/instance_lock.h"
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -55,24 +56,17 @@ class FirstSaveKill : public ::testing::Test {
 protected:
     void SetUp() override {
         if (Shell("strace -V").status != 0) GTEST_SKIP() << "no strace (scripts/setup installs it)";
-        char pattern[] = "/tmp/ostrelle-kill-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         // Answers the consent question; the answer is saved two frames later.
         std::ofstream(dir_ / "ok.jsonl") << "{\"frame\": 5, \"click\": \"OkButton\"}\n";
     }
-    void TearDown() override {
-        EncryptionTips::SetKeyFile({});
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { EncryptionTips::SetKeyFile({}); }
     std::string ProgramArgs(const fs::path& run) const {
         return testing_support::OstrelleBinary() + " --headless --frames 9 --data-dir " +
                (run / "data").string() + " --config-dir " + (run / "config").string() +
                " --script " + (dir_ / "ok.jsonl").string();
     }
 
-    fs::path dir_;
+    const testing_support::TemporaryFolder dir_{"kill"};
 };
 
 struct KillPoint {

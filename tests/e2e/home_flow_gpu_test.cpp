@@ -16,6 +16,7 @@
 #include "app/core/encryption_tips.h"
 #include "app/core/local_save_data_json.h"
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,22 +33,9 @@ fs::path ProgramPath() {
 
 class HomeFlow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        // Kept when OSTRELLE_E2E_KEEP is set, to look at the screenshots.
-        keep = std::getenv("OSTRELLE_E2E_KEEP") != nullptr;
-    }
-    void TearDown() override {
-        EncryptionTips::SetKeyFile({});
-        if (!keep) {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    }
-    fs::path dir;
-    bool keep = false;
+    void TearDown() override { EncryptionTips::SetKeyFile({}); }
+    // Kept when OSTRELLE_E2E_KEEP is set, to look at the screenshots.
+    const testing_support::TemporaryFolder dir{"e2e"};
 };
 
 TEST_F(HomeFlow, FirstStartAnswerSwitchLanguageQuitDialogAndStart) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,15 +20,6 @@ using testing_support::RunProgram;
 
 class ScriptedNames : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-names-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     ProgramRun Run(const std::string& script, const std::string& lang) {
         const fs::path tools = fs::path(OSTRELLE_SOURCE_ASSETS).parent_path() / "tools";
         const fs::path run = dir / lang;
@@ -42,7 +34,7 @@ protected:
             ++n;
         return n;
     }
-    fs::path dir;
+    const testing_support::TemporaryFolder dir{"names"};
 };
 
 TEST_F(ScriptedNames, TheDemoShowsTheHomeScreenAnsweredAndTheCameraScreen) {

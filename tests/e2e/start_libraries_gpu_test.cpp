@@ -8,22 +8,20 @@
 #include <string>
 
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(StartLibraries, AHeadlessStartLoadsNoWindowSoundOrVideoLibrary) {
-    char pattern[] = "/tmp/ostrelle-libs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const testing_support::TemporaryFolder dir("libs");
     // Only the program's own children see it: the loader reads it when a process starts.
     ASSERT_EQ(setenv("LD_DEBUG", "files", 1), 0);
     const auto run = testing_support::RunProgram(
         "--headless --frames 3 --data-dir " + (dir / "data").string() + " --config-dir " +
         (dir / "config").string() + " --out " + dir.string());
     unsetenv("LD_DEBUG");
-    fs::remove_all(dir);
     ASSERT_EQ(run.status, 0) << run.log.substr(0, 2000);
     // The loader's lines name what it opened; a library is opened where it is "calling init".
     ASSERT_NE(run.log.find("calling init: "), std::string::npos) << "no loader output";

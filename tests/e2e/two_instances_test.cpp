@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -22,9 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(TwoInstances, TheSecondOnAFolderInUseExitsTwoAndAKilledHoldersFolderIsTakenOver) {
-    char pattern[] = "/tmp/ostrelle-two-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const testing_support::TemporaryFolder dir("two");
     const std::string data = (dir / "data").string(), config = (dir / "config").string();
     const std::string bin = testing_support::OstrelleBinary();
     std::vector<std::string> args = {bin,  "--headless",   "--frames", "1000000", "--data-dir",
@@ -56,8 +55,6 @@ TEST(TwoInstances, TheSecondOnAFolderInUseExitsTwoAndAKilledHoldersFolderIsTaken
     const auto third = testing_support::RunProgram("--headless --frames 3 --data-dir " + data +
                                                    " --config-dir " + config);
     EXPECT_EQ(third.status, 0) << third.log;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

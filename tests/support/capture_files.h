@@ -14,21 +14,13 @@
 #include <vector>
 
 #include "engine/capture/camera_capture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace testing_support {
 
 class CaptureFiles {
 public:
-    CaptureFiles() {
-        char tmpl[] = "/tmp/ostrelle-capture-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        dir_ = made ? made : "/tmp";
-    }
-    ~CaptureFiles() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        engine::CameraCapture::ResetSettings();
-    }
+    ~CaptureFiles() { engine::CameraCapture::ResetSettings(); }
 
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
 
@@ -105,9 +97,7 @@ private:
         return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
     }
 
-public:
-private:
-    std::filesystem::path dir_;
+    const TemporaryFolder dir_{"capture"};
 };
 
 /// True when the RGBA pixel is within `tolerance` of (r, g, b) in every channel.

@@ -1,7 +1,6 @@
 #include "tests/support/test_host.h"
 
 #include <cstdlib>
-#include <system_error>
 #include <thread>
 
 #include "app/app_types.h"
@@ -13,10 +12,8 @@ namespace testing_support {
 
 TestHost::TestHost(TestHostOptions options) {
     if (options.dataDir.empty()) {
-        char tmpl[] = "/tmp/ostrelle-test-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        dataDir_ = made ? made : "/tmp";
-        ownsDataDir_ = made != nullptr;
+        ownDataDir_.emplace("test");
+        dataDir_ = ownDataDir_->path();
     } else {
         dataDir_ = options.dataDir;
     }
@@ -35,11 +32,8 @@ TestHost::TestHost(TestHostOptions options) {
 }
 
 TestHost::~TestHost() {
+    // The run ends before its folders go.
     runtime_.reset();
-    if (ownsDataDir_) {
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
-    }
 }
 
 void TestHost::Step(int frames) {

@@ -13,6 +13,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/host/runtime.h"
+#include "tests/support/temporary_folder.h"
 
 namespace testing_support {
 
@@ -60,8 +61,8 @@ public:
     engine::SceneObject* MakeObject(const std::string& name, engine::SceneObject* parent = nullptr);
 
 private:
+    std::optional<TemporaryFolder> ownDataDir_;  // when no folder was given
     std::filesystem::path dataDir_;
-    bool ownsDataDir_ = false;
     std::unique_ptr<engine::Runtime> runtime_;
 };
 

@@ -17,6 +17,7 @@
 #include "app/core/local_save_data.h"
 #include "app/core/local_save_data_json.h"
 #include "engine/core/log.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -62,17 +63,10 @@ std::string FlipInside(std::string text, const std::string& element) {
 class CodecKeyTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-codec-key-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         fixtureText_ = ReadText(kFixtures / "codec-key.xml");
         ASSERT_EQ(fixtureText_.size(), 1679u);
     }
-    void TearDown() override {
-        EncryptionTips::SetKeyFile({});
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { EncryptionTips::SetKeyFile({}); }
     // A private copy of the test key, so that nothing touches the source tree's file.
     fs::path CopyOfFixture(const std::string& name) const {
         const fs::path file = dir_ / name;
@@ -80,7 +74,7 @@ protected:
         return file;
     }
 
-    fs::path dir_;
+    const testing_support::TemporaryFolder dir_{"codec-key"};
     std::string fixtureText_;
 };
 

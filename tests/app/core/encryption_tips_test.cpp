@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include "app/core/codec_key.h"
 #include "engine/core/log.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -49,9 +51,8 @@ Bytes Pattern(std::size_t size) {
 class EncryptionTipsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/ostrelle-codec-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<testing_support::TemporaryFolder>("codec");
+        dir_ = folder_->path();
         keyFile_ = dir_ / "test-key.xml";
         fs::copy_file(fs::path(OSTRELLE_TEST_FIXTURES) / "codec" / "codec-key.xml", keyFile_);
         // Private, as the program keeps its key files (a readable one is tightened, and logged).
@@ -60,8 +61,7 @@ protected:
 
     static void TearDownTestSuite() {
         EncryptionTips::SetKeyFile({});
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        folder_.reset();
     }
 
     void SetUp() override { EncryptionTips::SetKeyFile(keyFile_); }
@@ -90,6 +90,7 @@ protected:
         return plain.value_or("<none>");
     }
 
+    static inline std::unique_ptr<testing_support::TemporaryFolder> folder_;
     static inline fs::path dir_;
     static inline fs::path keyFile_;
 };

@@ -26,6 +26,7 @@
 #include "engine/platform/persistent_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +55,6 @@ int CountObjectsNamed(const std::string& name) {
 class GlobalScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-global-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         fs::create_directories(dir / "config");
         fs::permissions(dir / "config", fs::perms::owner_all);
         fs::copy_file(kFixtures / "codec/codec-key.xml", dir / "config" / "codec-key.xml");
@@ -68,8 +66,6 @@ protected:
         host.reset();
         engine::Application::SetSystemLanguageOverride(std::nullopt);
         EncryptionTips::SetKeyFile({});
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
     void Start(engine::SystemLanguage system = engine::SystemLanguage::English) {
         host.reset();
@@ -92,7 +88,7 @@ protected:
         ASSERT_TRUE(engine::PersistentStore::Current()->Save());
     }
 
-    fs::path dir;
+    const testing_support::TemporaryFolder dir{"global"};
     std::unique_ptr<TestHost> host;
 };
 

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "engine/core/resources.h"
+#include "tests/support/temporary_folder.h"
 
 namespace engine {
 namespace {
@@ -20,16 +21,7 @@ namespace fs = std::filesystem;
 
 class RegularFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-regular-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    fs::path dir_;
+    const testing_support::TemporaryFolder dir_{"regular"};
 };
 
 // What may stand at a path the program reads, and what the reader answers. None may block.

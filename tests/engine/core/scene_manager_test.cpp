@@ -10,6 +10,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "tests/support/probe.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 using namespace engine;
@@ -39,9 +40,8 @@ std::filesystem::path WriteSlowSceneAssets(const std::filesystem::path& root) {
 }
 
 TEST(SceneManagerRepeatableLoads, AnAsynchronousLoadTakesTheSameFramesHoweverLongTheFileTakes) {
-    char pattern[] = "/tmp/ostrelle-slow-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = WriteSlowSceneAssets(pattern);
+    const testing_support::TemporaryFolder folder("slow-scene");
+    const std::filesystem::path root = WriteSlowSceneAssets(folder);
     for (const bool repeatable : {false, true}) {
         testing_support::TestHost host(testing_support::TestHostOptions::WithAssets(root));
         SceneManager::SetRepeatableLoads(repeatable);
@@ -56,7 +56,6 @@ TEST(SceneManagerRepeatableLoads, AnAsynchronousLoadTakesTheSameFramesHoweverLon
         }
         SceneManager::SetRepeatableLoads(false);
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(SceneManagerTest, AdditiveLoadWithActivationWithheldStopsAtNinetyPercentUntilGranted) {
@@ -175,9 +174,7 @@ TEST_F(SceneManagerTest, BadReferencesAndMissingScenesAreLoadErrors) {
 }
 
 TEST(SceneManagerHostileFiles, NumbersBeyondRangeAndDeepNestingAreLoadErrors) {
-    char pattern[] = "/tmp/ostrelle-scenes-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
+    const testing_support::TemporaryFolder root("scenes");
     std::filesystem::create_directories(root / "scenes");
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const struct {
@@ -211,7 +208,6 @@ TEST(SceneManagerHostileFiles, NumbersBeyondRangeAndDeepNestingAreLoadErrors) {
             EXPECT_TRUE(cap.Contains(c.error)) << ::testing::PrintToString(cap.lines());
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -24,9 +25,7 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 TEST(DrawPreparation, ASceneLoadedInTheBackgroundIsPreparedAFrameBeforeItGoesLive) {
-    char pattern[] = "/tmp/ostrelle-prepared-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    const testing_support::TemporaryFolder root("prepared-scene");
     Write(root / "models/Square.mesh.json", R"({"generator": "quad"})");
     Write(root / "materials/Flat.mat.json", R"({"name": "Flat", "shader": "unlit_color"})");
     Write(root / "scenes/Drawn.json", R"({"objects": [
@@ -61,7 +60,6 @@ TEST(DrawPreparation, ASceneLoadedInTheBackgroundIsPreparedAFrameBeforeItGoesLiv
         EXPECT_TRUE(op.isDone());
         EXPECT_TRUE(SceneManager::GetSceneByName("Drawn").IsValid());
     }
-    fs::remove_all(root);
 }
 
 }  // namespace

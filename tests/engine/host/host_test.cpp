@@ -17,6 +17,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 using namespace engine;
 
@@ -122,7 +123,8 @@ TEST(InputScript, ScriptsAreBoundedInSizeLinesAndLineLength) {
 }
 
 TEST(InputScript, OnlyARegularFileWithinTheSizeLimitIsLoaded) {
-    const std::string big = "/tmp/ostrelle-big-script.jsonl";
+    const testing_support::TemporaryFolder dir("script");
+    const std::string big = (dir / "big-script.jsonl").string();
     {
         std::ofstream out(big);
         out << "{\"frame\": 1, \"quit\": true}\n";
@@ -134,7 +136,7 @@ TEST(InputScript, OnlyARegularFileWithinTheSizeLimitIsLoaded) {
     } cases[] = {
         // A device without an end, a folder that would read as an empty script.
         {"/dev/zero", "/dev/zero: cannot be read (is a device)"},
-        {"/tmp", "/tmp: cannot be read (is a directory)"},
+        {dir.string(), dir.string() + ": cannot be read (is a directory)"},
         {"/nonexistent/script.jsonl",
          "/nonexistent/script.jsonl: cannot be read (No such file or directory)"},
         {big, big + ": a script is at most 16 MiB"},
@@ -144,11 +146,11 @@ TEST(InputScript, OnlyARegularFileWithinTheSizeLimitIsLoaded) {
         EXPECT_FALSE(InputScript::Load(c.path, error)) << c.path;
         EXPECT_EQ(error, c.error);
     }
-    std::remove(big.c_str());
 }
 
 TEST(InputScript, AScriptFromAPipeIsReadAsItComesUpToTheSizeLimit) {
-    const std::string fifo = "/tmp/ostrelle-script-fifo-" + std::to_string(::getpid());
+    const testing_support::TemporaryFolder dir("script-fifo");
+    const std::string fifo = (dir / "script.jsonl").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string text;
@@ -167,7 +169,6 @@ TEST(InputScript, AScriptFromAPipeIsReadAsItComesUpToTheSizeLimit) {
         EXPECT_EQ(script.has_value(), c.loads) << error;
         if (!c.loads) EXPECT_EQ(error, fifo + ": a script is at most 16 MiB");
     }
-    ::unlink(fifo.c_str());
 }
 
 TEST(InputScript, EventsComeInFrameOrder) {
@@ -271,10 +272,9 @@ TEST(Runtime, StartsWithThePhoneUprightFacingTheHorizon) {
     o.width = 64;
     o.height = 48;
     o.assets = OSTRELLE_TEST_FIXTURES "/host/colour_assets";
-    char dir[] = "/tmp/ostrelle-runtime-XXXXXX";
-    const std::string tmp = mkdtemp(dir);
-    o.dataDir = tmp + "/d";
-    o.configDir = tmp + "/c";
+    const testing_support::TemporaryFolder dir("runtime");
+    o.dataDir = dir / "d";
+    o.configDir = dir / "c";
     std::string error;
     {
         auto runtime = Runtime::Create(o, nullptr, error);
@@ -285,7 +285,6 @@ TEST(Runtime, StartsWithThePhoneUprightFacingTheHorizon) {
         EXPECT_NEAR(g.y, -1, 1e-6f);
         EXPECT_NEAR(g.z, 0, 1e-6f);
     }
-    std::system(("rm -rf " + tmp).c_str());
     Input::Reset();
 }
 
@@ -378,8 +377,8 @@ TEST(HostOptions, EveryOptionTakenIsExplainedOnItsOwnLineOfTheHelp) {
 /// the exit status and stderr.
 std::pair<int, std::string> RunProgram(const std::string& args, const std::string& env = "") {
     const std::string exe = testing_support::OstrelleBinary();
-    char dir[] = "/tmp/ostrelle-host-XXXXXX";
-    const std::string data = mkdtemp(dir);
+    const testing_support::TemporaryFolder dir("host");
+    const std::string data = dir.string();
     const std::string cmd = env + (env.empty() ? "" : " ") + exe + " --data-dir " + data +
                             "/d --config-dir " + data + "/c " + args + " 2>&1";
     std::string out;
@@ -387,7 +386,6 @@ std::pair<int, std::string> RunProgram(const std::string& args, const std::strin
     std::array<char, 512> buf{};
     while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
     const int status = p ? pclose(p) : -1;
-    std::system(("rm -rf " + data).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
@@ -397,12 +395,12 @@ TEST(HeadlessProgram, RunsTenFramesAndExitsZero) {
 }
 
 TEST(HeadlessProgram, AMalformedScriptLineExitsOneNamingTheLine) {
-    const std::string script = "/tmp/ostrelle-bad-script.jsonl";
+    const testing_support::TemporaryFolder dir("bad-script");
+    const std::string script = (dir / "bad-script.jsonl").string();
     std::ofstream(script) << "{\"frame\": 1, \"key\": \"back\"}\n{\"frame\": 2, oops}\n";
     auto [code, out] = RunProgram("--headless --script " + script);
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find(script + ":2: not a JSON object"), std::string::npos) << out;
-    std::remove(script.c_str());
 }
 
 TEST(HeadlessProgram, ASceneWithAnUnknownComponentTypeFailsNamingFileAndPath) {

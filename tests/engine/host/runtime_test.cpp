@@ -12,8 +12,11 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_system.h"
 #include "engine/capture/camera_capture.h"
+#include "engine/core/log.h"
+#include "engine/core/ref.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/host/device_attitude.h"
 #include "engine/input/input.h"
@@ -26,6 +29,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/ui_renderer.h"
 #include "tests/engine/ui/ui_test_support.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 using namespace engine;
@@ -88,9 +92,7 @@ HostOptions RunIn(const std::filesystem::path& dir) {
 }
 
 TEST(Runtime, TwoRunsInOneProcessTheSecondSeesNothingOfTheFirst) {
-    char tmpl[] = "/tmp/ostrelle-state-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const testing_support::TemporaryFolder dir("state");
     std::string error;
     {
         HostOptions o = RunIn(dir / "first");
@@ -112,8 +114,16 @@ TEST(Runtime, TwoRunsInOneProcessTheSecondSeesNothingOfTheFirst) {
         ASSERT_GT(UiRenderer::Instance().batchCount(), 0);
         ASSERT_EQ(Application::systemLanguage(), SystemLanguage::Japanese);
     }
+    // Made between the runs, with no world to hold it (an instance asked for too late).
+    Ref<SceneObject> between;
+    {
+        LogCapture quiet;
+        between = SceneObject::Create("Between runs");
+    }
+    ASSERT_TRUE(between);
     auto second = Runtime::Create(RunIn(dir / "second"), nullptr, error);
     ASSERT_NE(second, nullptr) << error;
+    EXPECT_FALSE(between) << "an object made between the runs is not the second's";
     ExpectStartState("in the second run");
     EXPECT_EQ(Screen::width(), 720);
     EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 720, 1280));
@@ -135,7 +145,6 @@ TEST(Runtime, TwoRunsInOneProcessTheSecondSeesNothingOfTheFirst) {
     ExpectStartState("after the second run");
     EXPECT_EQ(PersistentStore::Current(), nullptr);
     EXPECT_FALSE(AudioSystem::isRunning());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,22 +8,25 @@
 
 #include "engine/render/image_codec.h"
 #include "tests/support/program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 TEST(HeadlessScreenshot, ThePngDecodesToTheDrawnFrame) {
     const std::string bin = testing_support::OstrelleBinary();
-    char dir[] = "/tmp/ostrelle-shot-XXXXXX";
-    const std::string tmp = mkdtemp(dir);
+    const testing_support::TemporaryFolder dir("shot");
+    const std::string tmp = dir.string();
     std::ofstream(tmp + "/s.jsonl") << "{\"frame\": 2, \"screenshot\": \"frame.png\"}\n";
-    const std::string cmd = bin + " --headless --size 64x48 --data-dir " + tmp + "/d --config-dir " + tmp +
-                            "/c --assets " OSTRELLE_TEST_FIXTURES "/host/colour_assets --script " + tmp +
-                            "/s.jsonl --out " + tmp + "/out 2>/dev/null";
+    const std::string cmd = bin + " --headless --size 64x48 --data-dir " + tmp +
+                            "/d --config-dir " + tmp +
+                            "/c --assets " OSTRELLE_TEST_FIXTURES "/host/colour_assets --script " +
+                            tmp + "/s.jsonl --out " + tmp + "/out 2>/dev/null";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(tmp + "/out/frame.png", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     auto image = engine::ImageCodec::Decode(bytes);
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width, 64);
@@ -39,7 +42,6 @@ TEST(HeadlessScreenshot, ThePngDecodesToTheDrawnFrame) {
         EXPECT_EQ(px(58, y)[2], 0x11);
         EXPECT_EQ(px(58, y)[3], 0xFF);
     }
-    std::system(("rm -rf " + tmp).c_str());
 }
 
 }  // namespace

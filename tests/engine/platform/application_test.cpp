@@ -13,6 +13,7 @@
 
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "tests/support/temporary_folder.h"
 
 namespace engine {
 namespace {
@@ -45,14 +46,6 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-fs::path FreshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) /
-                         ("ostrelle-app-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::optional<std::string> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -70,7 +63,6 @@ bool HasZombieChild() {
 class OpenUrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = FreshDir("url");
         bin_ = dir_ / "bin";
         fs::create_directories(bin_);
         // Records its arguments byte for byte: the count, then the first one.
@@ -86,7 +78,6 @@ protected:
     void TearDown() override {
         Application::SetUrlObserver(nullptr);
         Application::SetUrlOpenMode(UrlOpenMode::Spawn);
-        fs::remove_all(dir_);
     }
 
     fs::path OutFor(int n) {
@@ -96,7 +87,8 @@ protected:
     }
 
     ScopedEnv env_;
-    fs::path dir_, bin_;
+    const testing_support::TemporaryFolder dir_{"app-url"};
+    fs::path bin_;
     std::vector<std::string> observed_;
 };
 
@@ -202,7 +194,7 @@ TEST(Application, DirectoriesFollowXdgVariables) {
 }
 
 TEST(Application, EnsureDirectoriesMakesPrivateDirectoriesWhateverTheUmask) {
-    const fs::path dir = FreshDir("dirs");
+    const testing_support::TemporaryFolder dir("app-dirs");
     Application::SetDataDir(dir / "share" / "data");
     Application::SetConfigDir(dir / "config");
     const mode_t old = ::umask(0);
@@ -224,12 +216,11 @@ TEST(Application, EnsureDirectoriesMakesPrivateDirectoriesWhateverTheUmask) {
                              (dir / "file" / "data").string()));
     Application::SetDataDir({});
     Application::SetConfigDir({});
-    fs::remove_all(dir);
 }
 
 // Folders that exist already but let others in are made private again at start, once.
 TEST(Application, EnsureDirectoriesMakesExistingOpenDirectoriesPrivateAgain) {
-    const fs::path dir = FreshDir("tighten");
+    const testing_support::TemporaryFolder dir("app-tighten");
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "config");
     ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
@@ -263,7 +254,6 @@ TEST(Application, EnsureDirectoriesMakesExistingOpenDirectoriesPrivateAgain) {
     EXPECT_TRUE(cap.lines().empty());
     Application::SetDataDir({});
     Application::SetConfigDir({});
-    fs::remove_all(dir);
 }
 
 TEST(Application, SystemLanguageFromLocaleVariablesOrOverride) {

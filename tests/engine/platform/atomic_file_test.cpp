@@ -1,4 +1,5 @@
 #include "engine/platform/atomic_file.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -39,18 +40,8 @@ std::vector<std::string> Names(const fs::path& dir) {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-atomic-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        file_ = dir_ / "codec-key.xml";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    fs::path dir_, file_;
+    const testing_support::TemporaryFolder dir_{"atomic"};
+    const fs::path file_ = dir_ / "codec-key.xml";
 };
 
 // Creating leaves whatever is already at the path as it was, and writes through nothing.

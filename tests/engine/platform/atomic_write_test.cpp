@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/temporary_folder.h"
 
 namespace engine {
 namespace {
@@ -46,15 +47,8 @@ mode_t ModeOf(const fs::path& path) {
 
 class AtomicWriteTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("ostrelle-atomic-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        file_ = dir_ / "2024-05-01-134501.png";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_, file_;
+    const testing_support::TemporaryFolder dir_{"atomic-write"};
+    const fs::path file_ = dir_ / "2024-05-01-134501.png";
 };
 
 TEST_F(AtomicWriteTest, ReplacesTheFileWithExactlyTheModeAskedWhateverTheUmask) {

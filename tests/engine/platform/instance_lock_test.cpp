@@ -1,6 +1,7 @@
 // The lock that keeps a second program off a data or config folder in use: what it says,
 // that a folder named twice is locked once, and that an ended holder's file is taken over.
 #include "engine/platform/instance_lock.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,16 +19,7 @@ using engine::InstanceLock;
 
 class InstanceLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    const testing_support::TemporaryFolder dir{"lock"};
 };
 
 TEST_F(InstanceLockTest, ASecondHolderOfAnyFolderIsToldWhoHoldsIt) {

@@ -21,6 +21,7 @@
 
 #include "engine/core/log.h"
 #include "tests/support/kill_rounds.h"
+#include "tests/support/temporary_folder.h"
 
 namespace engine {
 namespace {
@@ -55,18 +56,10 @@ std::vector<std::string> TempFiles(const fs::path& dir) {
 
 class PersistentStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("ostrelle-store-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        file_ = dir_ / "prefs.json";
-    }
-    void TearDown() override {
-        PersistentStore::SetTestHooks({});
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { PersistentStore::SetTestHooks({}); }
 
-    fs::path dir_, file_;
+    const testing_support::TemporaryFolder dir_{"store"};
+    const fs::path file_ = dir_ / "prefs.json";
 };
 
 TEST_F(PersistentStoreTest, SavedTextsReadBackAfterReopen) {

@@ -11,6 +11,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/texture2d.h"
 #include "tests/engine/render/gpu_test_context.h"
+#include "tests/support/temporary_folder.h"
 
 namespace render_test {
 namespace {
@@ -459,9 +460,7 @@ void main() { fragColor = _Color.bgra; }  // a program cache test's
 // device on the same folder (here: the same device told the folder again), and draws the same;
 // a binary the driver refuses is compiled again, and its file made good.
 TEST_F(GpuTest, TheProgramCacheGivesALinkedProgramBackAndCompilesWhatTheDriverRefuses) {
-    char pattern[] = "/tmp/ostrelle-program-cache-gpu-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const testing_support::TemporaryFolder dir("program-cache-gpu");
     engine::LogCapture log;
     const auto drawn = [&] {
         const engine::ShaderHandle shader =
@@ -513,7 +512,6 @@ TEST_F(GpuTest, TheProgramCacheGivesALinkedProgramBackAndCompilesWhatTheDriverRe
     device().SetProgramCacheDirectory({});
     EXPECT_EQ(log.Count("GL error"), 0);
     EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/core/log.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -15,16 +16,7 @@ using engine::ProgramBinaryCache;
 
 class ProgramBinaryCacheTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrelle-program-cache-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    fs::path dir_;
+    const testing_support::TemporaryFolder dir_{"program-cache"};
 };
 
 const ProgramBinaryCache::Binary kBinary{0x875f, std::string("binary\0with\nbytes", 17)};

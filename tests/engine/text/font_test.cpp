@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "tests/support/temporary_folder.h"
 
 namespace engine {
 namespace {
@@ -59,22 +60,19 @@ TEST(FontTest, BadFilesAreNullAndNamedInTheLog) {
 // At start the fonts the assets name are opened on a worker; what is missing or broken there
 // is left for the asset's own load to report, so it is reported once.
 TEST(FontTest, OpeningTheFontsAFolderNamesSaysNothingOfWhatItCannotOpen) {
-    char pattern[] = "/tmp/ostrelle-fonts-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const testing_support::TemporaryFolder dir("fonts");
     std::ofstream(dir / "bold.font.json") << R"({"family": "Noto Sans CJK JP", "style": "Bold"})";
     std::ofstream(dir / "missing.font.json") << R"({"family": "Ostrelle Missing Sans"})";
     std::ofstream(dir / "broken.font.json") << "{";
     std::ofstream(dir / "no family.font.json") << R"({"style": "Bold"})";
     std::ofstream(dir / "notes.txt") << "not a font asset";
     LogCapture cap;
-    std::thread(Font::OpenNamedIn, dir).join();
+    std::thread(Font::OpenNamedIn, dir.path()).join();
     Font::OpenNamedIn(dir / "absent");
     EXPECT_TRUE(cap.lines().empty()) << cap.lines()[0];
     const auto bold = Font::Find("Noto Sans CJK JP", "Bold");
     ASSERT_NE(bold, nullptr);
     EXPECT_EQ(bold->styleName(), "Bold");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FontTest, MetricsScaleLinearlyWithPixelSize) {
