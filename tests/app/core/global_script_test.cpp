@@ -174,6 +174,11 @@ TEST_F(GlobalScriptTest, TemplatesAreMadeUnderTheObjectAndNamedAfterTheLastPathP
 
 TEST(GlobalScriptShippedTest, TheShippedTemplatesGiveEverySharedPiece) {
     engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::English);
+    // The host's run puts back at its end the language it found, so the override is ended
+    // after the host, however the test ends.
+    struct EndOverride {
+        ~EndOverride() { engine::Application::SetSystemLanguageOverride(std::nullopt); }
+    } endOverride;
     TestHost host;
     GlobalScript* global = GlobalScript::Instance();
     ASSERT_NE(global->AreaCanvas(), nullptr);
@@ -199,7 +204,6 @@ TEST(GlobalScriptShippedTest, TheShippedTemplatesGiveEverySharedPiece) {
             EXPECT_FALSE(music->enabled());
             EXPECT_FALSE(music->sceneObject()->activeSelf());
         }
-    engine::Application::SetSystemLanguageOverride(std::nullopt);
 }
 
 TEST_F(GlobalScriptTest, AnActiveObjectOfTheNameIsUsedInsteadOfTheTemplate) {
