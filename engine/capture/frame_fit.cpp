@@ -62,11 +62,30 @@ cv::Size DecodedPictureSize(cv::Size picture, const CaptureRequest& request) {
             std::max(1, int(std::lround(picture.height * scale)))};
 }
 
+cv::Rect CentrePart(cv::Size picture, cv::Size frame) {
+    const double pw = picture.width, ph = picture.height;
+    const double aspect = double(frame.width) / double(std::max(frame.height, 1));
+    cv::Rect part(0, 0, picture.width, picture.height);
+    if (pw / ph > aspect) {
+        part.width = std::clamp(int(std::lround(ph * aspect)), 1, picture.width);
+        part.x = (picture.width - part.width) / 2;
+    } else {
+        part.height = std::clamp(int(std::lround(pw / aspect)), 1, picture.height);
+        part.y = (picture.height - part.height) / 2;
+    }
+    return part;
+}
+
 bool FitPicture(const cv::Mat& picture, cv::Mat& frame, cv::Mat& scratch) {
-    if (picture.empty() || picture.depth() != CV_8U || frame.empty() || frame.type() != CV_8UC4)
+    if (picture.empty() || frame.empty()) return false;
+    return FitWhole(picture(CentrePart(picture.size(), frame.size())), frame, scratch);
+}
+
+bool FitWhole(const cv::Mat& part, cv::Mat& frame, cv::Mat& scratch) {
+    if (part.empty() || part.depth() != CV_8U || frame.empty() || frame.type() != CV_8UC4)
         return false;
     int code = 0;
-    switch (picture.channels()) {
+    switch (part.channels()) {
         case 1:
             code = cv::COLOR_GRAY2RGBA;
             break;
@@ -79,22 +98,10 @@ bool FitPicture(const cv::Mat& picture, cv::Mat& frame, cv::Mat& scratch) {
         default:
             return false;
     }
-    // The largest centred part of the picture with the frame's aspect.
-    const double pw = picture.cols, ph = picture.rows;
-    const double aspect = double(frame.cols) / double(frame.rows);
-    cv::Rect part(0, 0, picture.cols, picture.rows);
-    if (pw / ph > aspect) {
-        part.width = std::clamp(int(std::lround(ph * aspect)), 1, picture.cols);
-        part.x = (picture.cols - part.width) / 2;
+    if (part.size() == frame.size()) {
+        cv::cvtColor(part, frame, code);
     } else {
-        part.height = std::clamp(int(std::lround(pw / aspect)), 1, picture.rows);
-        part.y = (picture.rows - part.height) / 2;
-    }
-    const cv::Mat centre = picture(part);
-    if (centre.size() == frame.size()) {
-        cv::cvtColor(centre, frame, code);
-    } else {
-        cv::resize(centre, scratch, frame.size(), 0, 0, cv::INTER_AREA);
+        cv::resize(part, scratch, frame.size(), 0, 0, cv::INTER_AREA);
         cv::cvtColor(scratch, frame, code);
     }
     return true;

@@ -40,10 +40,16 @@ std::optional<std::string> UnshowablePictureSize(cv::Size picture);
 /// far that the part FittedFrameSize shows still has all the frame's pixels (never up).
 cv::Size DecodedPictureSize(cv::Size picture, const CaptureRequest& request);
 
+/// The largest centred part of a picture of `picture` size with the aspect of `frame`: what
+/// FitPicture shows of it.
+cv::Rect CentrePart(cv::Size picture, cv::Size frame);
+
 /// Crops the centre of `picture` to the aspect of `frame`, scales it to `frame`'s size and
 /// converts it to RGBA into `frame` (already of its final size and CV_8UC4). `scratch` holds
 /// the scaled picture between calls, so that steady frames allocate nothing.
 /// False (frame untouched) for a picture of a kind it cannot convert.
 bool FitPicture(const cv::Mat& picture, cv::Mat& frame, cv::Mat& scratch);
+/// FitPicture for a picture already cropped: all of `part` is scaled to `frame`'s size.
+bool FitWhole(const cv::Mat& part, cv::Mat& frame, cv::Mat& scratch);
 
 }  // namespace engine

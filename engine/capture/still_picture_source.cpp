@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "engine/capture/frame_fit.h"
@@ -78,6 +77,14 @@ std::optional<CaptureError> StillPictureSource::Open() {
         const cv::Size frame = FittedFrameSize({original.width, original.height}, request_);
         return ImageInfo{frame.width, frame.height};
     };
+    // Only the part the frame shows is stored: the rest of the picture is decoded as it
+    // comes and let go row by row.
+    cv::Size frame;
+    how.part = [&](ImageInfo whole) {
+        frame = FittedFrameSize({whole.width, whole.height}, request_);
+        const cv::Rect part = CentrePart({whole.width, whole.height}, frame);
+        return ImageRect{part.x, part.y, part.width, part.height};
+    };
     std::vector<uint8_t> rgba;
     ImageInfo reduced, original;
     std::string error;
@@ -86,8 +93,13 @@ std::optional<CaptureError> StillPictureSource::Open() {
     if (auto why = UnshowablePictureSize({original.width, original.height}))
         return CaptureError{CaptureErrorCode::Unspecified, path + ": " + *why};
     bytes = {};
+    // Scaled to the frame's size here, so the capture thread's fitting finds nothing to crop
+    // or scale and the picture is never held twice. (The fitting swaps red and blue: the
+    // decoder's RGBA comes out as the BGRA the other sources give.)
     const cv::Mat decoded(reduced.height, reduced.width, CV_8UC4, rgba.data());
-    cv::cvtColor(decoded, picture_, cv::COLOR_RGBA2BGRA);
+    picture_.create(frame, CV_8UC4);
+    cv::Mat scratch;
+    if (!FitWhole(decoded, picture_, scratch)) return unreadable("an unexpected pixel layout");
     return std::nullopt;
 }
 

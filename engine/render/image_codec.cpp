@@ -121,11 +121,26 @@ class RowReducer {
 public:
     explicit RowReducer(std::vector<uint8_t>& out) : out_(out) {}
 
-    void Init(int width, int height, int channels, int factor) {
+    /// `part` (of the reduced picture, clipped to it) picks what is kept; `part` unset keeps
+    /// all of it.
+    void Init(int width, int height, int channels, int factor,
+              const std::function<ImageRect(ImageInfo)>& part) {
         channels_ = channels;
         factor_ = factor;
-        width_ = width / factor;
-        height_ = height / factor;
+        const int reducedWidth = width / factor, reducedHeight = height / factor;
+        ImageRect keep{0, 0, reducedWidth, reducedHeight};
+        if (part) {
+            const ImageRect asked = part({reducedWidth, reducedHeight});
+            const int x0 = std::clamp(asked.x, 0, reducedWidth),
+                      y0 = std::clamp(asked.y, 0, reducedHeight);
+            const int x1 = std::clamp(asked.x + asked.width, x0, reducedWidth),
+                      y1 = std::clamp(asked.y + asked.height, y0, reducedHeight);
+            if (x1 > x0 && y1 > y0) keep = {x0, y0, x1 - x0, y1 - y0};
+        }
+        left_ = keep.x;
+        top_ = keep.y;
+        width_ = keep.width;
+        height_ = keep.height;
         sums_.assign(size_t(width_) * size_t(channels), 0);
         rows_ = emitted_ = 0;
         out_.clear();
@@ -135,10 +150,14 @@ public:
     int height() const { return height_; }
 
     void Add(const uint8_t* row) {
-        if (emitted_ >= height_) return;  // the last rows short of a whole block
+        if (emitted_ >= top_ + height_) return;  // below the part, or short of a whole block
+        if (emitted_ < top_) {  // above the part: only counted
+            if (++rows_ == factor_) rows_ = 0, ++emitted_;
+            return;
+        }
         const int c = channels_;
         uint64_t* sum = sums_.data();
-        const uint8_t* p = row;
+        const uint8_t* p = row + size_t(left_) * size_t(factor_) * size_t(c);
         for (int x = 0; x < width_; ++x, sum += c)
             for (int i = 0; i < factor_; ++i, p += c)
                 for (int k = 0; k < c; ++k) sum[k] += p[k];
@@ -169,7 +188,8 @@ private:
 
     std::vector<uint8_t>& out_;
     std::vector<uint64_t> sums_;
-    int channels_ = 4, factor_ = 1, width_ = 0, height_ = 0, rows_ = 0, emitted_ = 0;
+    int channels_ = 4, factor_ = 1, left_ = 0, top_ = 0, width_ = 0, height_ = 0, rows_ = 0,
+        emitted_ = 0;
 };
 
 // What the decoding functions fill, kept outside their setjmp frames so that nothing with a
@@ -260,7 +280,7 @@ const char* PngReadReduced(std::span<const uint8_t> bytes, const ReducedDecode& 
     if (channels < 1 || channels > 4 || rowBytes != size_t(width) * size_t(channels))
         return fail("an unexpected pixel layout");
     st.reducer.Init(width, height, channels,
-                    ReduceFactor(width, height, MinSize(how, st.original)));
+                    ReduceFactor(width, height, MinSize(how, st.original)), how.part);
     if (passes > 1) {
         if (rowBytes * size_t(height) > kMaxInterlacedBytes)
             return fail("an interlaced picture this large is not read");
@@ -310,7 +330,7 @@ const char* JpegReadReduced(std::span<const uint8_t> bytes, const ReducedDecode&
     cinfo.scale_denom = factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1;
     jpeg_start_decompress(&cinfo);
     const int w = int(cinfo.output_width), h = int(cinfo.output_height);
-    st.reducer.Init(w, h, 4, ReduceFactor(w, h, min));
+    st.reducer.Init(w, h, 4, ReduceFactor(w, h, min), how.part);
     st.rows.resize(size_t(w) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
         if (Cancelled(how)) return fail("cancelled");

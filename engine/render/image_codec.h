@@ -24,11 +24,19 @@ struct ImageInfo {
     int width = 0, height = 0;
 };
 
+/// A part of a picture, in pixels from its top-left.
+struct ImageRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 /// How DecodeReduced reads a picture that may be far larger than it is to be shown.
 struct ReducedDecode {
     /// Given the file's size, the size the reduced picture must at least have: the picture is
     /// reduced by the largest whole factor that leaves it that big (unset: the full size).
     std::function<ImageInfo(ImageInfo original)> minSize;
+    /// Given the reduced size, the part of the reduced picture that is kept (clipped to it;
+    /// unset or empty: all of it). The rest is decoded but never stored.
+    std::function<ImageRect(ImageInfo reduced)> part;
     /// Pictures beyond these are refused before any pixel is decoded.
     int maxSide = 65535;
     long long maxPixels = 1LL << 30;
@@ -53,7 +61,8 @@ public:
     /// Decodes a PNG or JPEG image at a whole fraction of its size (1/2, 1/3, ...) as its rows
     /// arrive, averaging the pixels it drops, so that a huge picture never lives in memory at
     /// full size (JPEG is also scaled by the decoder itself). `rgba` gets RGBA8 rows, top row
-    /// first as files keep them; `reduced` its size, `original` (if given) the file's. False
+    /// first as files keep them (only `how.part` of them when set); `reduced` its size (the
+    /// part's), `original` (if given) the file's. False
     /// with the reason in `error` on bad data, a refused size, or a cancel.
     static bool DecodeReduced(std::span<const uint8_t> bytes, const ReducedDecode& how,
                               std::vector<uint8_t>& rgba, ImageInfo& reduced,

@@ -1,5 +1,6 @@
 // Reduced decoding of pictures far larger than they are shown: the averages it keeps, the
-// row order, the sizes it refuses before decoding, and a cancel from another thread.
+// row order, the part it keeps, the sizes it refuses before decoding, and a cancel from
+// another thread.
 #include "engine/render/image_codec.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ReduceCase{"PngSmallerThanAsked", ".png", 800, 800, {400, 200}},
                       ReduceCase{"JpegByEightInTheDecoder", ".jpg", 50, 25, {50, 25}},
                       ReduceCase{"JpegByEightThenByFour", ".jpg", 12, 6, {12, 6}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PartCase {
+    const char* name;
+    const char* ext;
+    int minWidth, minHeight;
+    engine::ImageRect asked;
+    cv::Rect kept;  // of the whole reduced picture
+};
+
+class ReducedPartTest : public ::testing::TestWithParam<PartCase> {};
+
+// The part is the same pixels as that part of the whole reduced picture, whatever rows and
+// columns lie before it in the file.
+TEST_P(ReducedPartTest, KeepsThePixelsOfThatPartOfTheWholePicture) {
+    cv::Mat picture(200, 400, CV_8UC3);
+    cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
+    const auto bytes = Encode(GetParam().ext, picture);
+    ReducedDecode how = AtLeast(GetParam().minWidth, GetParam().minHeight);
+    std::vector<uint8_t> whole, part;
+    ImageInfo wholeSize, partSize;
+    ASSERT_TRUE(ImageCodec::DecodeReduced(bytes, how, whole, wholeSize));
+    ImageInfo seen;
+    how.part = [&](ImageInfo reduced) {
+        seen = reduced;
+        return GetParam().asked;
+    };
+    ASSERT_TRUE(ImageCodec::DecodeReduced(bytes, how, part, partSize));
+    EXPECT_EQ(seen.width, wholeSize.width);
+    EXPECT_EQ(seen.height, wholeSize.height);
+    const cv::Rect kept = GetParam().kept;
+    ASSERT_EQ(cv::Size(partSize.width, partSize.height), kept.size());
+    ASSERT_EQ(part.size(), size_t(kept.area()) * 4);
+    const cv::Mat wholeMat(wholeSize.height, wholeSize.width, CV_8UC4, whole.data());
+    const cv::Mat partMat(partSize.height, partSize.width, CV_8UC4, part.data());
+    EXPECT_EQ(cv::norm(partMat, wholeMat(kept), cv::NORM_INF), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReducedPartTest,
+    ::testing::Values(
+        PartCase{"PngCentre", ".png", 0, 0, {150, 0, 100, 200}, {150, 0, 100, 200}},
+        PartCase{"PngReducedByFour", ".png", 100, 50, {37, 10, 26, 30}, {37, 10, 26, 30}},
+        PartCase{"PngClippedToThePicture", ".png", 100, 50, {-5, 40, 200, 30}, {0, 40, 100, 10}},
+        PartCase{"PngEmptyKeepsAll", ".png", 100, 50, {20, 20, 0, 5}, {0, 0, 100, 50}},
+        PartCase{"JpegReducedInTheDecoderAndByFour", ".jpg", 12, 6, {3, 1, 5, 4}, {3, 1, 5, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReducedDecode, RefusesHugeSizesFromTheHeaderAlone) {
