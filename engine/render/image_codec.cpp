@@ -151,7 +151,7 @@ public:
 
     void Add(const uint8_t* row) {
         if (emitted_ >= top_ + height_) return;  // below the part, or short of a whole block
-        if (emitted_ < top_) {  // above the part: only counted
+        if (emitted_ < top_) {                   // above the part: only counted
             if (++rows_ == factor_) rows_ = 0, ++emitted_;
             return;
         }
@@ -279,8 +279,8 @@ const char* PngReadReduced(std::span<const uint8_t> bytes, const ReducedDecode& 
     const size_t rowBytes = png_get_rowbytes(png, info);
     if (channels < 1 || channels > 4 || rowBytes != size_t(width) * size_t(channels))
         return fail("an unexpected pixel layout");
-    st.reducer.Init(width, height, channels,
-                    ReduceFactor(width, height, MinSize(how, st.original)), how.part);
+    st.reducer.Init(width, height, channels, ReduceFactor(width, height, MinSize(how, st.original)),
+                    how.part);
     if (passes > 1) {
         if (rowBytes * size_t(height) > kMaxInterlacedBytes)
             return fail("an interlaced picture this large is not read");

@@ -42,12 +42,62 @@ Mesh::Mesh(std::string name) : Object(std::move(name)) {}
 
 std::vector<Color> Mesh::colors() const {
     std::vector<Color> out;
-    out.reserve(colors_.size());
+    out.reserve(colors32().size());
     for (const Color32& c : colors_) out.push_back(Color(c));
     return out;
 }
 
+void Mesh::KeepOnDeviceOnly(std::function<Mesh()> remake) {
+    Own();
+    remake_ = std::move(remake);
+}
+
+const Mesh& Mesh::Restored() const {
+    if (!released_) return *this;
+    released_ = false;
+    Mesh again = remake_();
+    // The remake is the same generator with the same settings: anything else is a fault.
+    bool same = int(again.vertices_.size()) == releasedVertices_ &&
+                again.levels_.size() == levels_.size() &&
+                int(again.triangles_.size()) == releasedIndexCounts_[0];
+    for (size_t k = 0; same && k < levels_.size(); ++k)
+        same = int(again.levels_[k].triangles.size()) == releasedIndexCounts_[k + 1];
+    if (!same) {
+        LogError("Mesh::Restored(): mesh '" + name() +
+                 "' was made again differently; its CPU copy stays empty");
+        return *this;
+    }
+    vertices_ = std::move(again.vertices_);
+    normals_ = std::move(again.normals_);
+    uv_ = std::move(again.uv_);
+    colors_ = std::move(again.colors_);
+    triangles_ = std::move(again.triangles_);
+    for (size_t k = 0; k < levels_.size(); ++k)
+        levels_[k].triangles = std::move(again.levels_[k].triangles);
+    return *this;
+}
+
+void Mesh::Own() {
+    Restored();
+    remake_ = {};
+}
+
+void Mesh::Release() {
+    releasedVertices_ = int(vertices_.size());
+    releasedIndexCounts_.assign(1, int(triangles_.size()));
+    for (const MeshLevel& level : levels_)
+        releasedIndexCounts_.push_back(int(level.triangles.size()));
+    std::vector<Vector3>().swap(vertices_);
+    std::vector<Vector3>().swap(normals_);
+    std::vector<Vector2>().swap(uv_);
+    std::vector<Color32>().swap(colors_);
+    std::vector<int>().swap(triangles_);
+    for (MeshLevel& level : levels_) std::vector<int>().swap(level.triangles);
+    released_ = true;
+}
+
 void Mesh::SetVertices(std::vector<Vector3> vertices) {
+    Own();
     vertices_ = std::move(vertices);
     levels_.clear();
     parts_.clear();
@@ -56,16 +106,19 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
 }
 
 void Mesh::SetNormals(std::vector<Vector3> normals) {
+    Own();
     normals_ = std::move(normals);
     Changed();
 }
 
 void Mesh::SetUVs(std::vector<Vector2> uv) {
+    Own();
     uv_ = std::move(uv);
     Changed();
 }
 
 void Mesh::SetColors(std::span<const Color> colors) {
+    Own();
     colors_.clear();
     colors_.reserve(colors.size());
     for (const Color& c : colors) colors_.push_back(Color32(c));
@@ -73,6 +126,7 @@ void Mesh::SetColors(std::span<const Color> colors) {
 }
 
 void Mesh::SetColors32(std::vector<Color32> colors) {
+    Own();
     colors_ = std::move(colors);
     Changed();
 }
@@ -90,6 +144,7 @@ bool Mesh::SetTriangles(std::vector<int> triangles) {
             return false;
         }
     }
+    Own();
     triangles_ = std::move(triangles);
     levels_.clear();
     parts_.clear();
@@ -110,6 +165,7 @@ bool Mesh::SetLevels(std::vector<MeshLevel> levels) {
             return false;
         }
     }
+    Own();
     levels_ = std::move(levels);
     parts_.clear();
     Changed();
@@ -117,6 +173,7 @@ bool Mesh::SetLevels(std::vector<MeshLevel> levels) {
 }
 
 void Mesh::SplitIntoParts(int cells) {
+    Own();
     parts_.clear();
     if (cells < 1 || triangles_.empty()) return;
     const Vector3 low = bounds_.min(), size = bounds_.extents * 2;
@@ -199,15 +256,21 @@ int Mesh::LevelFor(float maxError) const {
 
 void Mesh::LevelRange(int level, int& indexStart, int& indexCount) const {
     level = std::clamp(level, 0, int(levels_.size()));
+    auto count = [this](int k) {  // 0: the triangles, k: levels_[k - 1]
+        if (released_) return releasedIndexCounts_[size_t(k)];
+        return int(k == 0 ? triangles_.size() : levels_[size_t(k - 1)].triangles.size());
+    };
     indexStart = 0;
-    indexCount = int(triangles_.size());
-    for (int k = 0; k < level; ++k) {
+    indexCount = count(0);
+    for (int k = 1; k <= level; ++k) {
         indexStart += indexCount;
-        indexCount = int(levels_[size_t(k)].triangles.size());
+        indexCount = count(k);
     }
 }
 
 void Mesh::Clear() {
+    remake_ = {};
+    released_ = false;
     vertices_.clear();
     normals_.clear();
     uv_.clear();
@@ -220,6 +283,7 @@ void Mesh::Clear() {
 }
 
 void Mesh::RecalculateBounds() {
+    Own();
     if (vertices_.empty()) {
         bounds_ = {};
         return;
@@ -233,6 +297,7 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::RecalculateNormals() {
+    Own();
     std::vector<Vector3> normals(vertices_.size());
     for (size_t t = 0; t + 2 < triangles_.size(); t += 3) {
         const int a = triangles_[t], b = triangles_[t + 1], c = triangles_[t + 2];
@@ -261,6 +326,7 @@ MeshHandle Mesh::GetNativeMesh() {
     }
     uploadedVersion_ = version_;
     uploadOk_ = false;
+    Restored();  // another device, or the first upload after a change
     if (vertices_.empty() || triangles_.empty()) return {};
     const size_t n = vertices_.size();
     auto streamOk = [&](size_t size, const char* what) {
@@ -301,6 +367,8 @@ MeshHandle Mesh::GetNativeMesh() {
         data.indices32 = wide;
     }
     uploadOk_ = device.UpdateMesh(handle, data);
+    // The device holds its own copy now; a device that draws nothing keeps none.
+    if (uploadOk_ && remake_ && device.drawsPixels()) Release();
     return uploadOk_ ? handle : MeshHandle{};
 }
 

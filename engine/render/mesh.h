@@ -1,7 +1,9 @@
 // Triangle mesh asset: vertex streams and indices kept on the CPU (ray casts read them)
-// and uploaded to the current device when a draw asks for them after a change.
+// and uploaded to the current device when a draw asks for them after a change. A mesh that
+// can be made again (a generated one) lets its CPU copy go once it is on the GPU.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,14 +47,21 @@ public:
     Mesh();
     explicit Mesh(std::string name);
 
-    const std::vector<Vector3>& vertices() const { return vertices_; }
-    const std::vector<Vector3>& normals() const { return normals_; }
-    const std::vector<Vector2>& uv() const { return uv_; }
-    const std::vector<Color32>& colors32() const { return colors_; }
+    const std::vector<Vector3>& vertices() const { return Restored().vertices_; }
+    const std::vector<Vector3>& normals() const { return Restored().normals_; }
+    const std::vector<Vector2>& uv() const { return Restored().uv_; }
+    const std::vector<Color32>& colors32() const { return Restored().colors_; }
     /// Vertex colours as floats (stored as 8-bit channels).
     std::vector<Color> colors() const;
-    const std::vector<int>& triangles() const { return triangles_; }
-    int vertexCount() const { return int(vertices_.size()); }
+    const std::vector<int>& triangles() const { return Restored().triangles_; }
+    int vertexCount() const { return released_ ? releasedVertices_ : int(vertices_.size()); }
+
+    /// Lets the CPU copy of the streams and indices go each time the mesh has been uploaded
+    /// to a device that draws (a GPU holds it then): `remake` makes this same mesh again for
+    /// a read or an upload to another device. Any change keeps the CPU copy from then on.
+    void KeepOnDeviceOnly(std::function<Mesh()> remake);
+    /// False while the CPU copy is let go (the next read makes it again).
+    bool hasCpuCopy() const { return !released_; }
 
     void SetVertices(std::vector<Vector3> vertices);
     /// Every stream other than vertices is either empty or one entry per vertex by draw time.
@@ -72,7 +81,9 @@ public:
     /// vertices. New vertices or triangles forget the levels, which described another
     /// surface.
     bool SetLevels(std::vector<MeshLevel> levels);
-    const std::vector<MeshLevel>& levels() const { return levels_; }
+    const std::vector<MeshLevel>& levels() const { return Restored().levels_; }
+    /// How many levels there are (without making a let-go CPU copy again).
+    int levelCount() const { return int(levels_.size()); }
     /// The coarsest level (0: the triangles, k: levels()[k - 1]) whose error is at most
     /// `maxError` mesh units.
     int LevelFor(float maxError) const;
@@ -115,12 +126,22 @@ public:
 
 private:
     void Changed() { ++version_; }
+    /// The mesh with its CPU copy made again if it was let go.
+    const Mesh& Restored() const;
+    /// Before a change: the CPU copy made again and kept from now on.
+    void Own();
+    void Release();
 
-    std::vector<Vector3> vertices_, normals_;
-    std::vector<Vector2> uv_;
-    std::vector<Color32> colors_;
-    std::vector<int> triangles_;
-    std::vector<MeshLevel> levels_;
+    // Mutable: a let-go CPU copy is made again by a read.
+    mutable std::vector<Vector3> vertices_, normals_;
+    mutable std::vector<Vector2> uv_;
+    mutable std::vector<Color32> colors_;
+    mutable std::vector<int> triangles_;
+    mutable std::vector<MeshLevel> levels_;
+    std::function<Mesh()> remake_;
+    mutable bool released_ = false;
+    int releasedVertices_ = 0;
+    std::vector<int> releasedIndexCounts_;      // the triangles', then each level's
     std::vector<std::vector<MeshPart>> parts_;  // one list a level, the full one first
     Bounds bounds_;
     bool dynamic_ = false;

@@ -111,7 +111,7 @@ float MeshRenderer::SunkBox(const Bounds& bounds, const Matrix4x4& model, Vector
 int MeshRenderer::LevelFor(const DrawView& view) const {
     // The coarsest level whose error stays under the limit at the mesh's size on screen: its
     // size in pixels at its middle's distance, in the view's pixels.
-    if (!sharedMesh || sharedMesh->levels().empty() || view.viewportHeight <= 0) return 0;
+    if (!sharedMesh || sharedMesh->levelCount() == 0 || view.viewportHeight <= 0) return 0;
     const Transform* t = transform();
     const Matrix4x4 m = t ? t->localToWorldMatrix() : Matrix4x4::identity();
     const auto axes = AxisLengths(m);
@@ -137,9 +137,9 @@ bool MeshRenderer::PrepareMeshDraw(DrawCall& call, const DrawView& view, int lev
     if (det < 0 && call.cull != CullMode::Off)
         call.cull = call.cull == CullMode::Back ? CullMode::Front : CullMode::Back;
     if (level < 0) level = LevelFor(view);
-    level = std::clamp(level, 0, int(sharedMesh->levels().size()));
+    level = std::clamp(level, 0, sharedMesh->levelCount());
     // A mesh with levels uploads them after its own triangles: draw one level's range only.
-    if (!sharedMesh->levels().empty())
+    if (sharedMesh->levelCount() > 0)
         sharedMesh->LevelRange(level, call.indexStart, call.indexCount);
     return ChooseParts(call, view, level, backCulled);
 }

@@ -86,6 +86,12 @@ std::shared_ptr<Object> LoadMesh(const fs::path& file, const std::string& path,
     }
     auto out = std::make_shared<Mesh>(std::move(*mesh));
     out->SetName(path);
+    // A generated mesh (the mountain's megabytes) is made again from its few settings when
+    // it is read or another device needs it, rather than kept twice beside the GPU's copy.
+    if (generated)
+        out->KeepOnDeviceOnly([settings = std::move(*text)] {
+            return ProceduralMesh::FromJson(settings).value_or(Mesh());
+        });
     return out;
 }
 }  // namespace
