@@ -194,21 +194,31 @@ float RowOf(float elevation, int rows) {
 // from 0 at +z), rows the height h(e) of the elevation (see Height) from the zenith (row 0)
 // down. The clouds are in it; a frame turns the sky's rows about the zenith to move them.
 // It is worked out in tiles as views first need them (a first view needs a few percent of
-// it), each tile once: what a texel holds never depends on when it was made.
+// it), each tile once: what a texel holds never depends on when it was made. It is kept in
+// strips of a tile's width, each strip's rows one after the other, so that a tile is a run
+// of memory of its own: the pages of the tiles not made are never touched.
 class Panorama {
 public:
-    static constexpr int kTile = 64;  // texels a side
+    static constexpr int kTileShift = 6;
+    static constexpr int kTile = 1 << kTileShift;  // texels a side (columns are a multiple)
+    // A strip's row ends with the next strip's first texel (the first strip's, at the wrap),
+    // so that a texel and the next are side by side everywhere. Strips start a power of two
+    // of texels apart, room for the most rows (what lies between is never touched, so never
+    // taken from the system), so that where a texel lies takes no multiplication.
+    static constexpr size_t kRowTexels = kTile + 1;
+    static constexpr int kStripShift = 17;
+    static_assert(kRowTexels * 1536 <= size_t(1) << kStripShift);
 
     explicit Panorama(float focal)
         : columns(SyntheticCamera::PanoramaColumns(focal)),
           rows(SyntheticCamera::PanoramaRows(focal)),
-          stride(size_t(columns) + 1),
-          tileColumns((columns + kTile - 1) / kTile),
+          tileColumns(columns / kTile),
           tileRows((rows + kTile - 1) / kTile),
           focal_(focal),
           // Zero (clear black) until a tile is made; calloc's fresh pages are taken from the
           // system only as tiles are written.
-          texels_(static_cast<uint32_t*>(std::calloc(stride * size_t(rows), sizeof(uint32_t)))),
+          texels_(static_cast<uint32_t*>(
+              std::calloc(size_t(tileColumns) << kStripShift, sizeof(uint32_t)))),
           made_(new std::atomic<bool>[size_t(tileColumns) * size_t(tileRows)]) {
         if (!texels_) throw std::bad_alloc();
         for (int t = 0; t < tileColumns * tileRows; ++t) made_[size_t(t)] = false;
@@ -222,13 +232,14 @@ public:
     }
 
     const int columns, rows;
-    // Each row ends with its first texel again, so that a texel and the next are side by
-    // side even at the wrap.
-    const size_t stride;
     const int tileColumns, tileRows;
 
-    /// The texels, of the tiles made so far.
+    /// The texels, of the tiles made so far: texel (x, y) is at At(x, y).
     const uint32_t* texels() const { return texels_.get(); }
+    static size_t At(uint32_t x, int y) {
+        return (size_t(x >> kTileShift) << kStripShift) + size_t(y) * kRowTexels +
+               (x & uint32_t(kTile - 1));
+    }
 
     /// Makes the tiles of `wanted` (one flag per tile, row-major) not made yet; safe from
     /// several threads.
@@ -254,7 +265,7 @@ public:
 private:
     void MakeTile(int tile) const {
         const int tx = tile % tileColumns, ty = tile / tileColumns;
-        const int x0 = tx * kTile, x1 = std::min(x0 + kTile, columns);
+        const int x0 = tx * kTile, x1 = x0 + kTile;  // and the next strip's first
         const int y0 = ty * kTile, y1 = std::min(y0 + kTile, rows);
         // Detail fades where a pixel of the picture no longer shows it; what is finer than a
         // texel but not than a pixel stays (a still pattern in the panorama, so it does not
@@ -283,18 +294,18 @@ private:
                         line += 0.6f * (1 - fromHorizon / kLineHalfWidth) / samples;
                 }
             }
-            uint32_t* out = &texels_[size_t(y) * stride];
-            for (int x = x0; x < x1; ++x) {
-                const float dx = cosine * across_[size_t(x)], dz = cosine * along_[size_t(x)];
+            uint32_t* out = &texels_[At(uint32_t(x0), y)];
+            for (int x = x0; x <= x1; ++x) {
+                const size_t at = size_t(x & (columns - 1));
+                const float dx = cosine * across_[at], dz = cosine * along_[at];
                 Sky sky;
                 Rgb colour = Shade(dx, sine, dz, invEyeFocal, sky);
                 if (sky.reach > 0)
                     colour =
                         Mix(colour, kCloud,
                             sky.reach * Smooth(0.55f, 1 / 0.25f, Clouds(clouds, sky.u, sky.v)));
-                out[x] = Pack(Mix(colour, kLine, line));
+                out[x - x0] = Pack(Mix(colour, kLine, line));
             }
-            if (x0 == 0) out[columns] = out[0];
         }
     }
 
@@ -386,9 +397,9 @@ int SyntheticCamera::PanoramaRows(float focalLength) {
 int SyntheticCamera::PanoramaColumns(float focalLength) {
     // Across, about two thirds as many texels to the radian as up and down at the horizon
     // (what is seen across, fields and clouds, is broad). A power of two, so that the
-    // azimuth wraps by a mask.
+    // azimuth wraps by a mask, and at least a tile's width.
     const float wanted = kPi * float(PanoramaRows(focalLength)) / 2;
-    int columns = 8;
+    int columns = 64;
     while (float(columns) < wanted) columns *= 2;
     return columns;
 }
@@ -576,14 +587,17 @@ void SyntheticCamera::Draw(int first, int last) const {
     const int skyRows = p.rows / 2;  // the rows above the horizon
     const uint32_t mask = uint32_t(p.columns - 1);
     const int32_t wrap = p.columns << kFraction;
-    const size_t stride = p.stride;
+    constexpr size_t rowTexels = Panorama::kRowTexels;
+    auto at = Panorama::At;
     auto sample = [&](int32_t u, int32_t v) {
         const int row = v >> kFraction;
         const int32_t ua = u + (row < skyRows ? skyTurn : 0);
         const int32_t ub = u + (row + 1 < skyRows ? skyTurn : 0);
-        const uint32_t* a = texels + size_t(row) * stride;
-        return Bilinear(a + (uint32_t(ua >> kFraction) & mask), uint32_t(ua >> 8) & 255,
-                        a + stride + (uint32_t(ub >> kFraction) & mask), uint32_t(ub >> 8) & 255,
+        const uint32_t* a = texels + at(uint32_t(ua >> kFraction) & mask, row);
+        // The row below, at the same column but where it straddles the horizon.
+        const uint32_t* b =
+            ua == ub ? a + rowTexels : texels + at(uint32_t(ub >> kFraction) & mask, row + 1);
+        return Bilinear(a, uint32_t(ua >> 8) & 255, b, uint32_t(ub >> 8) & 255,
                         uint32_t(v >> 8) & 255);
     };
     const int gridColumns = c.gridColumns;
@@ -617,6 +631,21 @@ void SyntheticCamera::Draw(int first, int last) const {
             int32_t u = int32_t(left), v = int32_t(top);
             const int32_t du = int32_t((right - left) / kCell),
                           dv = int32_t((bottom - top) / kCell);
+            const int32_t vLast = v + dv * (x1 - x0 - 1);
+            const int rowLow = std::min(v, vLast) >> kFraction;
+            const int rowHigh = std::max(v, vLast) >> kFraction;
+            if (rowHigh + 1 < skyRows || rowLow >= skyRows) {
+                // Every texel pair read is on one side of the horizon: one turn for all, and
+                // the row below is the next one of the strip (what sample() does, lighter).
+                u += rowLow < skyRows ? skyTurn : 0;
+                for (int x = x0; x < x1; ++x, u += du, v += dv) {
+                    const uint32_t* a =
+                        texels + at(uint32_t(u >> kFraction) & mask, v >> kFraction);
+                    const uint32_t f = uint32_t(u >> 8) & 255;
+                    out[x] = Bilinear(a, f, a + rowTexels, f, uint32_t(v >> 8) & 255);
+                }
+                continue;
+            }
             for (int x = x0; x < x1; ++x, u += du, v += dv) out[x] = sample(u, v);
         }
     }
