@@ -370,6 +370,67 @@ inline uint32_t Bilinear(const uint32_t* a, uint32_t fa, const uint32_t* b, uint
     const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 8)), 8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
 }
+
+/// Bilinear(a, f, a + a strip's row, f, fy), as four 16-bit channels in the low half, with
+/// the weights' rows of kWeights given: both rows are mixed across in one go.
+inline __m128i MixDown(const uint32_t* a, const __m128i& across, const __m128i& down) {
+    const __m128i pairs = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + Panorama::kRowTexels)));
+    const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()), across);
+    const __m128i bottom = _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()), across);
+    const __m128i rows = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom)), 8);
+    const __m128i mixed = _mm_mullo_epi16(rows, down);
+    return _mm_srli_epi16(_mm_add_epi16(mixed, _mm_srli_si128(mixed, 8)), 8);
+}
+
+/// `n` pixels (at most kRun) from panorama coordinates (u, v) on by (du, dv) a pixel, where
+/// every texel pair read is on one side of the horizon (u turned already), into `out`:
+/// Bilinear's sums, with where each pixel reads worked out four at a time.
+constexpr int kRun = kCell;  // the most pixels of a run
+void DrawRun(const uint32_t* texels, uint32_t mask, int32_t u, int32_t v, int32_t du, int32_t dv,
+             int n, uint32_t* out) {
+    alignas(16) int32_t at[kRun], across[kRun], down[kRun];
+    __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, 2 * du, 3 * du));
+    __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, 2 * dv, 3 * dv));
+    const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);
+    const __m128i columns = _mm_set1_epi32(int32_t(mask)),
+                  within = _mm_set1_epi32(Panorama::kTile - 1);
+    const __m128i fraction = _mm_set1_epi32(255 << 4);  // kWeights' row, in bytes
+    for (int k = 0; k < n; k += 4) {
+        const __m128i x = _mm_and_si128(_mm_srai_epi32(us, kFraction), columns);
+        const __m128i y = _mm_srai_epi32(vs, kFraction);
+        // Panorama::At(x, y).
+        const __m128i strip =
+            _mm_slli_epi32(_mm_srli_epi32(x, Panorama::kTileShift), Panorama::kStripShift);
+        const __m128i row = _mm_add_epi32(_mm_slli_epi32(y, Panorama::kTileShift), y);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + k),
+                        _mm_add_epi32(_mm_add_epi32(strip, row), _mm_and_si128(x, within)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(across + k),
+                        _mm_and_si128(_mm_srli_epi32(us, 4), fraction));
+        _mm_store_si128(reinterpret_cast<__m128i*>(down + k),
+                        _mm_and_si128(_mm_srli_epi32(vs, 4), fraction));
+        us = _mm_add_epi32(us, du4);
+        vs = _mm_add_epi32(vs, dv4);
+    }
+    const auto* weights = reinterpret_cast<const uint8_t*>(kWeights.w);
+    auto weight = [weights](int32_t offset) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(weights + offset));
+    };
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m128i first = MixDown(texels + at[k], weight(across[k]), weight(down[k]));
+        const __m128i second =
+            MixDown(texels + at[k + 1], weight(across[k + 1]), weight(down[k + 1]));
+        const __m128i both = _mm_unpacklo_epi64(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(both, both));
+    }
+    if (k < n) {
+        const __m128i last = MixDown(texels + at[k], weight(across[k]), weight(down[k]));
+        out[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(last, last)));
+    }
+}
 #else
 /// Two packed RGBA texels mixed, `f` of 256 parts towards `b`.
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
@@ -383,6 +444,18 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 inline uint32_t Bilinear(const uint32_t* a, uint32_t fa, const uint32_t* b, uint32_t fb,
                          uint32_t fy) {
     return Lerp(Lerp(a[0], a[1], fa), Lerp(b[0], b[1], fb), fy);
+}
+
+constexpr int kRun = kCell;  // the most pixels of a run
+/// `n` pixels from panorama coordinates (u, v) on by (du, dv) a pixel, where every texel pair
+/// read is on one side of the horizon (u turned already), into `out`.
+void DrawRun(const uint32_t* texels, uint32_t mask, int32_t u, int32_t v, int32_t du, int32_t dv,
+             int n, uint32_t* out) {
+    for (int k = 0; k < n; ++k, u += du, v += dv) {
+        const uint32_t* a = texels + Panorama::At(uint32_t(u >> kFraction) & mask, v >> kFraction);
+        const uint32_t f = uint32_t(u >> 8) & 255;
+        out[k] = Bilinear(a, f, a + Panorama::kRowTexels, f, uint32_t(v >> 8) & 255);
+    }
 }
 #endif
 
@@ -637,13 +710,8 @@ void SyntheticCamera::Draw(int first, int last) const {
             if (rowHigh + 1 < skyRows || rowLow >= skyRows) {
                 // Every texel pair read is on one side of the horizon: one turn for all, and
                 // the row below is the next one of the strip (what sample() does, lighter).
-                u += rowLow < skyRows ? skyTurn : 0;
-                for (int x = x0; x < x1; ++x, u += du, v += dv) {
-                    const uint32_t* a =
-                        texels + at(uint32_t(u >> kFraction) & mask, v >> kFraction);
-                    const uint32_t f = uint32_t(u >> 8) & 255;
-                    out[x] = Bilinear(a, f, a + rowTexels, f, uint32_t(v >> 8) & 255);
-                }
+                DrawRun(texels, mask, u + (rowLow < skyRows ? skyTurn : 0), v, du, dv, x1 - x0,
+                        out + x0);
                 continue;
             }
             for (int x = x0; x < x1; ++x, u += du, v += dv) out[x] = sample(u, v);
