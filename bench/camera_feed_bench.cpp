@@ -123,8 +123,8 @@ void BM_SyntheticCameraFrameOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_SyntheticCameraFrameOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A synthetic camera's start: its panorama made (on every thread it uses) and the rays of a
-// first view.
+// A synthetic camera's start: the tiles of its panorama a first view reads and its rays
+// (on the calling thread).
 void BM_SyntheticCameraStart(benchmark::State& state) {
     for (auto _ : state) {
         const engine::SyntheticCamera camera(720, 1280);

@@ -251,14 +251,10 @@ public:
             if (wanted[size_t(t)] && !made_[size_t(t)].load(std::memory_order_acquire))
                 missing.push_back(t);
         if (missing.empty()) return;
-        auto make = [&](const cv::Range& r) {
-            for (int k = r.start; k < r.end; ++k) MakeTile(missing[size_t(k)]);
-        };
-        // A few tiles as the phone turns on: here; a first view's many: on every core.
-        if (missing.size() < 8)
-            make(cv::Range(0, int(missing.size())));
-        else
-            cv::parallel_for_(cv::Range(0, int(missing.size())), make);
+        // On the calling thread, even a first view's few dozen tiles (a few milliseconds, on
+        // the worker that prepares the first view): a pool of threads woken for them costs
+        // more processor time than it saves, and its stacks a megabyte of memory.
+        for (const int t : missing) MakeTile(t);
         for (int t : missing) made_[size_t(t)].store(true, std::memory_order_release);
     }
 
