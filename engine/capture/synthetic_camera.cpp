@@ -442,7 +442,6 @@ inline uint32_t Bilinear(const uint32_t* a, uint32_t fa, const uint32_t* b, uint
     return Lerp(Lerp(a[0], a[1], fa), Lerp(b[0], b[1], fb), fy);
 }
 
-constexpr int kRun = kCell;  // the most pixels of a run
 /// `n` pixels from panorama coordinates (u, v) on by (du, dv) a pixel, where every texel pair
 /// read is on one side of the horizon (u turned already), into `out`.
 void DrawRun(const uint32_t* texels, uint32_t mask, int32_t u, int32_t v, int32_t du, int32_t dv,
