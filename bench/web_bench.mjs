@@ -7,6 +7,9 @@
 // main thread slowed 4x (DevTools; goal 3 s), and the
 // camera screen's frame (the main thread's busy time per frame and the time between frames)
 // at 360 x 640 CSS pixels with a pixel ratio of 2 and of 3. Medians of RUNS (default 3).
+//   node bench/web_bench.mjs DIST RUNS start   (scripts/web bench RUNS start)
+// measures the start only, cold, unthrottled and slowed, each with its timeline: when each of
+// the first files had come, and the page's own marks (ostrelle:*) on the way to the first frame.
 import { mkdtempSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -18,6 +21,7 @@ import { serve } from '../web/serve.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(process.argv[2] || 'build-web/dist');
 const runs = Math.max(1, Number(process.argv[3]) || 3);
+const startOnly = process.argv[4] === 'start';
 const SLOW_BITS_PER_SECOND = 9e6;
 const SLOW_LATENCY_MS = 150;
 const SLOW_CPU = 4;
@@ -121,11 +125,40 @@ async function load(browser, site, kind, { context, slow = false, viewport = B.P
   await page.goto((slow ? site.slowUrl : site.url) + pages[kind].path);
   await page.waitForFunction(pages[kind].firstFrame, { timeout: 120000, polling: 50 });
   const ms = await page.evaluate(pages[kind].firstFrame);
+  const timeline = await page.evaluate(startTimeline);
   // Whatever the page still fetches after its first frame belongs to the first visit too.
   await new Promise((done) => setTimeout(done, 1500));
   const bytes = site.bytes();
   if (slow) await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-  return { ms, bytes, page, ctx, cdp };
+  return { ms, bytes, page, ctx, cdp, timeline };
+}
+
+/// The page's start as milliseconds from navigation: each first file's last byte, the page's
+/// marks (a mark made more than once: its first and its last), and the first frame.
+function startTimeline() {
+  const out = {};
+  for (const r of performance.getEntriesByType('resource')) {
+    const name = r.name.split('/').pop();
+    if (/^ostrelle[.\w-]*\.(js|wasm|data)$/.test(name))
+      out[`${name} in`] = Math.max(out[`${name} in`] || 0, r.responseEnd);
+  }
+  const seen = {};
+  for (const m of performance.getEntriesByType('mark')) {
+    if (!m.name.startsWith('ostrelle:')) continue;
+    const name = m.name.slice('ostrelle:'.length);
+    seen[name] = (seen[name] || 0) + 1;
+    if (seen[name] === 1) out[name] = m.startTime;
+    else out[`${name} (last)`] = m.startTime;
+  }
+  if (window.firstFrameAt) out['first home frame'] = window.firstFrameAt;
+  return out;
+}
+
+/// Each step's median over `timelines`, in the order of those medians.
+function medianTimeline(timelines) {
+  const names = [...new Set(timelines.flatMap((t) => Object.keys(t)))];
+  return names.map((name) => [name, median(timelines.filter((t) => name in t).map((t) => t[name]))])
+    .sort((a, b) => a[1] - b[1]);
 }
 
 async function coldAndWarm(browser, site, kind) {
@@ -141,14 +174,29 @@ async function coldAndWarm(browser, site, kind) {
   return { cold: median(cold), warm: median(warm), bytes: median(bytes) };
 }
 
-async function slowStart(browser, site, kind) {
-  const ms = [];
+async function slowStart(browser, site, kind, { slow = true } = {}) {
+  const ms = [], timelines = [];
   for (let i = 0; i < runs; i++) {
-    const r = await load(browser, site, kind, { slow: true });
+    const r = await load(browser, site, kind, { slow });
     ms.push(r.ms);
+    timelines.push(r.timeline);
     await r.ctx.close();
   }
-  return median(ms);
+  return startOnly ? { ms: median(ms), each: ms, timeline: medianTimeline(timelines) } : median(ms);
+}
+
+/// The start alone: cold, unthrottled and slowed, each run's figure, and the medians' timeline.
+async function startReport(browser, site) {
+  const ms = (n) => `${n.toFixed(0)} ms`;
+  const average = (await import('node:os')).loadavg().map((n) => n.toFixed(1)).join(' ');
+  console.log(`headless Chromium (${await browser.version()}), ${runs} runs, load average ${average}`);
+  for (const [title, slow] of [['cold, unthrottled', false],
+    [`cold, ${SLOW_BITS_PER_SECOND / 1e6} Mbit/s + ${SLOW_LATENCY_MS} ms, CPU / ${SLOW_CPU}`, true]]) {
+    const r = await slowStart(browser, site, 'app', { slow });
+    const goal = slow ? `  (goal ${ms(GOAL_SLOW_START_MS)}: ${r.ms <= GOAL_SLOW_START_MS ? 'met' : 'missed'})` : '';
+    console.log(`${title}: first home frame ${ms(r.ms)} (runs: ${r.each.map(ms).join(', ')})${goal}`);
+    for (const [name, at] of r.timeline) console.log(`  ${ms(at).padStart(8)}  ${name}`);
+  }
 }
 
 /// The main thread's busy milliseconds per frame and the milliseconds between frames, over
@@ -207,7 +255,9 @@ const camera = B.makeCameraFile(mkdtempSync(join(tmpdir(), 'ostrelle-bench-')));
 const browser = await B.launch({ camera });
 const app = await countingServer(dist);
 const bare = await countingServer(join(here, 'web_bare'));
-try {
+
+/// Every row beside the bare page.
+async function fullReport() {
   const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
   const ms = (n) => `${n.toFixed(0)} ms`;
   const ms1 = (n) => `${n.toFixed(2)} ms`;
@@ -232,6 +282,11 @@ try {
   console.log(`headless Chromium (${(await browser.version())}), medians of ${runs}`);
   console.log(line(header));
   for (const r of rows) console.log(line(r));
+}
+
+try {
+  if (startOnly) await startReport(browser, app);
+  else await fullReport();
 } finally {
   await browser.close();
   for (const site of [app, bare]) {

@@ -5,7 +5,7 @@
 //   node web/make-site.mjs ROOT DIST        (scripts/web build runs it after the program)
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join, relative, resolve } from 'node:path';
 import { FIRST, LATER, readIndex } from './make-packs.mjs';
 import { brotliDecompressSync, gzipSync } from 'node:zlib';
@@ -70,7 +70,8 @@ function manifest() {
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest();
 
 // The files the page loads, in the order a first visit asks for them.
-const PAGE_FILES = ['index.html', 'ostrelle.js', 'ostrelle.wasm', 'ostrelle.data', 'ostrelle.worker.js',
+// (The threads' worker script, ostrelle.worker.js, comes inside the page: see pageWithWorker.)
+const PAGE_FILES = ['index.html', 'ostrelle.js', 'ostrelle.wasm', 'ostrelle.data',
   'ostrelle-camera.data', 'manifest.webmanifest'];
 
 /// Each file's brotli form beside it (X.br, Debian's brotli at its best), for a server that sends
@@ -115,8 +116,19 @@ export function stampBuild(dist, template) {
   return { id, files };
 }
 
+/// The page with the program's threads' worker script (emcc's ostrelle.worker.js) in it, for
+/// a worker made from the page's own bytes: eight workers asking the host for the same small
+/// file take eight requests on a phone's connection, behind the wasm.
+export function pageWithWorker(page, workerScript) {
+  if (!page.includes("'@WORKER@'")) throw new Error("the page has no '@WORKER@' for the worker script");
+  // A string literal in a script element: no "</script>" or "<!--" may end it early.
+  const literal = JSON.stringify(workerScript).replace(/</g, '\\u003c');
+  return page.replace("'@WORKER@'", () => literal);
+}
+
 export function makeSite(root, dist) {
-  copyFileSync(join(root, 'web/index.html'), join(dist, 'index.html'));
+  writeFileSync(join(dist, 'index.html'), pageWithWorker(readFileSync(join(root, 'web/index.html'), 'utf8'),
+    readFileSync(join(dist, 'ostrelle.worker.js'), 'utf8')));
   makeIcons(root, dist);
   writeFileSync(join(dist, 'manifest.webmanifest'), JSON.stringify(manifest(), null, 2) + '\n');
   return stampBuild(dist, join(root, 'web/sw.js'));

@@ -101,6 +101,9 @@ bool WebHost::CreateSurface(HostOptions& options) {
     attrs.depth = false;  // the device draws into its own framebuffer and copies it here
     attrs.stencil = false;
     attrs.antialias = false;
+    // The device uses WebGL 2's core only: asking for every extension the browser has costs
+    // the start a call into the GPU process for each.
+    attrs.enableExtensionsByDefault = false;
     context_ = static_cast<int>(emscripten_webgl_create_context("#canvas", &attrs));
     if (context_ <= 0) {
         LogError("web: this browser gives no WebGL 2 context");

@@ -581,15 +581,44 @@
     });
   }
 
+  // ---- the program's threads ------------------------------------------------------------
+  // main() does not wait for the threads' workers: the few made with the script (the link's
+  // PTHREAD_POOL_SIZE) load the program beside it, and a thread asked for runs once its worker
+  // has (the main thread never waits for one during the start). The rest of the pool is made
+  // after the first frame, so that a thread asked for later finds its worker ready.
+  var THREADS = 8;
+
+  function markLoaded(worker) {
+    worker.addEventListener('message', function loaded(e) {
+      if (!e.data || e.data.cmd !== 'loaded') return;
+      worker.removeEventListener('message', loaded);
+      mark('worker-loaded');
+    });
+  }
+
+  function fillPool() {
+    if (!Module.PThread) return;
+    for (var n = PThread.unusedWorkers.length + PThread.runningWorkers.length; n < THREADS; n++) {
+      PThread.allocateUnusedWorker();
+      var worker = PThread.unusedWorkers[PThread.unusedWorkers.length - 1];
+      markLoaded(worker);
+      PThread.loadWasmModuleToWorker(worker);
+    }
+  }
+
   // ---- start -----------------------------------------------------------------------------
 
   // As soon as the script has run (the file system exists before the program does), while the
   // wasm may still be on its way: the first pack's files are put in place and the stored
   // folders read, and main() waits for both.
+  var mark = Module.ostrelleMark || function () {};
   Module.preInit = (Module.preInit || []).concat(function () {
+    mark('script-run');
+    ((Module.PThread && PThread.unusedWorkers) || []).forEach(markLoaded);
     addRunDependency('ostrelle-files');
     Promise.resolve(Module.ostrelleFirstPack).then(function (buffer) {
       laterPacks = unpack(buffer, 'ostrelle.data').later || {};
+      mark('files-in-place');
       removeRunDependency('ostrelle-files');
     }).catch(function (e) {
       if (Module.ostrelleLoadError) Module.ostrelleLoadError('the data did not load: ' + e);
@@ -600,11 +629,13 @@
     addRunDependency('ostrelle-store');
     FS.syncfs(true, function (err) {
       if (err) console.error('ostrelle: the stored folders could not be read: ' + err);
+      mark('store-read');
       removeRunDependency('ostrelle-store');
     });
   });
   Module.preRun = (Module.preRun || []).concat(sizeCanvas);
   Module.onRuntimeInitialized = function () {
+    mark('main');
     started = true;
     guardHistory();
     // main() knows which files are still on their way.
@@ -616,14 +647,20 @@
   };
   // main() has set the run up: the safe area and the sensor's last reading reach it.
   Module.postRun = (Module.postRun || []).concat(function () {
+    mark('main-returned');
     resized();
     publishOrientation();
     var status = document.getElementById('status');
     if (status) status.hidden = true;
     Module.ostrelleStarted = true;
-    // The later packs once the first frame is out (main() returns before it is drawn).
-    if (Module.ostrelleFetchPack)
-      requestAnimationFrame(function () { requestAnimationFrame(fetchLater); });
+    // The rest of the threads' pool and the later packs once the first frame is out (main()
+    // returns before it is drawn).
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        fillPool();
+        if (Module.ostrelleFetchPack) fetchLater();
+      });
+    });
   });
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
