@@ -12,7 +12,7 @@
 // the first files had come, and the page's own marks (ostrelle:*) on the way to the first frame.
 import { mkdtempSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as B from '../web/test/browser.mjs';
@@ -186,13 +186,17 @@ async function slowStart(browser, site, kind, { slow = true } = {}) {
 }
 
 /// The start alone: cold, unthrottled and slowed, each run's figure, and the medians' timeline.
+/// Each series has a browser of its own (one browser through both lost its connection).
 async function startReport(browser, site) {
   const ms = (n) => `${n.toFixed(0)} ms`;
-  const average = (await import('node:os')).loadavg().map((n) => n.toFixed(1)).join(' ');
-  console.log(`headless Chromium (${await browser.version()}), ${runs} runs, load average ${average}`);
+  const average = () => loadavg().map((n) => n.toFixed(1)).join(' ');
+  console.log(`headless Chromium (${await browser.version()}), ${runs} runs`);
   for (const [title, slow] of [['cold, unthrottled', false],
     [`cold, ${SLOW_BITS_PER_SECOND / 1e6} Mbit/s + ${SLOW_LATENCY_MS} ms, CPU / ${SLOW_CPU}`, true]]) {
-    const r = await slowStart(browser, site, 'app', { slow });
+    const own = await B.launch();
+    const before = average();
+    const r = await slowStart(own, site, 'app', { slow }).finally(() => own.close());
+    console.log(`load average ${before} before, ${average()} after`);
     const goal = slow ? `  (goal ${ms(GOAL_SLOW_START_MS)}: ${r.ms <= GOAL_SLOW_START_MS ? 'met' : 'missed'})` : '';
     console.log(`${title}: first home frame ${ms(r.ms)} (runs: ${r.each.map(ms).join(', ')})${goal}`);
     for (const [name, at] of r.timeline) console.log(`  ${ms(at).padStart(8)}  ${name}`);

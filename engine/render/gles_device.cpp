@@ -17,6 +17,16 @@ bool g_errorChecks = false;
 bool g_errorChecks = true;
 #endif
 
+#ifdef __EMSCRIPTEN__
+// In the browser each glGetError waits for the GPU process: the start's textures, meshes and
+// programs made it wait some eighty times.
+bool g_creationChecksAtFrameEnd = true;
+#else
+bool g_creationChecksAtFrameEnd = false;
+#endif
+/// The first creation whose check waits for the end of its frame, or null.
+const char* g_creationToCheck = nullptr;
+
 // Fixed attribute slots shared by every shader (see shader.h).
 constexpr GLuint kPositionSlot = 0, kUvSlot = 1, kColorSlot = 2, kNormalSlot = 3;
 
@@ -38,8 +48,7 @@ const char* ErrorName(GLenum e) {
 }
 
 /// Logs every pending GL error as "<where>: GL error 0x.. (NAME)"; true when there was none.
-bool CheckGl(const char* where, bool force = false) {
-    if (!force && !g_errorChecks) return true;
+bool ReportGlErrors(std::string_view where) {
     bool ok = true;
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
         char code[16];
@@ -48,6 +57,26 @@ bool CheckGl(const char* where, bool force = false) {
         ok = false;
     }
     return ok;
+}
+
+/// ReportGlErrors where the device's per-call checks are on; `force` (a resource made) checks
+/// with them off too, or, with creation checks at the frame's end, leaves the check to
+/// CheckCreationsOfTheFrame (`where` a literal) and answers true.
+bool CheckGl(const char* where, bool force = false) {
+    if (!force && !g_errorChecks) return true;
+    if (!g_errorChecks && g_creationChecksAtFrameEnd) {
+        if (!g_creationToCheck) g_creationToCheck = where;
+        return true;
+    }
+    return ReportGlErrors(where);
+}
+
+/// The one check of a frame that made resources without checking each.
+void CheckCreationsOfTheFrame() {
+    if (!g_creationToCheck) return;
+    const std::string where = std::string(g_creationToCheck) + " or a later call in its frame";
+    g_creationToCheck = nullptr;
+    ReportGlErrors(where);
 }
 
 struct GlFormat {
@@ -192,6 +221,10 @@ void GlesDevice::SetErrorChecks(bool on) {
 }
 bool GlesDevice::errorChecks() {
     return g_errorChecks;
+}
+void GlesDevice::SetCreationChecksAtFrameEnd(bool on) {
+    g_creationChecksAtFrameEnd = on;
+    if (!on) CheckCreationsOfTheFrame();
 }
 
 size_t GlesDevice::FinishAfterIndicesFor(std::string_view renderer) {
@@ -359,6 +392,7 @@ void GlesDevice::Present() {
         WaitForFramesInFlight(kMaxFramesInFlight);
     }
     CheckGl("GlesDevice::Present()");
+    CheckCreationsOfTheFrame();
     std::swap(frame_, last_);
     lastValid_ = frameComplete_;
     BeginFrameRecording();

@@ -35,6 +35,11 @@ public:
     /// (on by default in debug builds; resource creation always checks).
     static void SetErrorChecks(bool on);
     static bool errorChecks();
+    /// With the per-call checks off, whether a resource's creation is checked once at the end
+    /// of its frame (Present) instead of at once, where each check waits for the GPU (on in the
+    /// browser). A failure is still logged, but the creation answers as if it succeeded; the
+    /// shaders' compile and link status and a target's completeness are still asked at once.
+    static void SetCreationChecksAtFrameEnd(bool on);
 
     /// Called by Present() to show the screen framebuffer (the window sets it).
     void SetPresenter(std::function<void(GlesDevice&)> presenter) {

@@ -67,6 +67,9 @@ const Owned kInventory[] = {
     {"screen.cpp.o", "refits", "process: only ever grows, so a fitter never misses a refit"},
     {"graphics_device.cpp.o", "", "process: the host's device, made before a run"},
     {"gles_device.cpp.o", "g_errorChecks", "process: a debugging switch"},
+    {"gles_device.cpp.o", "g_creation",
+     "process: when creations are checked, and the check left for the frame's end, both the GL "
+     "context's, which outlives a run"},
     {"shader.cpp.o", "GetCache()::cache", "process: compiled shaders of the shader files"},
     {"font_lookup.cpp.o", "FontconfigMutex", "process: keeps fontconfig to one thread at a time"},
     {"sorting_layers.cpp.o", "state()::s", "process: the layers file, read again for a new root"},

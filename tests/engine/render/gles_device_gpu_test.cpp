@@ -1,5 +1,6 @@
 // Drawing through the GLES device on an offscreen context: texel placement, clears, render
 // targets kept across frames, blending, scissor, culling, mesh updates, broken shaders.
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -255,6 +256,31 @@ TEST_F(GpuTest, ADrawWithRunsDrawsOnlyThoseIndices) {
     EXPECT_EQ(PixelAt(24, 32), white);
     EXPECT_EQ(PixelAt(40, 32), kBlack);
     EXPECT_EQ(PixelAt(56, 32), white);
+}
+
+// Where each check waits for the GPU (the browser), a creation's check waits for the end of
+// its frame: a GL error is still logged, once, naming the creation, and the creation goes on.
+// Checked at once, the same error fails the creation there.
+TEST_F(GpuTest, CreationErrorIsReportedAtOnceOrAtTheEndOfItsFrame) {
+    engine::GlesDevice::SetErrorChecks(false);
+    for (const bool atFrameEnd : {false, true}) {
+        SCOPED_TRACE(atFrameEnd ? "at the frame's end" : "at once");
+        engine::GlesDevice::SetCreationChecksAtFrameEnd(atFrameEnd);
+        engine::LogCapture log;
+        glEnable(0x1234);  // an error the creation below is the first to look for
+        const engine::MeshHandle mesh = device().CreateMesh(false);
+        EXPECT_EQ(bool(mesh), atFrameEnd);
+        EXPECT_EQ(log.Count("GL error"), atFrameEnd ? 0 : 1);
+        device().Present();
+        const std::string where =
+            atFrameEnd ? "GlesDevice::CreateMesh() or a later call in its frame"
+                       : "GlesDevice::CreateMesh()";
+        EXPECT_EQ(log.Count(where + ": GL error 0x0500 (GL_INVALID_ENUM)"), 1);
+        device().Present();
+        EXPECT_EQ(log.Count("GL error"), 1);
+        if (mesh) device().DestroyMesh(mesh);
+    }
+    engine::GlesDevice::SetCreationChecksAtFrameEnd(false);
 }
 
 struct BrokenCase {
