@@ -13,7 +13,7 @@ import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { stampBuild } from '../make-site.mjs';
+import { pageWithWorker, stampBuild } from '../make-site.mjs';
 import { handler, lanAddress, serve } from '../serve.mjs';
 import * as B from './browser.mjs';
 
@@ -215,6 +215,51 @@ describe('a host that sends the isolation headers', () => {
       selected: String(getSelection()) }));
     assert.deepEqual(view, { scale: 1, x: 0, y: 0, selected: '' });
     await context.close();
+  });
+});
+
+describe('the start\'s requests and the threads\' workers', () => {
+  let browser;
+  before(async () => { browser = await B.launch(); });
+  after(async () => browser?.close());
+
+  test('each first file is asked for once, no worker asks for a script, and the pool fills after the first frame', async () => {
+    const answer = handler(dist);
+    const asked = {};
+    const server = createServer((req, res) => {
+      const path = new URL(req.url, 'http://x').pathname;
+      asked[path] = (asked[path] || 0) + 1;
+      answer(req, res);
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await visit(context, `http://127.0.0.1:${server.address().port}/`);
+      await B.waitForObject(page, 'OkButton');
+      await B.waitFor(page, () => PThread.unusedWorkers.concat(PThread.runningWorkers)
+        .filter((w) => w.loaded).length === 8, 'eight workers holding the program');
+      assert.deepEqual(['/ostrelle.js', '/ostrelle.data', '/ostrelle.wasm', '/ostrelle.worker.js']
+        .map((p) => [p, asked[p] || 0]), [['/ostrelle.js', 1], ['/ostrelle.data', 1],
+        ['/ostrelle.wasm', 1], ['/ostrelle.worker.js', 0]]);
+      await B.answerConsent(page);
+      await B.waitForObject(page, 'StartButton');
+      assert.deepEqual(page.log.filter((l) => /error|fail|could not|cannot/i.test(l)), [], 'nothing failed on the way');
+    } finally {
+      await context.close();
+      server.close();
+    }
+  });
+
+  test('the worker script inside the page is emcc\'s, whole, even where it holds the page\'s own end', () => {
+    const page = readFileSync(join(dist, 'index.html'), 'utf8');
+    const script = readFileSync(join(dist, 'ostrelle.worker.js'), 'utf8');
+    assert.ok(page.includes(JSON.stringify(script).replace(/</g, '\\u003c')), 'the built page holds the built worker script');
+    const tricky = 'postMessage("</script><!-- \\u2028 \'")';
+    const made = pageWithWorker("<script>var W = '@WORKER@';</script>", tricky);
+    const body = made.slice('<script>'.length, -'</script>'.length);
+    assert.ok(!/<\/script|<!--/i.test(body), 'nothing in it ends the script element');
+    assert.equal(new Function(`${body}; return W;`)(), tricky);
+    assert.throws(() => pageWithWorker('<script></script>', tricky), /@WORKER@/);
   });
 });
 
