@@ -582,10 +582,12 @@
   }
 
   // ---- the program's threads ------------------------------------------------------------
-  // main() does not wait for the threads' workers: the few made with the script (the link's
-  // PTHREAD_POOL_SIZE) load the program beside it, and a thread asked for runs once its worker
-  // has (the main thread never waits for one during the start). The rest of the pool is made
-  // after the first frame, so that a thread asked for later finds its worker ready.
+  // main() does not wait for the threads' workers: the two made with the script (the link's
+  // PTHREAD_POOL_SIZE) load the program beside it, and a thread asked for before one has runs
+  // once it has (the start never waits for a thread: a wait on a worker still loading would
+  // never end, as the worker's word that it is ready comes through this thread's event loop).
+  // The rest of the pool is made after the first frame. A thread goes to a worker that holds
+  // the program where there is one, so that a wait for it later in the run always ends.
   var THREADS = 8;
 
   function markLoaded(worker) {
@@ -594,6 +596,16 @@
       worker.removeEventListener('message', loaded);
       mark('worker-loaded');
     });
+  }
+
+  function preferLoadedWorkers() {
+    var newWorker = PThread.getNewWorker;
+    PThread.getNewWorker = function () {
+      var pool = PThread.unusedWorkers;
+      for (var i = pool.length - 1; i >= 0; i--)
+        if (pool[i].loaded) return pool.splice(i, 1)[0];
+      return newWorker.apply(PThread, arguments);
+    };
   }
 
   function fillPool() {
@@ -614,7 +626,10 @@
   var mark = Module.ostrelleMark || function () {};
   Module.preInit = (Module.preInit || []).concat(function () {
     mark('script-run');
-    ((Module.PThread && PThread.unusedWorkers) || []).forEach(markLoaded);
+    if (Module.PThread) {
+      PThread.unusedWorkers.forEach(markLoaded);
+      preferLoadedWorkers();
+    }
     addRunDependency('ostrelle-files');
     Promise.resolve(Module.ostrelleFirstPack).then(function (buffer) {
       laterPacks = unpack(buffer, 'ostrelle.data').later || {};
