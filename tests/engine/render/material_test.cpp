@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/null_device.h"
+#include "engine/render/shader.h"
 #include "engine/render/texture2d.h"
 
 namespace {
@@ -64,6 +65,9 @@ TEST(MaterialTest, ApplyToFillsTheDrawCall) {
 }
 
 TEST(MaterialTest, MissingShaderIsReportedOnceAndDrawsNothing) {
+    // Once per cache, which is the process's: an earlier test (or this one, repeated) may
+    // have asked for the shader already.
+    engine::Shader::ClearCache();
     engine::LogCapture log;
     Material a("no_such_shader_here");
     Material b("no_such_shader_here");
