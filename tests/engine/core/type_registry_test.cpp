@@ -27,6 +27,9 @@ struct Numbers {
 
 TEST(TypeRegistryTest, KindRegisteredBeforeItsBase) {
     TypeRegistry& r = TypeRegistry::Get();
+    // Kinds last as long as the process, and only this test registers these two.
+    if (r.Find("OrderBase") != nullptr)
+        GTEST_SKIP() << "OrderBase is registered by an earlier run of this test in the process";
     {
         LogCapture cap;
         r.Component<OrderDerived, OrderBase>("OrderDerived");
