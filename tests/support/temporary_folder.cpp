@@ -14,10 +14,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where temp_directory_path looks, for the message when it finds no folder there (its own
+// error does not say).
+std::string SystemFolderSetting() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+        if (const char* value = std::getenv(variable)) return std::string(variable) + "=" + value;
+    return "/tmp";
+}
+
 fs::path MakeFolder(std::string_view name) {
     std::error_code ec;
     const fs::path base = fs::temp_directory_path(ec);
-    if (ec) throw std::runtime_error("no temporary folder: " + ec.message());
+    if (ec)
+        throw std::runtime_error("no temporary folder (" + SystemFolderSetting() +
+                                 "): " + ec.message());
     std::string pattern = (base / ("ostrelle-" + std::string(name) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder " + pattern + ": " +
