@@ -365,6 +365,7 @@ std::vector<Scene*> World::loadedScenes() const {
 }
 
 void World::ActivateScene(Scene* scene) {
+    ++scenesActivated_;
     scene->loaded_ = true;
     HierarchyPass::Invalidate();
     std::vector<Ref<SceneObject>> roots;

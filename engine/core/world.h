@@ -70,6 +70,9 @@ public:
 
     /// Exceptions caught from lifecycle calls since the world started.
     int exceptionCount() const { return exceptions_; }
+    /// Scenes made live so far (ActivateScene calls): a frame that made one has built and
+    /// drawn a whole scene, and freed much on the way.
+    int scenesActivated() const { return scenesActivated_; }
     /// Every live behaviour, in wake order.
     std::vector<Behaviour*> behaviours() const;
     /// Calls `f` with every live behaviour in wake order, making no list. Behaviours woken
@@ -118,6 +121,7 @@ private:
     int nextHookId_ = 1;
     std::vector<std::function<bool()>> operations_;
     int exceptions_ = 0;
+    int scenesActivated_ = 0;
     World* previous_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/resources.h"
 #include "engine/platform/application.h"
+#include "engine/platform/freed_memory.h"
 
 namespace engine {
 
@@ -65,9 +66,19 @@ bool Host::Frame() {
         running_ = false;
         return false;
     }
-    runtime_->world().Step(FrameTime());
+    World& world = runtime_->world();
+    world.Step(FrameTime());
     Drawn(*runtime_);
     Present();
+    // A frame that made a scene live freed what building it and drawing it first took (the
+    // loader's scratch, meshes' CPU copies gone to the GPU, the driver's first binning), most
+    // of it in holes the heap keeps. The old scene is still alive, so this is the screen
+    // change's peak: the holes go back now, before the next frames add to it (off this
+    // thread: the trim takes milliseconds).
+    if (world.scenesActivated() != scenesGivenBackAfter_) {
+        scenesGivenBackAfter_ = world.scenesActivated();
+        FreedMemory::GiveBackInBackground();
+    }
     if (RequiredAssetFailed()) Fail(1);
     if (status_ != 0 || Application::quitRequested()) running_ = false;
     return running_;

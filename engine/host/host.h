@@ -85,6 +85,7 @@ private:
     int status_ = 0;
     bool running_ = false;
     bool surface_ = false;
+    int scenesGivenBackAfter_ = 0;  // World::scenesActivated() at the last give-back
 };
 
 /// True, with a line on stderr saying the run stops, once an asset the application cannot run

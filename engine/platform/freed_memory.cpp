@@ -4,6 +4,8 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+
+#include <thread>
 #endif
 
 namespace engine {
@@ -13,6 +15,14 @@ void FreedMemory::GiveBack() {
     // Every arena, the worker threads' included: their frames are freed there. A pad of 0 keeps
     // nothing spare at the top of the main heap.
     malloc_trim(0);
+#endif
+}
+
+void FreedMemory::GiveBackInBackground() {
+#if defined(__GLIBC__)
+    // Left to end on its own: it touches nothing of the program's, and an exit may cut it short
+    // harmlessly.
+    std::thread(GiveBack).detach();
 #endif
 }
 

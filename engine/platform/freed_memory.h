@@ -14,6 +14,8 @@ public:
     /// call it when much has just been freed, not every frame). Does nothing where the C
     /// library offers no way.
     static void GiveBack();
+    /// GiveBack on a thread of its own, so that the caller's frame does not wait for it.
+    static void GiveBackInBackground();
 };
 
 }  // namespace engine
