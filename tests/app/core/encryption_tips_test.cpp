@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/core/codec_key.h"
@@ -61,27 +62,30 @@ protected:
 
     static void TearDownTestSuite() {
         EncryptionTips::SetKeyFile({});
+        otherKeyFile_.reset();
         folder_.reset();
     }
 
     void SetUp() override { EncryptionTips::SetKeyFile(keyFile_); }
 
-    // The second pair, created once by two threads racing for the same new file.
+    // The second pair, created once per run of the suite (its folder) by two threads racing
+    // for the same new file.
     static const fs::path& OtherKeyFile() {
-        static const fs::path file = [] {
-            const fs::path path = dir_ / "other" / "codec-key.xml";
-            std::optional<std::string> a, b;
-            std::thread first([&] { a = CodecKey::ReadOrCreateFile(path); });
-            std::thread second([&] { b = CodecKey::ReadOrCreateFile(path); });
-            first.join();
-            second.join();
-            EXPECT_TRUE(a && b);
-            // Both creators end up with the one pair on disk.
-            EXPECT_EQ(a, b);
-            EXPECT_EQ(a, ReadText(path));
-            return path;
-        }();
-        return file;
+        if (!otherKeyFile_)
+            otherKeyFile_ = [] {
+                const fs::path path = dir_ / "other" / "codec-key.xml";
+                std::optional<std::string> a, b;
+                std::thread first([&] { a = CodecKey::ReadOrCreateFile(path); });
+                std::thread second([&] { b = CodecKey::ReadOrCreateFile(path); });
+                first.join();
+                second.join();
+                EXPECT_TRUE(a && b);
+                // Both creators end up with the one pair on disk.
+                EXPECT_EQ(a, b);
+                EXPECT_EQ(a, ReadText(path));
+                return path;
+            }();
+        return *otherKeyFile_;
     }
 
     static std::string Decrypted(const std::string& text) {
@@ -93,6 +97,7 @@ protected:
     static inline std::unique_ptr<testing_support::TemporaryFolder> folder_;
     static inline fs::path dir_;
     static inline fs::path keyFile_;
+    static inline std::optional<fs::path> otherKeyFile_;
 };
 
 TEST_F(EncryptionTipsTest, KeyFileIsGeneratedOnFirstUseWithMode0600) {
