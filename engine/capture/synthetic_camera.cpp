@@ -165,9 +165,13 @@ uint32_t Pack(const Rgb& c) {
 }
 
 constexpr float kCloudTurnPerFrame = 0.0003f;  // radians the clouds turn about the zenith
-constexpr int kCell = 8;  // pixels of the small picture a side of a cell of exact rays
-// Closer to a pole than this (radians of elevation from it), a cell's rays are each worked
-// out: the azimuth turns too fast there to be interpolated across a cell.
+// Pixels of the small picture a side of a cell of exact rays, and of the fine cells that
+// split the cells with a corner closer to a pole than kFineReach (radians of elevation from
+// it), where the azimuth turns too fast to be interpolated across a whole cell.
+constexpr int kCell = 32;
+constexpr int kFineCell = 8;
+constexpr float kFineReach = 0.8f;
+// Closer to a pole than this, a fine cell's rays are each worked out.
 constexpr float kPoleReach = 0.1f;
 
 // The panorama's rows follow h(e) = (e + sin e) / (pi/2 + 1), from +1 at the zenith to -1 at
@@ -485,24 +489,33 @@ Quaternion SyntheticCamera::ViewRotation(const Quaternion& a) {
 // The picture is looked up at half its size in each direction (the panorama is no sharper),
 // and scaled up twice only where the full picture is asked for (ScaleUpHalfSize); the
 // camera screen's texture takes the small one and the GPU scales it up as it samples. The
-// small picture's rays are exact at the corners of cells kCell
-// pixels a side (panorama coordinates, fixed point), linear across a cell, except in cells
-// near a pole.
+// small picture's rays are exact at the corners of cells kCell pixels a side (panorama
+// coordinates, fixed point) and linear across a cell; towards a pole, at the corners of fine
+// cells kFineCell a side, and nearer still each one is worked out.
 struct SyntheticCamera::Cache {
     std::shared_ptr<const Panorama> panorama;
     bool valid = false;
     Quaternion attitude;
     Vector3 first, stepX, stepY;  // the ray of small pixel (0, 0), and one small pixel on
-    int gridColumns = 0, gridRows = 0;
-    std::vector<int32_t> gridU, gridV;  // at each corner (row-major)
-    std::vector<uint8_t> exact;         // per cell: its rays each worked out
-    int32_t skyTurn = 0;                // this frame's turn of the rows above the horizon
-    std::vector<uint8_t> wanted;        // per panorama tile: this frame reads it
-    int skyFirst = 0, skyLast = 0;      // the small picture's rows that read the sky: [first, last)
-    bool shown = false;                 // `small` holds the picture of `attitude`
-    cv::Mat small;                      // the picture at half size
-    std::vector<uint16_t> scaleRow;     // the scale-up's row, kept so that it allocates nothing
-    cv::Mat full;                       // the last full-size picture made
+    // The rays at the corners of cells `size` pixels a side (row-major), and per cell: it is
+    // split into fine cells (of the coarse grid), its rays are each worked out (of the fine).
+    struct Grid {
+        int size = 0, columns = 0, rows = 0;
+        std::vector<int32_t> u, v;
+        std::vector<uint8_t> marked;
+        size_t at(int i, int j) const { return size_t(j) * size_t(columns) + size_t(i); }
+        bool isMarked(int i, int j) const {
+            return marked[size_t(j) * size_t(columns - 1) + size_t(i)] != 0;
+        }
+    };
+    Grid coarse, fine;               // fine: only while a cell is split
+    int32_t skyTurn = 0;             // this frame's turn of the rows above the horizon
+    std::vector<uint8_t> wanted;     // per panorama tile: this frame reads it
+    int skyFirst = 0, skyLast = 0;   // the small picture's rows that read the sky: [first, last)
+    bool shown = false;              // `small` holds the picture of `attitude`
+    cv::Mat small;                   // the picture at half size
+    std::vector<uint16_t> scaleRow;  // the scale-up's row, kept so that it allocates nothing
+    cv::Mat full;                    // the last full-size picture made
 };
 
 namespace {
@@ -544,39 +557,50 @@ void SyntheticCamera::Prepare(const Quaternion& attitude) const {
     c.stepY = up * (-2 / focal_);
     c.first = forward + right * ((1 - 0.5f * float(width_)) / focal_) +
               up * ((0.5f * float(height_) - 1) / focal_);
-    c.gridColumns = (w + kCell - 1) / kCell + 1;
-    c.gridRows = (h + kCell - 1) / kCell + 1;
-    c.gridU.resize(size_t(c.gridColumns) * size_t(c.gridRows));
-    c.gridV.resize(c.gridU.size());
-    c.exact.assign(size_t(c.gridColumns - 1) * size_t(c.gridRows - 1), 0);
-    const int32_t poleV = int32_t(RowOf(kPi / 2 - kPoleReach, p.rows) * kOne);
-    const int32_t lastV = int32_t(RowOf(kPoleReach - kPi / 2, p.rows) * kOne);
-    for (int j = 0; j < c.gridRows; ++j)
-        for (int i = 0; i < c.gridColumns; ++i) {
-            const Vector3 d = c.first + c.stepX * float(i * kCell) + c.stepY * float(j * kCell);
-            const Ray r = Look(d, p.columns, p.rows);
-            c.gridU[size_t(j) * size_t(c.gridColumns) + size_t(i)] = r.u;
-            c.gridV[size_t(j) * size_t(c.gridColumns) + size_t(i)] = r.v;
-        }
-    for (int j = 0; j + 1 < c.gridRows; ++j)
-        for (int i = 0; i + 1 < c.gridColumns; ++i) {
-            bool nearPole = false;
-            for (int k = 0; k < 4; ++k) {
-                const int32_t v =
-                    c.gridV[size_t(j + k / 2) * size_t(c.gridColumns) + size_t(i + k % 2)];
-                nearPole = nearPole || v < poleV || v > lastV;
+    // Each corner's ray, and the cells with a corner nearer a pole than `reach` marked.
+    auto fill = [&](Cache::Grid& g, int size, float reach) {
+        g.size = size;
+        g.columns = (w + size - 1) / size + 1;
+        g.rows = (h + size - 1) / size + 1;
+        g.u.resize(size_t(g.columns) * size_t(g.rows));
+        g.v.resize(g.u.size());
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.columns; ++i) {
+                const Ray r = Look(c.first + c.stepX * float(i * size) + c.stepY * float(j * size),
+                                   p.columns, p.rows);
+                g.u[g.at(i, j)] = r.u;
+                g.v[g.at(i, j)] = r.v;
             }
-            c.exact[size_t(j) * size_t(c.gridColumns - 1) + size_t(i)] = nearPole;
-        }
+        const int32_t top = int32_t(RowOf(kPi / 2 - reach, p.rows) * kOne);
+        const int32_t bottom = int32_t(RowOf(reach - kPi / 2, p.rows) * kOne);
+        bool any = false;
+        g.marked.assign(size_t(g.columns - 1) * size_t(g.rows - 1), 0);
+        for (int j = 0; j + 1 < g.rows; ++j)
+            for (int i = 0; i + 1 < g.columns; ++i) {
+                bool near = false;
+                for (int k = 0; k < 4; ++k) {
+                    const int32_t v = g.v[g.at(i + k % 2, j + k / 2)];
+                    near = near || v < top || v > bottom;
+                }
+                g.marked[size_t(j) * size_t(g.columns - 1) + size_t(i)] = near;
+                any = any || near;
+            }
+        return any;
+    };
+    if (fill(c.coarse, kCell, kFineReach)) {
+        fill(c.fine, kFineCell, kPoleReach);
+    } else {
+        c.fine = {};
+    }
+    const Cache::Grid& g = c.coarse;
     // The rows of cells with a corner in the sky (near the nadir no ray of a cell is).
     const int32_t horizon = (p.rows / 2) << kFraction;
     c.skyFirst = h;
     c.skyLast = 0;
-    for (int j = 0; j + 1 < c.gridRows; ++j) {
+    for (int j = 0; j + 1 < g.rows; ++j) {
         bool sky = false;
-        for (int i = 0; i < c.gridColumns; ++i)
-            for (int k = 0; k < 2; ++k)
-                sky = sky || c.gridV[size_t(j + k) * size_t(c.gridColumns) + size_t(i)] < horizon;
+        for (int i = 0; i < g.columns; ++i)
+            for (int k = 0; k < 2; ++k) sky = sky || g.v[g.at(i, j + k)] < horizon;
         if (!sky) continue;
         c.skyFirst = std::min(c.skyFirst, j * kCell);
         c.skyLast = std::min((j + 1) * kCell, h);
@@ -607,36 +631,43 @@ void SyntheticCamera::MakeTiles() const {
                 c.wanted[size_t(ty) * size_t(p.tileColumns) +
                          size_t(((t0 + k) % p.tileColumns + p.tileColumns) % p.tileColumns)] = 1;
     };
-    const int gridColumns = c.gridColumns;
-    for (int j = 0; j + 1 < c.gridRows; ++j)
-        for (int i = 0; i + 1 < gridColumns; ++i) {
-            const size_t at = size_t(j) * size_t(gridColumns) + size_t(i);
-            const int32_t u0 = c.gridU[at];
-            int32_t uMin = u0, uMax = u0, vMin = c.gridV[at], vMax = vMin;
-            for (const size_t k :
-                 {at + 1, at + size_t(gridColumns), at + size_t(gridColumns) + 1}) {
-                const int32_t d = c.gridU[k] - u0;
-                const int32_t u = d > wrap / 2    ? c.gridU[k] - wrap
-                                  : d < -wrap / 2 ? c.gridU[k] + wrap
-                                                  : c.gridU[k];
-                uMin = std::min(uMin, u);
-                uMax = std::max(uMax, u);
-                vMin = std::min(vMin, c.gridV[k]);
-                vMax = std::max(vMax, c.gridV[k]);
-            }
-            const int top = (vMin >> kFraction) - 1, bottom = (vMax >> kFraction) + 2;
-            if (c.exact[size_t(j) * size_t(gridColumns - 1) + size_t(i)]) {
-                // Any azimuth, and up to the pole.
-                if (vMin < (skyRows << kFraction))
-                    want(0, p.columns - 1, 0, bottom);
-                else
-                    want(0, p.columns - 1, top, p.rows - 1);
+    // The tiles cell (i, j) of `g` reads; `exact`: its rays are each worked out.
+    auto cell = [&](const Cache::Grid& g, int i, int j, bool exact) {
+        const size_t at = g.at(i, j);
+        const int32_t u0 = g.u[at];
+        int32_t uMin = u0, uMax = u0, vMin = g.v[at], vMax = vMin;
+        for (const size_t k : {at + 1, at + size_t(g.columns), at + size_t(g.columns) + 1}) {
+            const int32_t d = g.u[k] - u0;
+            const int32_t u = d > wrap / 2 ? g.u[k] - wrap : d < -wrap / 2 ? g.u[k] + wrap : g.u[k];
+            uMin = std::min(uMin, u);
+            uMax = std::max(uMax, u);
+            vMin = std::min(vMin, g.v[k]);
+            vMax = std::max(vMax, g.v[k]);
+        }
+        const int top = (vMin >> kFraction) - 1, bottom = (vMax >> kFraction) + 2;
+        if (exact) {
+            // Any azimuth, and up to the pole.
+            if (vMin < (skyRows << kFraction))
+                want(0, p.columns - 1, 0, bottom);
+            else
+                want(0, p.columns - 1, top, p.rows - 1);
+            return;
+        }
+        const int first = (uMin >> kFraction) - 1, last = (uMax >> kFraction) + 2;
+        if (top < skyRows) want(first + turn, last + turn + 1, top, std::min(bottom, skyRows - 1));
+        if (bottom >= skyRows) want(first, last, std::max(top, skyRows), bottom);
+    };
+    const Cache::Grid &coarse = c.coarse, &fine = c.fine;
+    constexpr int split = kCell / kFineCell;
+    for (int j = 0; j + 1 < coarse.rows; ++j)
+        for (int i = 0; i + 1 < coarse.columns; ++i) {
+            if (!coarse.isMarked(i, j)) {
+                cell(coarse, i, j, false);
                 continue;
             }
-            const int first = (uMin >> kFraction) - 1, last = (uMax >> kFraction) + 2;
-            if (top < skyRows)
-                want(first + turn, last + turn + 1, top, std::min(bottom, skyRows - 1));
-            if (bottom >= skyRows) want(first, last, std::max(top, skyRows), bottom);
+            for (int fj = j * split; fj < std::min((j + 1) * split, fine.rows - 1); ++fj)
+                for (int fi = i * split; fi < std::min((i + 1) * split, fine.columns - 1); ++fi)
+                    cell(fine, fi, fj, fine.isMarked(fi, fj));
         }
     p.Make(c.wanted);
 }
@@ -668,48 +699,61 @@ void SyntheticCamera::Draw(int first, int last) const {
         return Bilinear(a, uint32_t(ua >> 8) & 255, b, uint32_t(ub >> 8) & 255,
                         uint32_t(v >> 8) & 255);
     };
-    const int gridColumns = c.gridColumns;
+    // Pixels [x0, x1) of row y of the small picture, in cell (i, j) of `g`, `ty` rows below
+    // its top corners; `exact`: each ray worked out.
+    auto cell = [&](const Cache::Grid& g, int i, int j, int64_t ty, int y, int x0, int x1,
+                    uint32_t* out, bool exact) {
+        const int size = g.size;
+        const int32_t* u0 = &g.u[g.at(0, j)];
+        const int32_t* v0 = &g.v[g.at(0, j)];
+        const int32_t* u1 = u0 + g.columns;
+        const int32_t* v1 = v0 + g.columns;
+        if (exact) {
+            for (int x = x0; x < x1; ++x) {
+                const Ray r =
+                    Look(c.first + c.stepX * float(x) + c.stepY * float(y), p.columns, p.rows);
+                out[x] = sample(r.u, r.v);
+            }
+            return;
+        }
+        // The corners' azimuths taken the short way round from the first.
+        auto near = [&](int32_t u) {
+            const int32_t d = u - u0[i];
+            return d > wrap / 2 ? u - wrap : d < -wrap / 2 ? u + wrap : u;
+        };
+        const int64_t a = u0[i], b = near(u0[i + 1]), cc = near(u1[i]), d = near(u1[i + 1]);
+        const int64_t left = a + (cc - a) * ty / size, right = b + (d - b) * ty / size;
+        const int64_t top = v0[i] + (int64_t(v1[i]) - v0[i]) * ty / size;
+        const int64_t bottom = v0[i + 1] + (int64_t(v1[i + 1]) - v0[i + 1]) * ty / size;
+        int32_t u = int32_t(left), v = int32_t(top);
+        const int32_t du = int32_t((right - left) / size), dv = int32_t((bottom - top) / size);
+        const int32_t vLast = v + dv * (x1 - x0 - 1);
+        const int rowLow = std::min(v, vLast) >> kFraction;
+        const int rowHigh = std::max(v, vLast) >> kFraction;
+        if (rowHigh + 1 < skyRows || rowLow >= skyRows) {
+            // Every texel pair read is on one side of the horizon: one turn for all, and the
+            // row below is the next one of the strip (what sample() does, lighter).
+            DrawRun(texels, mask, u + (rowLow < skyRows ? skyTurn : 0), v, du, dv, x1 - x0,
+                    out + x0);
+            return;
+        }
+        for (int x = x0; x < x1; ++x, u += du, v += dv) out[x] = sample(u, v);
+    };
+    const Cache::Grid &coarse = c.coarse, &fine = c.fine;
+    constexpr int split = kCell / kFineCell;
+    const int width = c.small.cols;
     for (int y = first; y < last; ++y) {
         uint32_t* out = reinterpret_cast<uint32_t*>(c.small.data + c.small.step[0] * size_t(y));
-        const int j = y / kCell;
-        const int64_t ty = y - j * kCell;  // of kCell parts towards the next row of corners
-        const int32_t* u0 = &c.gridU[size_t(j) * size_t(gridColumns)];
-        const int32_t* v0 = &c.gridV[size_t(j) * size_t(gridColumns)];
-        const int32_t* u1 = u0 + gridColumns;
-        const int32_t* v1 = v0 + gridColumns;
-        for (int i = 0; i + 1 < gridColumns; ++i) {
-            const int x0 = i * kCell, x1 = std::min(x0 + kCell, c.small.cols);
-            if (c.exact[size_t(j) * size_t(gridColumns - 1) + size_t(i)]) {
-                for (int x = x0; x < x1; ++x) {
-                    const Ray r =
-                        Look(c.first + c.stepX * float(x) + c.stepY * float(y), p.columns, p.rows);
-                    out[x] = sample(r.u, r.v);
-                }
+        const int j = y / kCell, fj = y / kFineCell;
+        for (int i = 0; i + 1 < coarse.columns; ++i) {
+            const int x0 = i * kCell, x1 = std::min(x0 + kCell, width);
+            if (!coarse.isMarked(i, j)) {
+                cell(coarse, i, j, y - j * kCell, y, x0, x1, out, false);
                 continue;
             }
-            // The corners' azimuths taken the short way round from the first.
-            auto near = [&](int32_t u) {
-                const int32_t d = u - u0[i];
-                return d > wrap / 2 ? u - wrap : d < -wrap / 2 ? u + wrap : u;
-            };
-            const int64_t a = u0[i], b = near(u0[i + 1]), cc = near(u1[i]), d = near(u1[i + 1]);
-            const int64_t left = a + (cc - a) * ty / kCell, right = b + (d - b) * ty / kCell;
-            const int64_t top = v0[i] + (int64_t(v1[i]) - v0[i]) * ty / kCell;
-            const int64_t bottom = v0[i + 1] + (int64_t(v1[i + 1]) - v0[i + 1]) * ty / kCell;
-            int32_t u = int32_t(left), v = int32_t(top);
-            const int32_t du = int32_t((right - left) / kCell),
-                          dv = int32_t((bottom - top) / kCell);
-            const int32_t vLast = v + dv * (x1 - x0 - 1);
-            const int rowLow = std::min(v, vLast) >> kFraction;
-            const int rowHigh = std::max(v, vLast) >> kFraction;
-            if (rowHigh + 1 < skyRows || rowLow >= skyRows) {
-                // Every texel pair read is on one side of the horizon: one turn for all, and
-                // the row below is the next one of the strip (what sample() does, lighter).
-                DrawRun(texels, mask, u + (rowLow < skyRows ? skyTurn : 0), v, du, dv, x1 - x0,
-                        out + x0);
-                continue;
-            }
-            for (int x = x0; x < x1; ++x, u += du, v += dv) out[x] = sample(u, v);
+            for (int fi = i * split; fi < (i + 1) * split && fi * kFineCell < x1; ++fi)
+                cell(fine, fi, fj, y - fj * kFineCell, y, fi * kFineCell,
+                     std::min((fi + 1) * kFineCell, x1), out, fine.isMarked(fi, fj));
         }
     }
 }
