@@ -138,11 +138,11 @@ TEST(SyntheticCameraTest, SameAttitudeAndFrameGiveTheSamePixelsAndOnlyTheSkyMove
 }
 
 // Rays are exact at the corners of cells and interpolated in between, but worked out one by
-// one near the poles. A camera 64 pixels wider has the same focal length and sees the same
-// rays 32 pixels further right (16 of the half-size picture's, where the rays are looked
-// up), with its cells half a cell aside: straight up, straight down,
-// near either and across the azimuth's wrap (looking along -z), both give the same picture
-// (to the interpolation's rounding), sky or ground wherever it should be.
+// one near the poles. A camera 8 or 64 pixels wider has the same focal length and sees the
+// same rays 4 or 32 pixels further right (2 or 16 of the half-size picture's, where the rays
+// are looked up), with its cells, fine or not, aside by a part of one: straight up, straight
+// down, near either and across the azimuth's wrap (looking along -z), both give the same
+// picture (to the interpolation's rounding), sky or ground wherever it should be.
 TEST(SyntheticCameraTest, CellsPolesAndTheWrapOfTheAzimuthGiveTheSameRays) {
     struct Case {
         const char* name;
@@ -151,16 +151,23 @@ TEST(SyntheticCameraTest, CellsPolesAndTheWrapOfTheAzimuthGiveTheSameRays) {
     } cases[] = {{"zenith", 0, 90, 0, 1},          {"near the zenith", 30, 84, 10, 1},
                  {"nadir", 0, -90, 0, 0},          {"near the nadir", -60, -85, 5, 0},
                  {"wrap, upright", 180, 0, 0, -1}, {"wrap, rolled", 175, -10, 30, -1}};
-    const SyntheticCamera camera(kWidth, kHeight), wider(kWidth + 64, kHeight);
+    const SyntheticCamera camera(kWidth, kHeight);
+    const SyntheticCamera wider[] = {{kWidth + 8, kHeight}, {kWidth + 64, kHeight}};
     for (const Case& c : cases) {
         cv::Mat frame, other;
         camera.Render(Phone(c.heading, c.tilt, c.roll), 5, frame);
-        wider.Render(Phone(c.heading, c.tilt, c.roll), 5, other);
-        cv::Mat difference;
-        cv::absdiff(frame, other.colRange(32, 32 + kWidth), difference);
-        double worst = 0;
-        cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
-        EXPECT_LE(worst, 32) << c.name;
+        for (const SyntheticCamera& w : wider) {
+            w.Render(Phone(c.heading, c.tilt, c.roll), 5, other);
+            const int aside = (w.width() - kWidth) / 2;
+            cv::Mat difference;
+            cv::absdiff(frame, other.colRange(aside, aside + kWidth), difference);
+            double worst = 0;
+            cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+            // The interpolation rounds to within a few steps of 255 (ten at most here, in the
+            // grass at one's feet); cells too large for how fast the azimuth turns near a
+            // pole make it tens.
+            EXPECT_LE(worst, 16) << c.name << ", " << aside << " pixels aside";
+        }
         int skies = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) skies += IsSky(frame.at<cv::Vec4b>(y, x));
