@@ -212,7 +212,38 @@ std::vector<Renderer*> FrameRenderer::DrawOrder(const Camera& camera) {
     return out;
 }
 
+namespace {
+
+bool ClearsDepth(const Camera& camera) {
+    return camera.clearFlags != CameraClearFlags::Nothing;
+}
+
+bool Contains(const Rect& outer, const Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y &&
+           outer.x + outer.width >= inner.x + inner.width &&
+           outer.y + outer.height >= inner.y + inner.height;
+}
+
+/// Whether a camera drawn after cameras[at] into the same target may read the depth it
+/// leaves: one that does not clear depth before another clears all of it.
+bool DepthReadAfter(const std::vector<Ref<Camera>>& cameras, size_t at) {
+    const Camera& camera = *cameras[at].Get();
+    for (size_t i = at + 1; i < cameras.size(); ++i) {
+        const Camera* later = cameras[i].Get();
+        if (!later || later->targetTexture != camera.targetTexture) continue;
+        if (!ClearsDepth(*later)) return true;
+        if (Contains(later->rect, camera.rect)) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
+    RenderCamera(camera, device, true);
+}
+
+void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device, bool depthReadAfter) {
     RenderTargetHandle target;
     int width = device.screenWidth(), height = device.screenHeight();
     if (camera.targetTexture) {
@@ -242,6 +273,9 @@ void FrameRenderer::RenderCamera(Camera& camera, GraphicsDevice& device) {
         Vector4(camera.nearClipPlane, camera.farClipPlane, camera.orthographic ? 0.0f : 1.0f, 0);
     Scratch& scratch = FrameScratch();
     DrawItems(camera, scratch.collector, scratch.items);
+    drawView.depthUnshared = scratch.items.size() == 1 && scratch.items[0].renderer &&
+                             ClearsDepth(camera) && !depthReadAfter &&
+                             !UiRenderer::Instance().HasCameraCanvases(camera);
     // Pictures that renderers keep of themselves are drawn before this camera's target is
     // bound and cleared, so that its pass is never broken off.
     for (const DrawItem& item : scratch.items)
@@ -290,7 +324,7 @@ void FrameRenderer::RenderFrame(GraphicsDevice& device) {
     std::vector<Ref<Camera>>& refs = scratch.refs;
     refs.assign(cameras.begin(), cameras.end());
     for (size_t i = 0; i < refs.size(); ++i)
-        if (Camera* camera = refs[i].Get()) RenderCamera(*camera, device);
+        if (Camera* camera = refs[i].Get()) RenderCamera(*camera, device, DepthReadAfter(refs, i));
     device.BeginTarget({});
     UiRenderer::Instance().DrawOverlayCanvases(device);
     DrawBannerPlaceholders(device);

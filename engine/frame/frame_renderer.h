@@ -27,6 +27,9 @@ public:
     static void RenderFrame(GraphicsDevice& device);
     /// Draws one camera into its target texture or the screen, in its viewport.
     static void RenderCamera(Camera& camera, GraphicsDevice& device);
+    /// The same, told whether a camera drawn later may read the depth this one leaves
+    /// (when none does, a pass of one renderer may draw without depth).
+    static void RenderCamera(Camera& camera, GraphicsDevice& device, bool depthReadAfter);
 
     /// Enabled cameras on active objects in drawing order: increasing depth, ties in wake order.
     static std::vector<Camera*> CamerasInOrder();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -112,6 +113,20 @@ std::pair<GlFormat, std::span<const uint8_t>> Upload(PixelFormat format,
     scratch.assign(pixels.size() * 4, 255);
     for (size_t i = 0; i < pixels.size(); ++i) scratch[i * 4 + 3] = pixels[i];
     return {GlFormat{GL_RGBA8, GL_RGBA}, std::span<const uint8_t>(scratch)};
+}
+
+/// Whether draws with the shader of this label are left out, as OSTRELLE_LEAVE_OUT_SHADERS
+/// (shader names, comma separated) asks: what a frame costs without them, measured.
+bool LeftOutByName(std::string_view label) {
+    const char* names = std::getenv("OSTRELLE_LEAVE_OUT_SHADERS");
+    if (!names) return false;
+    const std::string_view name = label.substr(label.find_last_of('/') + 1);
+    for (std::string_view rest = names; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == name) return true;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return false;
 }
 
 bool ValidTextureSize(int w, int h) {
@@ -283,6 +298,7 @@ GlesDevice::~GlesDevice() {
     FlushPending();
     for (void* sync : fences_) glDeleteSync(static_cast<GLsync>(sync));
     for (auto& [id, t] : targets_) {
+        if (t.colourFbo != t.fbo) glDeleteFramebuffers(1, &t.colourFbo);
         glDeleteFramebuffers(1, &t.fbo);
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
     }
@@ -310,6 +326,7 @@ bool GlesDevice::CreateScreen(int width, int height) {
     height = std::max(height, 1);
     if (!screenFbo_) {
         glGenFramebuffers(1, &screenFbo_);
+        glGenFramebuffers(1, &screenColourFbo_);
         glGenRenderbuffers(1, &screenColour_);
         glGenRenderbuffers(1, &screenDepth_);
     }
@@ -321,7 +338,14 @@ bool GlesDevice::CreateScreen(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenColour_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               screenDepth_);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, screenColourFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  screenColour_);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    }
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         LogError("GlesDevice::ResizeScreen(): screen framebuffer " + std::to_string(width) + "x" +
                  std::to_string(height) + " is incomplete");
@@ -344,9 +368,10 @@ bool GlesDevice::CreateScreen(int width, int height) {
 
 void GlesDevice::ReleaseScreen() {
     if (screenFbo_) glDeleteFramebuffers(1, &screenFbo_);
+    if (screenColourFbo_) glDeleteFramebuffers(1, &screenColourFbo_);
     if (screenColour_) glDeleteRenderbuffers(1, &screenColour_);
     if (screenDepth_) glDeleteRenderbuffers(1, &screenDepth_);
-    screenFbo_ = screenColour_ = screenDepth_ = 0;
+    screenFbo_ = screenColourFbo_ = screenColour_ = screenDepth_ = 0;
 }
 
 void GlesDevice::ResizeScreen(int width, int height) {
@@ -649,7 +674,15 @@ RenderTargetHandle GlesDevice::CreateRenderTarget(int width, int height, int dep
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   record.depth);
     }
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    record.colourFbo = record.fbo;
+    if (complete && record.depth) {
+        glGenFramebuffers(1, &record.colourFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, record.colourFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.gl, 0);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, record.fbo);
+    }
     if (complete) {
         // Start from defined contents: transparent black and far depth.
         glDisable(GL_SCISSOR_TEST);
@@ -664,6 +697,7 @@ RenderTargetHandle GlesDevice::CreateRenderTarget(int width, int height, int dep
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     if (!complete || !CheckGl("GlesDevice::CreateRenderTarget()", true)) {
         if (!complete) LogError("GlesDevice::CreateRenderTarget(): framebuffer is incomplete");
+        if (record.colourFbo != record.fbo) glDeleteFramebuffers(1, &record.colourFbo);
         glDeleteFramebuffers(1, &record.fbo);
         if (record.depth) glDeleteRenderbuffers(1, &record.depth);
         tex.ownedByTarget = false;
@@ -695,6 +729,7 @@ void GlesDevice::ReleaseTarget(RenderTargetHandle target) {
     if (it == targets_.end()) return;
     BeforeChange(0, it->second.colour.id, target.id, 0);
     if (target_ == target) BeginTarget({});
+    if (it->second.colourFbo != it->second.fbo) glDeleteFramebuffers(1, &it->second.colourFbo);
     glDeleteFramebuffers(1, &it->second.fbo);
     if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
     auto tex = textures_.find(it->second.colour.id);
@@ -876,6 +911,7 @@ ShaderHandle GlesDevice::CreateShader(std::string_view vertexSource,
                                       std::string_view fragmentSource, std::string_view label) {
     ShaderRecord record;
     record.label = std::string(label);
+    record.leftOut = LeftOutByName(record.label);
     const ShaderHandle handle{nextId_++};
     GLuint program = LoadCachedProgram(vertexSource, fragmentSource);
     if (program) {
@@ -994,6 +1030,8 @@ constexpr size_t kMaxRecordedCommands = 1 << 16;
 
 constexpr uint32_t kBlendBits = 0x3, kDepthTestBit = 0x4, kDepthWriteBit = 0x8, kCullShift = 4,
                    kScissorBit = 0x40;
+/// A target command's bits: bind the target without its depth buffer.
+constexpr uint32_t kNoDepth = 0x1;
 
 int FloatsOf(GLenum type) {
     return type == GL_FLOAT_MAT4 || type == GL_FLOAT_MAT3 ? 16 : 4;
@@ -1055,7 +1093,7 @@ bool GlesDevice::CoveredBy(const std::vector<std::pair<uint32_t, PixelRect>>& re
 
 void GlesDevice::PlanClears(bool frameEnd) {
     const std::vector<Command>& commands = frame_.commands;
-    clearBits_.assign(commands.size(), 0);
+    plannedBits_.assign(commands.size(), 0);
     openClears_.clear();
     auto covers = [](const PixelRect& outer, const PixelRect& inner) {
         return outer.x <= inner.x && outer.y <= inner.y &&
@@ -1063,9 +1101,13 @@ void GlesDevice::PlanClears(bool frameEnd) {
                outer.y + outer.height >= inner.y + inner.height;
     };
     uint32_t target = 0;
+    int pass = -1;  // the last target command
     for (size_t i = 0; i < commands.size(); ++i) {
         const Command& c = commands[i];
-        if (c.kind == Command::Kind::Target) target = c.id;
+        if (c.kind == Command::Kind::Target) {
+            target = c.id;
+            pass = int(i);
+        }
         if (c.kind == Command::Kind::Draw) {
             auto open = openClears_.find(target);
             if (open == openClears_.end()) continue;
@@ -1074,25 +1116,28 @@ void GlesDevice::PlanClears(bool frameEnd) {
             continue;
         }
         if (c.kind != Command::Kind::Clear) continue;
-        clearBits_[i] = c.bits;
+        plannedBits_[i] = c.bits;
         OpenClears& open = openClears_[target];
         // A colour clear over one that nothing was drawn over since: the earlier one is lost.
         if (c.bits & GL_COLOR_BUFFER_BIT) {
             if (open.colourAt >= 0 && covers(c.rect, commands[size_t(open.colourAt)].rect))
-                clearBits_[size_t(open.colourAt)] &= ~uint32_t(GL_COLOR_BUFFER_BIT);
+                plannedBits_[size_t(open.colourAt)] &= ~uint32_t(GL_COLOR_BUFFER_BIT);
             open.colourAt = int(i);
         }
         // A depth clear after one that no draw has tested against (nor so written) since:
-        // one of the two is enough, the earlier one when it clears the same rectangle (it
-        // may clear colour too: one call).
+        // one of the two is enough, the earlier one when it clears the same rectangle in the
+        // same pass (it may clear colour too: one call); else the later one, so that the
+        // earlier pass may run without depth.
         if (c.bits & GL_DEPTH_BUFFER_BIT) {
-            if (open.depthAt >= 0 && commands[size_t(open.depthAt)].rect == c.rect) {
-                clearBits_[i] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
-                clearBits_[size_t(open.depthAt)] |= GL_DEPTH_BUFFER_BIT;
+            if (open.depthAt >= 0 && open.depthPass == pass &&
+                commands[size_t(open.depthAt)].rect == c.rect) {
+                plannedBits_[i] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+                plannedBits_[size_t(open.depthAt)] |= GL_DEPTH_BUFFER_BIT;
             } else {
                 if (open.depthAt >= 0 && covers(c.rect, commands[size_t(open.depthAt)].rect))
-                    clearBits_[size_t(open.depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+                    plannedBits_[size_t(open.depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
                 open.depthAt = int(i);
+                open.depthPass = pass;
             }
         }
     }
@@ -1101,7 +1146,33 @@ void GlesDevice::PlanClears(bool frameEnd) {
     if (frameEnd)
         for (const auto& [id, open] : openClears_)
             if (open.depthAt >= 0)
-                clearBits_[size_t(open.depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+                plannedBits_[size_t(open.depthAt)] &= ~uint32_t(GL_DEPTH_BUFFER_BIT);
+    // A pass whose clears and draws leave depth alone runs without the depth buffer: a
+    // rasteriser then neither reads nor writes it for any of its pixels.
+    pass = -1;
+    bool work = false;  // the pass draws or clears something
+    auto endPass = [&] {
+        if (pass >= 0 && work && plannedBits_[size_t(pass)] == kNoDepth) ++passesWithoutDepth_;
+    };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        if (c.kind == Command::Kind::Target) {
+            endPass();
+            pass = int(i);
+            work = false;
+            plannedBits_[i] = kNoDepth;
+            continue;
+        }
+        work = work || c.kind == Command::Kind::Draw ||
+               (c.kind == Command::Kind::Clear && plannedBits_[i] != 0);
+        // (A draw without the depth test writes no depth either.)
+        const bool depth =
+            c.kind == Command::Kind::Draw
+                ? (c.bits & kDepthTestBit) != 0
+                : c.kind == Command::Kind::Clear && (plannedBits_[i] & GL_DEPTH_BUFFER_BIT) != 0;
+        if (depth && pass >= 0) plannedBits_[size_t(pass)] = 0;
+    }
+    endPass();
 }
 
 void GlesDevice::FlushRecorded(bool frameEnd) {
@@ -1113,14 +1184,14 @@ void GlesDevice::FlushRecorded(bool frameEnd) {
         PlanClears(frameEnd);
         for (size_t i = 0; i < frame_.commands.size(); ++i) {
             const Command& c = frame_.commands[i];
-            if (c.kind != Command::Kind::Clear) {
+            if (c.kind != Command::Kind::Clear && c.kind != Command::Kind::Target) {
                 Execute(c, frame_);
                 continue;
             }
-            if (clearBits_[i] == 0) continue;
-            Command clear = c;
-            clear.bits = clearBits_[i];
-            Execute(clear, frame_);
+            if (c.kind == Command::Kind::Clear && plannedBits_[i] == 0) continue;
+            Command planned = c;
+            planned.bits = plannedBits_[i];
+            Execute(planned, frame_);
         }
         frameExecuted_ = true;
     }
@@ -1155,8 +1226,13 @@ void GlesDevice::InvalidateFrame() {
 void GlesDevice::Execute(const Command& c, const Frame& frame) {
     switch (c.kind) {
         case Command::Kind::Target: {
+            // Commands that run as they come bind the whole target: what follows is unknown.
+            const bool noDepth = c.bits & kNoDepth;
             auto it = targets_.find(c.id);
-            glBindFramebuffer(GL_FRAMEBUFFER, it == targets_.end() ? screenFbo_ : it->second.fbo);
+            if (it == targets_.end())
+                glBindFramebuffer(GL_FRAMEBUFFER, noDepth ? screenColourFbo_ : screenFbo_);
+            else
+                glBindFramebuffer(GL_FRAMEBUFFER, noDepth ? it->second.colourFbo : it->second.fbo);
             return;
         }
         case Command::Kind::Viewport:
@@ -1186,6 +1262,7 @@ void GlesDevice::Execute(const Command& c, const Frame& frame) {
     if (shader == shaders_.end() || mesh == meshes_.end()) return;
     const ShaderRecord& s = shader->second;
     const MeshRecord& m = mesh->second;
+    if (s.leftOut) return;
     glUseProgram(s.program);
     const float* f = frame.floats.data() + c.floats;
     for (int location : {s.model, s.view, s.projection, s.mvp, s.normalMatrix}) {

@@ -62,6 +62,9 @@ public:
     long long framesSkipped() const { return framesSkipped_; }
     /// Clears that reached GL (those that change nothing are left out).
     long long clearsExecuted() const { return clearsExecuted_; }
+    /// Passes (a target bound, up to the next) that ran with the target's depth buffer left
+    /// off because none of their clears and draws used it.
+    long long passesWithoutDepth() const { return passesWithoutDepth_; }
     /// Whether the last presented frame was skipped.
     bool lastFrameSkipped() const { return lastSkipped_; }
     /// Frames whose GPU work may still be running (never more than kMaxFramesInFlight).
@@ -137,7 +140,9 @@ private:
         bool ownedByTarget = false;
     };
     struct TargetRecord {
-        unsigned fbo = 0, depth = 0;
+        /// `colourFbo` has the colour only, for passes that use no depth (`fbo` itself when
+        /// the target has no depth buffer).
+        unsigned fbo = 0, colourFbo = 0, depth = 0;
         TextureHandle colour;
         int width = 0, height = 0;
     };
@@ -158,6 +163,7 @@ private:
     struct ShaderRecord {
         unsigned program = 0;  // 0: failed, draws nothing
         std::string label;
+        bool leftOut = false;  // its draws are left out (a measurement asked for it)
         std::vector<UniformSlot> uniforms;
         int model = -1, view = -1, projection = -1, mvp = -1, normalMatrix = -1;
     };
@@ -202,8 +208,9 @@ private:
     /// `frameEnd`: nothing more draws in this frame, so a depth clear that no later draw
     /// of the frame reads is left out.
     void FlushRecorded(bool frameEnd = false);
-    /// The GL bits each recorded clear still needs once the clears that change nothing are
-    /// left out, into clearBits_ (one entry a command; 0 for a clear left out).
+    /// Into plannedBits_ (one entry a command): for a clear the GL bits it still needs once
+    /// the clears that change nothing are left out (0: left out); for a target, kNoDepth
+    /// when nothing up to the next target uses depth.
     void PlanClears(bool frameEnd);
     void BeginFrameRecording();
     bool CoveredBy(const std::vector<std::pair<uint32_t, PixelRect>>& rects,
@@ -234,7 +241,7 @@ private:
     std::mutex pendingMutex_;
     Pending pending_;
 
-    unsigned screenFbo_ = 0, screenColour_ = 0, screenDepth_ = 0;
+    unsigned screenFbo_ = 0, screenColourFbo_ = 0, screenColour_ = 0, screenDepth_ = 0;
     int screenWidth_ = 0, screenHeight_ = 0;
     unsigned whiteTexture_ = 0;
     RenderTargetHandle target_;
@@ -248,17 +255,19 @@ private:
     bool frameExecuted_ = false;  // some command of this frame reached GL
     bool frameComplete_ = true;   // frame_ holds all of the frame (not cut for its length)
     std::vector<std::pair<uint32_t, PixelRect>> colourCleared_, depthCleared_;
-    std::vector<uint32_t> clearBits_;
+    std::vector<uint32_t> plannedBits_;
     /// Per target while planning clears: the last clear whose colour nothing has drawn over
     /// since, and the last depth clear no draw has tested against since (-1: none). A draw
     /// without the depth test leaves the depth as it is, whatever its depth write says.
     struct OpenClears {
         int colourAt = -1, depthAt = -1;
+        int depthPass = -1;  // the target command of depthAt's pass
     };
     std::unordered_map<uint32_t, OpenClears> openClears_;
     std::vector<void*> fences_;
     size_t finishAfterIndices_ = 0, indicesSinceFinish_ = 0;
     long long framesPresented_ = 0, framesSkipped_ = 0, clearsExecuted_ = 0;
+    long long passesWithoutDepth_ = 0;
     bool lastSkipped_ = false;
 };
 

@@ -129,11 +129,12 @@ Matrix4x4 WindowProjection(float x0, float x1, float y0, float y1, float n, floa
     return p;
 }
 
-std::shared_ptr<Material> QuadMaterial() {
-    auto material = std::make_shared<Material>("impostor");
+/// The quad's material; `flat`: for a pass where nothing else meets its depth.
+std::shared_ptr<Material> QuadMaterial(bool flat) {
+    auto material = std::make_shared<Material>(flat ? "impostor_flat" : "impostor");
     material->blend = BlendMode::Premultiplied;
-    material->depthTest = true;
-    material->depthWrite = true;
+    material->depthTest = !flat;
+    material->depthWrite = !flat;
     material->cull = CullMode::Off;
     return material;
 }
@@ -145,11 +146,18 @@ MeshImpostor::MeshImpostor() : quad_(Mesh::Quad(1, 1)) {}
 void MeshImpostor::PrepareQuad(GraphicsDevice& device) {
     if (!device.drawsPixels()) return;
     Mesh quad = Mesh::Quad(1, 1);
+    const PixelRect viewport = device.viewport();
     DrawCall call;
-    QuadMaterial()->ApplyTo(call);
-    call.mesh = quad.GetNativeMesh();
-    call.indexCount = 3;
-    if (call.mesh && call.shader) device.Draw(call);
+    for (const bool flat : {false, true}) {
+        // Each in a pass of its own: the flat one's runs without a depth buffer, as it will.
+        device.BeginTarget({});
+        device.SetViewport(viewport);
+        call.Reset();
+        QuadMaterial(flat)->ApplyTo(call);
+        call.mesh = quad.GetNativeMesh();
+        call.indexCount = 3;
+        if (call.mesh && call.shader) device.Draw(call);
+    }
 }
 MeshImpostor::~MeshImpostor() = default;
 
@@ -162,6 +170,9 @@ int MeshImpostor::height() const {
 }
 
 void MeshImpostor::Release() {
+    // The quad's materials let go of the picture too, so that its memory really goes.
+    for (Material* m : {quadMaterial_.get(), flatMaterial_.get()})
+        if (m) m->SetMainTexture(nullptr);
     texture_.reset();
     drawn_ = false;
     serving_ = visible_ = false;
@@ -411,15 +422,18 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
         q.at(2, c) = columns[c].z;
         q.at(3, c) = c == 3 ? 1.0f : 0.0f;
     }
-    if (!quadMaterial_) quadMaterial_ = QuadMaterial();
+    if (!quadMaterial_) quadMaterial_ = QuadMaterial(false);
+    if (!flatMaterial_) flatMaterial_ = QuadMaterial(true);
     quadMaterial_->SetMainTexture(texture_);
+    flatMaterial_->SetMainTexture(texture_);
 }
 
-bool MeshImpostor::PrepareDraw(DrawCall& call) {
-    if (!visible_ || !drawn_ || !texture_ || !quadMaterial_) return false;
+bool MeshImpostor::PrepareDraw(DrawCall& call, bool depthUnshared) {
+    if (!visible_ || !drawn_ || !texture_ || !quadMaterial_ || !flatMaterial_) return false;
     call.mesh = quad_.GetNativeMesh();
     if (!call.mesh) return false;
-    quadMaterial_->ApplyTo(call);
+    // A quad covers no pixel twice: alone on its depth, it needs none.
+    (depthUnshared ? flatMaterial_ : quadMaterial_)->ApplyTo(call);
     call.model = quadModel_;
     return true;
 }

@@ -40,8 +40,9 @@ public:
     /// True when the last Update was for this view and the picture stands in for the mesh.
     bool Serves(const DrawView& view) const;
     /// The quad of the picture, in world space (the caller sets view and projection); false
-    /// when nothing of the mesh is in the view.
-    bool PrepareDraw(DrawCall& call);
+    /// when nothing of the mesh is in the view. `depthUnshared` (see DrawView): the quad
+    /// draws without depth, with a plainer shader.
+    bool PrepareDraw(DrawCall& call, bool depthUnshared = false);
     /// Lets the texture go; the next Update draws a new picture.
     void Release();
 
@@ -50,9 +51,9 @@ public:
     /// The picture's size in texels (0 without one).
     int width() const;
     int height() const;
-    /// Makes the quad's shader ready on `device` and draws one triangle of it into the
-    /// current target's viewport, so that the driver builds its code before a scene that
-    /// draws pictures goes live.
+    /// Makes the quad's shaders ready on `device` and draws one triangle of each into the
+    /// screen's (then current) viewport, with depth and without, so that the driver builds
+    /// its code before a scene that draws pictures goes live.
     static void PrepareQuad(GraphicsDevice& device);
     /// True when the picture holds the whole mesh (the view may turn anywhere), false when it
     /// covers only the view it was drawn for and a margin around it.
@@ -72,7 +73,7 @@ private:
     static float NeededDensity(const DrawView& view, Vector3 towards);
 
     Mesh quad_;
-    std::shared_ptr<Material> quadMaterial_;
+    std::shared_ptr<Material> quadMaterial_, flatMaterial_;
     std::shared_ptr<RenderTexture> texture_;
     /// The corners of the mesh's parts' boxes from the eye, as last drawn.
     std::vector<Vector3> corners_;

@@ -80,7 +80,8 @@ void MeshRenderer::UpdateCache(const DrawView& view) {
 }
 
 bool MeshRenderer::PrepareDraw(DrawCall& call, const DrawView& view) {
-    if (impostor && impostor_ && impostor_->Serves(view)) return impostor_->PrepareDraw(call);
+    if (impostor && impostor_ && impostor_->Serves(view))
+        return impostor_->PrepareDraw(call, view.depthUnshared);
     return PrepareMeshDraw(call, view);
 }
 

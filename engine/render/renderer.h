@@ -21,6 +21,10 @@ struct DrawView {
     /// The camera's near and far planes and 1 for a perspective view (0 orthographic), as
     /// shaders that write their own depth read them (`_ClipPlanes`).
     Vector4 clipPlanes;
+    /// True when the renderer is all the pass draws on depth cleared for it, and nothing
+    /// drawn after it reads that depth: a draw that covers no pixel twice may then leave
+    /// depth alone (no test, no write, no depth buffer for the pass).
+    bool depthUnshared = false;
 
     /// Screen pixels one world unit covers at `distance` from the eye (any distance in an
     /// orthographic view).

@@ -213,16 +213,25 @@ void UiRenderer::DrawOverlayCanvases(GraphicsDevice& device) {
             DrawBatch(batches_[i], i, device, Matrix4x4::identity(), proj, false);
 }
 
+bool UiRenderer::DrawnWithCamera(const Batch& b, const Camera& camera) {
+    // Camera canvases, like world ones, draw only on the layers their camera draws.
+    const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
+    const bool world = b.mode == RenderMode::WorldSpace;
+    return (mine || world) && !b.sortsAmongRenderers && camera.DrawsLayer(b.layer) &&
+           !b.indices.empty();
+}
+
 void UiRenderer::DrawCameraCanvases(const Camera& camera, GraphicsDevice& device) {
     const Matrix4x4 view = camera.worldToCameraMatrix(), proj = camera.projectionMatrix();
-    for (size_t i = 0; i < batchCount_; ++i) {
-        Batch& b = batches_[i];
-        // Camera canvases, like world ones, draw only on the layers their camera draws.
-        const bool mine = b.mode == RenderMode::ScreenSpaceCamera && b.camera.Get() == &camera;
-        const bool world = b.mode == RenderMode::WorldSpace;
-        if ((mine || world) && !b.sortsAmongRenderers && camera.DrawsLayer(b.layer))
-            DrawBatch(b, i, device, view, proj, true);
-    }
+    for (size_t i = 0; i < batchCount_; ++i)
+        if (DrawnWithCamera(batches_[i], camera))
+            DrawBatch(batches_[i], i, device, view, proj, true);
+}
+
+bool UiRenderer::HasCameraCanvases(const Camera& camera) const {
+    for (size_t i = 0; i < batchCount_; ++i)
+        if (DrawnWithCamera(batches_[i], camera)) return true;
+    return false;
 }
 
 void UiRenderer::DrawCanvasGroup(const Canvas& canvas, const Camera& camera,

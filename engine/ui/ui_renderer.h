@@ -41,6 +41,9 @@ public:
     /// layer is on the camera's culling mask; groups that sort among the camera's renderers
     /// are left to DrawCanvasGroup.
     void DrawCameraCanvases(const Camera& camera, GraphicsDevice& device);
+    /// True when DrawCameraCanvases would draw something for `camera` (its draws test the
+    /// camera's depth).
+    bool HasCameraCanvases(const Camera& camera) const;
     /// Draws the group of a canvas that sorts among renderers (Canvas::sortsAmongRenderers)
     /// as `camera` sees it, at the place the frame sorted it to.
     void DrawCanvasGroup(const Canvas& canvas, const Camera& camera, GraphicsDevice& device);
@@ -92,6 +95,8 @@ private:
         std::vector<uint32_t> indices;
     };
     Batch& NewBatch();
+    /// Whether DrawCameraCanvases draws `b` for `camera`.
+    static bool DrawnWithCamera(const Batch& b, const Camera& camera);
 
     void DrawBatch(Batch& b, size_t index, GraphicsDevice& device, const Matrix4x4& view,
                    const Matrix4x4& proj, bool depthTest);

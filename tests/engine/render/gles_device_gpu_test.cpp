@@ -443,6 +443,49 @@ TEST_F(GpuTest, ClearsThatChangeNothingAreLeftOutAndTheOthersStillTakeEffect) {
 namespace render_test {
 namespace {
 
+TEST_F(GpuTest, PassesThatLeaveDepthAloneRunWithoutItAndTheOthersStillTestIt) {
+    engine::Material picture("unlit_color");  // a camera feed: no depth test
+    picture.SetColor(Color(1, 0, 0, 1));
+    picture.depthTest = false;
+    picture.depthWrite = false;
+    const auto target = std::make_shared<engine::RenderTexture>(kSize, kSize, 24);
+    const engine::RenderTargetHandle picturePass = target->GetNativeTarget();
+    ASSERT_TRUE(picturePass);
+    device().Present();
+    const long long before = device().passesWithoutDepth();
+    // A pass into a target with depth that draws without testing it, then the screen: the
+    // feed's pass, and a 3D camera's pass whose near square hides a far one behind it.
+    device().BeginTarget(picturePass);
+    device().Clear(true, Color::clear(), true);
+    DrawRect(picture, Rect(0, 0, kSize, kSize));
+    device().BeginTarget({});
+    device().Clear(true, Color::black(), true);
+    DrawRect(picture, Rect(0, 0, kSize, kSize));
+    device().BeginTarget({});
+    device().Clear(false, Color::black(), true);
+    FillRect(Rect(0, 0, 32, kSize), Color(0, 1, 0, 1), 5, engine::BlendMode::Opaque, true);
+    FillRect(Rect(0, 0, kSize, kSize), Color(0, 0, 1, 1), -5, engine::BlendMode::Opaque, true);
+    device().Present();
+    EXPECT_EQ(device().passesWithoutDepth() - before, 2);
+    EXPECT_EQ(PixelAt(10, 10), Color32(0, 255, 0, 255));
+    EXPECT_EQ(PixelAt(50, 10), Color32(0, 0, 255, 255));
+    device().BeginTarget(picturePass);
+    EXPECT_EQ(PixelAt(10, 10), Color32(255, 0, 0, 255));
+    device().BeginTarget({});
+    // The depth a pass without it left stays for the next pass that tests it without a clear.
+    device().Present();
+    device().BeginTarget({});
+    device().Clear(true, Color::black(), true);
+    FillRect(Rect(0, 0, 32, kSize), Color(0, 1, 0, 1), 5, engine::BlendMode::Opaque, true);
+    device().BeginTarget({});
+    DrawRect(picture, Rect(0, 0, kSize, kSize));
+    device().BeginTarget({});
+    FillRect(Rect(0, 0, kSize, kSize), Color(0, 0, 1, 1), -5, engine::BlendMode::Opaque, true);
+    device().Present();
+    EXPECT_EQ(PixelAt(10, 10), Color32(255, 0, 0, 255));
+    EXPECT_EQ(PixelAt(50, 10), Color32(0, 0, 255, 255));
+}
+
 TEST_F(GpuTest, ReadScreenReadsTheScreenWhateverIsBoundAndPutsTheBindingBack) {
     FillRect(Rect(0, 0, kSize / 2, kSize), Color(1, 0, 0, 1));
     FillRect(Rect(kSize / 2, 0, kSize / 2, kSize), Color(0, 0, 1, 1));

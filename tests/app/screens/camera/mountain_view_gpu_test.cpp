@@ -324,6 +324,50 @@ TEST_F(MountainViewTest, ThroughItsPictureLooksAsDrawnDirectly) {
     }
 }
 
+TEST_F(MountainViewTest, ItsPictureHidesWhatALaterCameraKeepingTheDepthDrawsBehindIt) {
+    mountain_->impostor = true;
+    const Frame without = Render(5000, false);
+    const Frame with = Render(5000, true);
+    const Coverage mountain = Compare(with, without);
+    ASSERT_GT(mountain.count, 200);
+    // A camera after the mountain's, the same view, that keeps the depth it finds: a wall
+    // far behind the mountain shows only around it.
+    engine::SceneObject* o = host_->MakeObject("Backdrop Camera");
+    o->transform()->SetPosition(arCamera_->transform()->position());
+    o->transform()->SetRotation(arCamera_->transform()->rotation());
+    auto* backdrop = o->AddComponent<engine::Camera>();
+    backdrop->fieldOfView = arCamera_->fieldOfView;
+    backdrop->nearClipPlane = arCamera_->nearClipPlane;
+    backdrop->farClipPlane = arCamera_->farClipPlane;
+    backdrop->clearFlags = engine::CameraClearFlags::Nothing;
+    backdrop->cullingMask = 1 << 12;
+    backdrop->depth = arCamera_->depth + 1;
+    engine::SceneObject* wall = host_->MakeObject("Wall");
+    wall->SetLayer(12);
+    wall->transform()->SetPosition({0, 0, 20000});
+    wall->transform()->SetLocalScale({100000, 100000, 1});
+    auto* renderer = wall->AddComponent<engine::MeshRenderer>();
+    renderer->sharedMesh = quad_;
+    renderer->sharedMaterial = std::make_shared<engine::Material>("unlit_color");
+    renderer->sharedMaterial->SetColor(Color(1, 0, 1, 1));
+    renderer->sharedMaterial->cull = engine::CullMode::Off;
+    const Frame behind = Render(5000, true);
+    int hidden = 0, shown = 0, others = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (mountain.covers(x, y))
+                hidden += behind.at(x, y) == with.at(x, y);
+            else if (behind.at(x, y) == Color32(255, 0, 255, 255))
+                ++shown;
+            else
+                ++others;
+        }
+    EXPECT_EQ(hidden, mountain.count);
+    EXPECT_GT(shown, 0);
+    // The outline's nearly transparent texels hide the wall without changing the picture.
+    EXPECT_LT(others, mountain.count / 100);
+}
+
 TEST_F(MountainViewTest, ItsPictureIsDrawnAgainOnlyWhenTheDistanceOrTheViewCallsForIt) {
     mountain_->impostor = true;
     auto renders = [&] { return mountain_->impostorState()->renders(); };
