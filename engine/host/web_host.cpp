@@ -104,6 +104,8 @@ bool WebHost::CreateSurface(HostOptions& options) {
     // The device uses WebGL 2's core only: asking for every extension the browser has costs
     // the start a call into the GPU process for each.
     attrs.enableExtensionsByDefault = false;
+    // (The page made the context with these while the files arrived, index.html: the two
+    // must agree.)
     context_ = static_cast<int>(emscripten_webgl_create_context("#canvas", &attrs));
     if (context_ <= 0) {
         LogError("web: this browser gives no WebGL 2 context");
