@@ -35,9 +35,10 @@ FT_Library Library() {
 
 }  // namespace
 
-Font::Font(FT_FaceRec_* face, std::string path, int faceIndex)
+Font::Font(FT_FaceRec_* face, hb_blob_t* file, std::string path, int faceIndex)
     : Object(face->family_name ? face->family_name : ""),
       face_(face),
+      file_(file),
       path_(std::move(path)),
       faceIndex_(faceIndex),
       family_(face->family_name ? face->family_name : ""),
@@ -46,16 +47,20 @@ Font::Font(FT_FaceRec_* face, std::string path, int faceIndex)
 
 Font::~Font() {
     hb_font_destroy(shapingFont_);
-    std::lock_guard lock(g_mutex);
-    FT_Done_Face(face_);
+    {
+        std::lock_guard lock(g_mutex);
+        FT_Done_Face(face_);
+    }
+    hb_blob_destroy(file_);  // after the face that reads it
 }
 
 hb_font_t* Font::shapingFont() const {
     if (shapingFontTried_) return shapingFont_;
     shapingFontTried_ = true;
-    // HarfBuzz maps the file itself and reads the tables it shapes with (GSUB, GPOS, hmtx)
-    // straight from it, leaving FreeType's glyph slot alone.
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path_.c_str());
+    // HarfBuzz reads the tables it shapes with (GSUB, GPOS, hmtx) straight from the mapped
+    // file, leaving FreeType's glyph slot alone.
+    hb_blob_t* blob =
+        file_ ? hb_blob_reference(file_) : hb_blob_create_from_file_or_fail(path_.c_str());
     if (!blob) {
         LogError("Font::shapingFont(): HarfBuzz cannot read '" + path_ +
                  "'; text in it is laid out without shaping");
@@ -84,8 +89,16 @@ std::shared_ptr<Font> Font::FromFile(const std::string& path, int faceIndex) {
     FT_Library library = Library();
     if (!library) return nullptr;
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(library, path.c_str(), faceIndex, &face);
+    // Mapped once for FreeType and HarfBuzz; where it cannot be, FreeType opens it itself.
+    hb_blob_t* file = hb_blob_create_from_file_or_fail(path.c_str());
+    unsigned length = 0;
+    const char* bytes = file ? hb_blob_get_data(file, &length) : nullptr;
+    const FT_Error error =
+        bytes && length > 0 ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes),
+                                                 FT_Long(length), faceIndex, &face)
+                            : FT_New_Face(library, path.c_str(), faceIndex, &face);
     if (error != 0 || !face) {
+        hb_blob_destroy(file);
         LogError("Font::FromFile(): cannot open face " + std::to_string(faceIndex) + " of '" +
                  path + "' (FreeType error " + std::to_string(error) + ")");
         return nullptr;
@@ -93,9 +106,10 @@ std::shared_ptr<Font> Font::FromFile(const std::string& path, int faceIndex) {
     if (!FT_IS_SCALABLE(face)) {
         LogError("Font::FromFile(): '" + path + "' is not a scalable font");
         FT_Done_Face(face);
+        hb_blob_destroy(file);
         return nullptr;
     }
-    std::shared_ptr<Font> font(new Font(face, path, faceIndex));
+    std::shared_ptr<Font> font(new Font(face, file, path, faceIndex));
     g_byFile.emplace(std::move(key), font);
     return font;
 }

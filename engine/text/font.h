@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 
 struct FT_FaceRec_;
+struct hb_blob_t;
 struct hb_font_t;
 
 namespace engine {
@@ -82,9 +83,12 @@ public:
     std::optional<GlyphBitmap> RenderGlyph(uint32_t glyph, int pixelSize, bool hinted = true) const;
 
 private:
-    Font(FT_FaceRec_* face, std::string path, int faceIndex);
+    Font(FT_FaceRec_* face, hb_blob_t* file, std::string path, int faceIndex);
 
     FT_FaceRec_* face_;
+    // The file mapped once, read by FreeType and HarfBuzz alike (two mappings would each
+    // count the pages both read); null when FreeType opened the file itself.
+    hb_blob_t* file_;
     std::string path_;
     int faceIndex_;
     std::string family_;
