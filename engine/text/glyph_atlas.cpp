@@ -20,12 +20,13 @@ constexpr int kSdfSupersample = 2;
 GlyphAtlas::GlyphAtlas(std::shared_ptr<Font> font, int pixelSize, GlyphAtlasMode mode)
     : font_(std::move(font)), mode_(mode), pixelSize_(std::clamp(pixelSize, 1, 512)) {
     if (pixelSize != pixelSize_)
-        LogError("GlyphAtlas::GlyphAtlas(): pixel size " + std::to_string(pixelSize) + " clamped to " +
-                 std::to_string(pixelSize_));
+        LogError("GlyphAtlas::GlyphAtlas(): pixel size " + std::to_string(pixelSize) +
+                 " clamped to " + std::to_string(pixelSize_));
     if (!font_) LogError("GlyphAtlas::GlyphAtlas(): font is null; the atlas stays empty");
     Page first;
-    first.width = first.height = kInitialPageSize;
-    first.pixels.assign(static_cast<size_t>(kInitialPageSize) * kInitialPageSize, 0);
+    first.width = kInitialPageWidth;
+    first.height = kInitialPageHeight;
+    first.pixels.assign(static_cast<size_t>(kInitialPageWidth) * kInitialPageHeight, 0);
     pages_.push_back(std::move(first));
 }
 
@@ -37,7 +38,8 @@ std::shared_ptr<GlyphAtlas> GlyphAtlas::Shared(const std::shared_ptr<Font>& font
     }
     if (mode == GlyphAtlasMode::Sdf) pixelSize = kSdfBaseSize;
     // Fonts live for the process (Font caches them), so the raw pointer is a stable key.
-    static std::map<std::tuple<const Font*, int, GlyphAtlasMode>, std::shared_ptr<GlyphAtlas>> atlases;
+    static std::map<std::tuple<const Font*, int, GlyphAtlasMode>, std::shared_ptr<GlyphAtlas>>
+        atlases;
     auto& slot = atlases[{font.get(), pixelSize, mode}];
     if (!slot) slot = std::make_shared<GlyphAtlas>(font, pixelSize, mode);
     return slot;
@@ -79,8 +81,8 @@ const AtlasGlyph* GlyphAtlas::Glyph(uint32_t glyphIndex) {
     auto bitmap = Render(glyphIndex);
     if (!bitmap) {
         failed_[glyphIndex] = true;
-        LogWarning("GlyphAtlas::Glyph(): FreeType cannot render glyph " + std::to_string(glyphIndex) + " of '" +
-                   font_->familyName() + "'");
+        LogWarning("GlyphAtlas::Glyph(): FreeType cannot render glyph " +
+                   std::to_string(glyphIndex) + " of '" + font_->familyName() + "'");
         return nullptr;
     }
     AtlasGlyph glyph;
@@ -92,13 +94,14 @@ const AtlasGlyph* GlyphAtlas::Glyph(uint32_t glyphIndex) {
         const int cellH = bitmap->height + 2 * kPadding;
         if (cellW > kMaxPageSize || cellH > kMaxPageSize) {
             failed_[glyphIndex] = true;
-            LogWarning("GlyphAtlas::Glyph(): glyph " + std::to_string(glyphIndex) + " is larger than a page");
+            LogWarning("GlyphAtlas::Glyph(): glyph " + std::to_string(glyphIndex) +
+                       " is larger than a page");
             return nullptr;
         }
         int page = -1, x = 0, y = 0;
         for (size_t p = 0; p < pages_.size() && page < 0; ++p)
             if (Place(pages_[p], cellW, cellH, x, y)) page = static_cast<int>(p);
-        while (page < 0 && pages_.back().width < kMaxPageSize) {
+        while (page < 0 && pages_.back().height < kMaxPageSize) {
             Grow(pages_.back());
             if (Place(pages_.back(), cellW, cellH, x, y)) page = pageCount() - 1;
         }
@@ -117,10 +120,12 @@ const AtlasGlyph* GlyphAtlas::Glyph(uint32_t glyphIndex) {
         glyph.width = bitmap->width;
         glyph.height = bitmap->height;
         for (int row = 0; row < glyph.height; ++row) {
-            std::memcpy(target.pixels.data() + static_cast<size_t>(glyph.y + row) * static_cast<size_t>(target.width) +
-                            static_cast<size_t>(glyph.x),
-                        bitmap->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width),
-                        static_cast<size_t>(glyph.width));
+            std::memcpy(
+                target.pixels.data() +
+                    static_cast<size_t>(glyph.y + row) * static_cast<size_t>(target.width) +
+                    static_cast<size_t>(glyph.x),
+                bitmap->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width),
+                static_cast<size_t>(glyph.width));
         }
         ++version_;
     }
@@ -151,6 +156,13 @@ bool GlyphAtlas::Place(Page& page, int w, int h, int& x, int& y) {
 }
 
 void GlyphAtlas::Grow(Page& page) {
+    ++version_;
+    ++generation_;
+    if (page.height < page.width) {  // taller first: the rows already there stay as they are
+        page.height = std::min(page.height * 2, page.width);
+        page.pixels.resize(static_cast<size_t>(page.width) * static_cast<size_t>(page.height), 0);
+        return;
+    }
     const int newSize = std::min(page.width * 2, kMaxPageSize);
     std::vector<uint8_t> grown(static_cast<size_t>(newSize) * static_cast<size_t>(newSize), 0);
     for (int row = 0; row < page.height; ++row)
@@ -159,8 +171,6 @@ void GlyphAtlas::Grow(Page& page) {
                     static_cast<size_t>(page.width));
     page.pixels = std::move(grown);
     page.width = page.height = newSize;
-    ++version_;
-    ++generation_;
 }
 
 }  // namespace engine

@@ -1,10 +1,12 @@
 // Glyph bitmaps of one font at one size, packed on demand into single-channel pages that
 // the renderer uploads as textures whenever version() changes.
 //
-// Packing: rows of glyphs ("shelves") on a page that starts at 512 x 512 and doubles in place
-// (1024, then 2048) when full; growing copies the old pixels into the top-left corner, so a
-// glyph never moves in pixels, but its normalised uv does, and generation() changes. When
-// the 2048 page is full a new 2048 x 2048 page is added; glyphs already placed stay on theirs.
+// Packing: rows of glyphs ("shelves") on a page that starts at 512 x 64 and grows in place
+// when full: in height up to 512 x 512 (most texts, a few dozen glyphs, stay far below it),
+// then both ways (1024, then 2048); growing copies the old pixels into the top-left corner,
+// so a glyph never moves in pixels, but its normalised uv does, and generation() changes.
+// When the 2048 page is full a new 2048 x 2048 page is added; glyphs already placed stay on
+// theirs.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,9 @@ struct AtlasGlyph {
 /// The glyph atlas of one (font, size, mode). Main thread only.
 class GlyphAtlas {
 public:
-    static constexpr int kInitialPageSize = 512;
+    /// A first page's size: as wide as a square page of 512, and only a shelf or so tall.
+    static constexpr int kInitialPageWidth = 512;
+    static constexpr int kInitialPageHeight = 64;
     static constexpr int kMaxPageSize = 2048;
     /// Empty pixels kept around each glyph so that bilinear sampling never bleeds.
     static constexpr int kPadding = 1;
@@ -66,7 +70,9 @@ public:
     /// Em size in pixels that the pages are rendered at.
     int pixelSize() const { return pixelSize_; }
     /// Field margin in atlas pixels (0 for Alpha).
-    int spread() const { return mode_ == GlyphAtlasMode::Sdf ? kSdfSpread * pixelSize_ / kSdfBaseSize : 0; }
+    int spread() const {
+        return mode_ == GlyphAtlasMode::Sdf ? kSdfSpread * pixelSize_ / kSdfBaseSize : 0;
+    }
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
     /// Page pixels, one byte each, width() * height(), row 0 first.

@@ -9,11 +9,14 @@
 namespace engine {
 namespace {
 
-std::shared_ptr<Font> Noto() { return Font::Find("Noto Sans CJK JP"); }
+std::shared_ptr<Font> Noto() {
+    return Font::Find("Noto Sans CJK JP");
+}
 
 uint8_t PixelAt(const GlyphAtlas& atlas, const AtlasGlyph& g, int gx, int gy) {
-    return atlas.pixels(g.page)[static_cast<size_t>(g.y + gy) * static_cast<size_t>(atlas.width(g.page)) +
-                                static_cast<size_t>(g.x + gx)];
+    return atlas.pixels(
+        g.page)[static_cast<size_t>(g.y + gy) * static_cast<size_t>(atlas.width(g.page)) +
+                static_cast<size_t>(g.x + gx)];
 }
 
 std::vector<uint8_t> CopyGlyph(const GlyphAtlas& atlas, const AtlasGlyph& g) {
@@ -37,7 +40,8 @@ void AddKanjiAndCheckPacking(GlyphAtlas& atlas, int count) {
     }
     std::vector<std::vector<uint8_t>> used(static_cast<size_t>(atlas.pageCount()));
     for (int p = 0; p < atlas.pageCount(); ++p)
-        used[static_cast<size_t>(p)].assign(static_cast<size_t>(atlas.width(p)) * static_cast<size_t>(atlas.height(p)), 0);
+        used[static_cast<size_t>(p)].assign(
+            static_cast<size_t>(atlas.width(p)) * static_cast<size_t>(atlas.height(p)), 0);
     for (uint32_t glyph : glyphs) {
         const AtlasGlyph* g = atlas.Find(glyph);
         ASSERT_NE(g, nullptr);
@@ -49,27 +53,30 @@ void AddKanjiAndCheckPacking(GlyphAtlas& atlas, int count) {
         ASSERT_LE(g->y + g->height + GlyphAtlas::kPadding, h);
         auto& grid = used[static_cast<size_t>(g->page)];
         for (int y = g->y - GlyphAtlas::kPadding; y < g->y + g->height + GlyphAtlas::kPadding; ++y)
-            for (int x = g->x - GlyphAtlas::kPadding; x < g->x + g->width + GlyphAtlas::kPadding; ++x) {
-                uint8_t& cell = grid[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+            for (int x = g->x - GlyphAtlas::kPadding; x < g->x + g->width + GlyphAtlas::kPadding;
+                 ++x) {
+                uint8_t& cell =
+                    grid[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
                 ASSERT_EQ(cell, 0) << "glyph " << glyph << " overlaps another at " << x << "," << y;
                 cell = 1;
             }
     }
 }
 
-TEST(GlyphAtlasTest, StartsAt512AndGrowsInPlaceKeepingGlyphPixels) {
+TEST(GlyphAtlasTest, StartsOneShelfTallAndGrowsInPlaceKeepingGlyphPixels) {
     auto font = Noto();
     ASSERT_NE(font, nullptr);
     GlyphAtlas atlas(font, 40, GlyphAtlasMode::Alpha);
-    EXPECT_EQ(atlas.width(), GlyphAtlas::kInitialPageSize);
-    EXPECT_EQ(atlas.height(), GlyphAtlas::kInitialPageSize);
+    EXPECT_EQ(atlas.width(), GlyphAtlas::kInitialPageWidth);
+    EXPECT_EQ(atlas.height(), GlyphAtlas::kInitialPageHeight);
     const AtlasGlyph first = *atlas.Glyph(font->GlyphIndex(U'\u3042'));
     const std::vector<uint8_t> before = CopyGlyph(atlas, first);
     const uint64_t generation = atlas.generation();
 
     AddKanjiAndCheckPacking(atlas, 800);
 
-    EXPECT_GT(atlas.width(), GlyphAtlas::kInitialPageSize);
+    EXPECT_GT(atlas.width(), GlyphAtlas::kInitialPageWidth);
+    EXPECT_EQ(atlas.height(), atlas.width());  // taller first, then both ways
     EXPECT_LE(atlas.width(), GlyphAtlas::kMaxPageSize);
     EXPECT_EQ(atlas.pageCount(), 1);
     EXPECT_NE(atlas.generation(), generation);
@@ -143,8 +150,10 @@ TEST(GlyphAtlasTest, SdfIsAboveHalfInsideAGlyphAndBelowOutside) {
         for (int x = 0; x < g->width; ++x) {
             const int cx = x + static_cast<int>(g->bearingX) - coverage->left;
             const int cy = y - static_cast<int>(g->bearingY) + coverage->top;
-            const bool inBitmap = cx >= 0 && cy >= 0 && cx < coverage->width && cy < coverage->height;
-            const int c = inBitmap ? coverage->pixels[static_cast<size_t>(cy * coverage->width + cx)] : 0;
+            const bool inBitmap =
+                cx >= 0 && cy >= 0 && cx < coverage->width && cy < coverage->height;
+            const int c =
+                inBitmap ? coverage->pixels[static_cast<size_t>(cy * coverage->width + cx)] : 0;
             const int v = PixelAt(atlas, *g, x, y);
             if (c == 255) {
                 EXPECT_GT(v, 128) << x << "," << y;
