@@ -30,6 +30,15 @@ async function host(folder, isolation) {
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
+/// Our server for the built site with each request seen first by `route(path, answer)`, which
+/// answers it (`answer()`) now or later.
+async function routedHost(route) {
+  const answer = handler(dist);
+  const server = createServer((req, res) => route(new URL(req.url, 'http://x').pathname, () => answer(req, res)));
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
 /// A copy of the built site to change, as a host's folder.
 function siteCopy(name) {
   const folder = mkdtempSync(join(tmpdir(), `ostrelle-${name}-`));
@@ -224,17 +233,14 @@ describe('the start\'s requests and the threads\' workers', () => {
   after(async () => browser?.close());
 
   test('each first file is asked for once, no worker asks for a script, and the pool fills after the first frame', async () => {
-    const answer = handler(dist);
     const asked = {};
-    const server = createServer((req, res) => {
-      const path = new URL(req.url, 'http://x').pathname;
+    const { server, url } = await routedHost((path, answer) => {
       asked[path] = (asked[path] || 0) + 1;
-      answer(req, res);
+      answer();
     });
-    await new Promise((done) => server.listen(0, '127.0.0.1', done));
     const context = await browser.createBrowserContext();
     try {
-      const page = await visit(context, `http://127.0.0.1:${server.address().port}/`);
+      const page = await visit(context, url);
       await B.waitForObject(page, 'OkButton');
       await B.waitFor(page, () => PThread.unusedWorkers.concat(PThread.runningWorkers)
         .filter((w) => w.loaded).length === 8, 'eight workers holding the program');
@@ -270,17 +276,15 @@ describe('the camera screen\'s pack, fetched after the first home frame', () => 
 
   test('the home screen shows before it has come; Start waits for it on the bar, then goes on', async () => {
     // Our server, but the camera screen's pack is answered only when the test says so.
-    const answer = handler(dist);
     const held = [];
     let holding = true;
-    const server = createServer((req, res) => {
-      if (holding && new URL(req.url, 'http://x').pathname === '/ostrelle-camera.data') held.push(() => answer(req, res));
-      else answer(req, res);
+    const { server, url } = await routedHost((path, answer) => {
+      if (holding && path === '/ostrelle-camera.data') held.push(answer);
+      else answer();
     });
-    await new Promise((done) => server.listen(0, '127.0.0.1', done));
     const context = await browser.createBrowserContext();
     try {
-      const page = await visit(context, `http://127.0.0.1:${server.address().port}/`);
+      const page = await visit(context, url);
       await B.waitForObject(page, 'OkButton');
       await B.answerConsent(page);
       await B.waitForObject(page, 'StartButton');

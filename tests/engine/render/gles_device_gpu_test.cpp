@@ -272,9 +272,9 @@ TEST_F(GpuTest, CreationErrorIsReportedAtOnceOrAtTheEndOfItsFrame) {
         EXPECT_EQ(bool(mesh), atFrameEnd);
         EXPECT_EQ(log.Count("GL error"), atFrameEnd ? 0 : 1);
         device().Present();
-        const std::string where =
-            atFrameEnd ? "GlesDevice::CreateMesh() or a later call in its frame"
-                       : "GlesDevice::CreateMesh()";
+        const std::string where = atFrameEnd
+                                      ? "GlesDevice::CreateMesh() or a later call in its frame"
+                                      : "GlesDevice::CreateMesh()";
         EXPECT_EQ(log.Count(where + ": GL error 0x0500 (GL_INVALID_ENUM)"), 1);
         device().Present();
         EXPECT_EQ(log.Count("GL error"), 1);
