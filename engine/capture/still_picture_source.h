@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <opencv2/core/mat.hpp>
+#include <span>
 
 #include "engine/capture/frame_source.h"
 
@@ -19,6 +20,13 @@ public:
 
     /// True when `file` is a regular file that starts as a PNG or a JPEG does.
     static bool Reads(const std::filesystem::path& file);
+
+    /// The Exif orientation of a JPEG's bytes (1 to 8, as the tag numbers them): 1, upright
+    /// as stored, where it has none or is no JPEG.
+    static int ExifOrientation(std::span<const uint8_t> bytes);
+    /// `stored` turned (and mirrored) as Exif's `orientation` says it is to be shown;
+    /// `stored` itself for orientation 1.
+    static cv::Mat Upright(const cv::Mat& stored, int orientation);
 
     StillPictureSource(std::filesystem::path file, CaptureRequest request);
 

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/capture/frame_fit.h"
+#include "engine/capture/still_picture_source.h"
 #include "engine/capture/synthetic_camera.h"
 #include "engine/capture/video_sources.h"
 #include "engine/core/log.h"
@@ -104,6 +105,97 @@ TEST_F(CaptureTest, AStillPictureIsConvertedOnceAndShownAtTheScreensSize) {
     EXPECT_EQ(Sequence(*host, *capture, 10), "----------");
     EXPECT_TRUE(capture->IsPlaying());
     EXPECT_TRUE(errors.empty());
+}
+
+/// JPEG bytes with an Exif block whose first directory holds Orientation = `orientation`, in
+/// the byte order `order` ("II" or "MM"), put right after the start marker.
+std::vector<uint8_t> WithExif(const std::vector<uint8_t>& jpeg, int orientation,
+                              const char* order = "MM") {
+    const bool big = order[0] == 'M';
+    auto u16 = [big](std::vector<uint8_t>& out, unsigned v) {
+        out.push_back(uint8_t(big ? v >> 8 : v));
+        out.push_back(uint8_t(big ? v : v >> 8));
+    };
+    auto u32 = [&](std::vector<uint8_t>& out, unsigned v) {
+        u16(out, big ? v >> 16 : v & 0xFFFF);
+        u16(out, big ? v & 0xFFFF : v >> 16);
+    };
+    std::vector<uint8_t> tiff{uint8_t(order[0]), uint8_t(order[1])};
+    u16(tiff, 42);
+    u32(tiff, 8);  // the first directory, right after this header
+    u16(tiff, 1);  // one entry: Orientation, a SHORT, one value
+    u16(tiff, 0x0112), u16(tiff, 3), u32(tiff, 1);
+    u16(tiff, unsigned(orientation)), u16(tiff, 0);
+    u32(tiff, 0);                               // no next directory
+    const size_t length = 2 + 6 + tiff.size();  // a JPEG segment's length is big-endian
+    std::vector<uint8_t> app1{0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+    app1.insert(app1.end(), {'E', 'x', 'i', 'f', 0, 0});
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), app1.begin(), app1.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST_F(CaptureTest, AJpegStoredTurnedIsShownAsItsExifOrientationSays) {
+    // The picture as shown: 64 x 48, red at its top-left corner, green at its top-right. Each
+    // row is where a phone that stored it turned put those corners in the file.
+    enum Corner { TL, TR, BL, BR };
+    const struct {
+        int orientation;
+        Corner red, green;
+    } cases[] = {{1, TL, TR}, {2, TR, TL}, {3, BR, BL}, {4, BL, BR},
+                 {5, TL, BL}, {6, BL, TL}, {7, BR, TR}, {8, TR, BR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const bool sideways = c.orientation >= 5;
+        cv::Mat stored(sideways ? 64 : 48, sideways ? 48 : 64, CV_8UC3, kBlue);
+        auto block = [&](Corner at) {
+            const int x = (at == TL || at == BL) ? 0 : stored.cols - 16;
+            const int y = (at == TL || at == TR) ? 0 : stored.rows - 16;
+            return stored(cv::Rect(x, y, 16, 16));
+        };
+        block(c.red).setTo(kRed);
+        block(c.green).setTo(kGreen);
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(cv::imencode(".jpg", stored, jpeg));
+        const auto bytes = WithExif(jpeg, c.orientation, c.orientation % 2 ? "MM" : "II");
+        const auto file = files.Path("turned-" + std::to_string(c.orientation) + ".jpg");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        MakeHost(1280, 720);
+        Open("file:" + file.string());
+        ASSERT_EQ(initialized, 1) << errors.size() << " errors";
+        initialized = 0;
+        EXPECT_EQ(capture->GetMat().size(), cv::Size(64, 48));
+        EXPECT_TRUE(Near(At(6, 6), 255, 0, 0, 40));
+        EXPECT_TRUE(Near(At(57, 6), 0, 255, 0, 40));
+        EXPECT_TRUE(Near(At(6, 41), 0, 0, 255, 40));
+        EXPECT_TRUE(Near(At(57, 41), 0, 0, 255, 40));
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+TEST(StillPictureOrientationTest, ReadsOnlyWhatTheBytesHold) {
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(8, 8, CV_8UC3, kBlue), jpeg));
+    const auto six = WithExif(jpeg, 6);
+    std::vector<uint8_t> cut(six.begin(), six.begin() + 20);  // the block ends inside its directory
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int orientation;
+    } cases[] = {
+        {"no Exif block", jpeg, 1},
+        {"big-endian", six, 6},
+        {"little-endian", WithExif(jpeg, 8, "II"), 8},
+        {"a value no orientation has", WithExif(jpeg, 9), 1},
+        {"cut short", cut, 1},
+        {"no JPEG", {0x89, 'P', 'N', 'G'}, 1},
+        {"nothing", {}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::StillPictureSource::ExifOrientation(c.bytes), c.orientation) << c.what;
 }
 
 TEST_F(CaptureTest, AVideoFarLargerThanTheScreenIsShownWholeAtTheScreensSize) {
