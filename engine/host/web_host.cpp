@@ -247,6 +247,8 @@ EMSCRIPTEN_KEEPALIVE void ostrelle_web_turn(float dx, float dy) {
 
 EMSCRIPTEN_KEEPALIVE int ostrelle_web_over_control(float x, float y) {
     if (!g_host || !std::isfinite(x) || !std::isfinite(y)) return 0;
+    // Nothing follows the attitude (a frozen shot, where the finger paints): no turn.
+    if (!engine::Input::gyro().followed) return 1;
     return engine::EventSystem::RaycastAll(g_host->ScreenPoint(x, y)).empty() ? 0 : 1;
 }
 

@@ -75,7 +75,8 @@ void ostrelle_web_attitude(float x, float y, float z, float w);
 /// A drag that turns the view where there is no orientation sensor, in CSS pixels.
 void ostrelle_web_turn(float dx, float dy);
 /// Whether a finger put down at canvas pixels from the top-left lands on a control (anything
-/// that takes touches), so that a drag from there is not one that turns the view.
+/// that takes touches), or nothing follows the view's attitude now (a frozen shot, where the
+/// finger paints), so that a drag from there is not one that turns the view.
 int ostrelle_web_over_control(float x, float y);
 /// Whether a tap at canvas pixels from the top-left reaches the object of that name: the
 /// topmost thing there is that object or inside it (the page asks for what only a tap on

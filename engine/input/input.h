@@ -43,6 +43,10 @@ class Gyroscope {
 public:
     /// Whether the app wants sensor readings; the host may skip the sensors while false.
     bool enabled = false;
+    /// Whether a view follows the attitude now (not while a shot is frozen). Where there is
+    /// no sensor the browser's host turns the attitude with a finger's drag only then, so that
+    /// a finger that paints a frozen shot does not turn the view behind it as well.
+    bool followed = false;
 
     /// The device's rotation in a right-handed world frame whose z axis points up.
     Quaternion attitude() const { return attitude_; }

@@ -357,6 +357,19 @@ describe('the orientation from elsewhere', () => {
     // One finger on the picture, dragged right to left: the view turns left.
     const drag = Array.from({ length: 9 }, (_, i) => [250 - i * 5, 220]);
     await expectTurn(page, () => B.stroke(page, drag), 'drag');
+    // The same stroke on a shot paints it and turns nothing: back from the shot, the view is
+    // where it was.
+    const turned = mountainOf(await B.decode(page, await B.shot(page, out, 'drag-3.png')));
+    await B.tap(page, 'ShotButton');
+    await B.waitForObject(page, 'ReturnPaintButton');
+    await B.stroke(page, drag);
+    await B.tap(page, 'ReturnPaintButton');
+    await B.waitForObject(page, 'ShotButton');
+    await B.frames(page, 10);
+    const back = await B.decode(page, await B.shot(page, out, 'drag-4.png'));
+    const m = mountainOf(back);
+    assert.ok(Math.abs(m.x - turned.x) <= back.width * 0.01,
+      `a stroke on the shot leaves the view (mountain ${turned.x} -> ${m.x})`);
     await page.context_.close();
   });
 

@@ -18,8 +18,16 @@ engine::Quaternion CameraController::RotationForAttitude(const engine::Quaternio
     return quarterTurnAboutX * mirrored;
 }
 
+void CameraController::OnEnable() {
+    engine::Input::gyro().followed = true;
+}
+
 void CameraController::Start() {
     engine::Input::gyro().enabled = true;
+}
+
+void CameraController::OnDisable() {
+    engine::Input::gyro().followed = false;
 }
 
 void CameraController::Update() {

@@ -13,8 +13,10 @@ public:
     static engine::Quaternion RotationForAttitude(const engine::Quaternion& attitude);
 
 protected:
+    void OnEnable() override;
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 };
 
 void RegisterCameraControllerTypes();

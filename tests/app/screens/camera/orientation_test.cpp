@@ -137,12 +137,16 @@ TEST_F(OrientationTest, StartSwitchesTheGyroscopeOnAndADisabledControllerKeepsIt
     EXPECT_TRUE(engine::Input::gyro().enabled);
     const Quaternion frozen = controller->transform()->localRotation();
 
+    EXPECT_TRUE(engine::Input::gyro().followed);
+
     controller->SetEnabled(false);  // paint mode
+    EXPECT_FALSE(engine::Input::gyro().followed) << "a finger's drag would turn the view unseen";
     engine::Input::SetAttitude(TurnedAboutUp(60, kUpright));
     host.Step(3);
     EXPECT_EQ(controller->transform()->localRotation(), frozen);
 
     controller->SetEnabled(true);
+    EXPECT_TRUE(engine::Input::gyro().followed);
     host.Step();
     EXPECT_TRUE(SameRotation(controller->transform()->localRotation(),
                              CameraController::RotationForAttitude(TurnedAboutUp(60, kUpright))));
