@@ -173,6 +173,22 @@ describe('a phone with a camera', () => {
     await page.context_.close();
   });
 
+  test('a browser without WebGL 2 ends on a page that says so', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.ostrelleEnded === 'nowebgl', { timeout: 30000 });
+    const text = await page.$eval('#end', (e) => (e.hidden ? '' : e.textContent));
+    assert.match(text, /offers no WebGL 2/);
+    await context.close();
+  });
+
   test('a phone-sized screen in portrait and in landscape', async () => {
     const page = await B.openPage(browser, url);
     await B.answerConsent(page);
