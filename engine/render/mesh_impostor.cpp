@@ -479,8 +479,8 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
     if (anything) device.Draw(call);
     // Read once per picture (they are drawn rarely): the quad then shades only the pixels
     // the mesh may show, not the clear sky around its outline.
-    FitQuadToPicture(quad_, anything ? device.ReadPixels({0, 0, w, h}) : std::vector<uint8_t>{},
-                     w, h);
+    FitQuadToPicture(quad_, anything ? device.ReadPixels({0, 0, w, h}) : std::vector<uint8_t>{}, w,
+                     h);
     device.BeginTarget(before);
     device.SetViewport(viewport);
     ++renders_;

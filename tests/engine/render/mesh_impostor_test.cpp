@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -91,7 +93,8 @@ TEST(MeshImpostorTest, QuadCoversEveryPixelThatSamplesWhatThePictureShowsOnce) {
                     const float u = (float(x) + 0.5f + dx) / float(c.w);
                     const float v = (float(y) + 0.5f + dy) / float(c.h);
                     if (u <= 0 || u >= 1 || v <= 0 || v >= 1) continue;  // off the quad anyway
-                    ASSERT_EQ(Covering(quad, u, v), 1) << x << "," << y << " at " << dx << "," << dy;
+                    ASSERT_EQ(Covering(quad, u, v), 1)
+                        << x << "," << y << " at " << dx << "," << dy;
                 }
             }
         }
