@@ -39,8 +39,6 @@ constexpr float kMaxCover = 1.5f;
 /// the plane stretches them too far).
 constexpr float kMinFacing = 0.26f;
 constexpr int kMaxSide = 4096;
-/// The picture's quad follows its outline in bands this many texels wide.
-constexpr int kOutlineBand = 16;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// The camera's right, up and forward axes in the world, read from a rigid view matrix (view
@@ -141,22 +139,6 @@ std::shared_ptr<Material> QuadMaterial(bool flat) {
     return material;
 }
 
-/// Gives `quad` these streams (normals facing -z, as the whole quad's).
-void SetQuadStreams(Mesh& quad, std::vector<Vector3> vertices, std::vector<Vector2> uv,
-                    std::vector<int> triangles) {
-    const size_t count = vertices.size();
-    quad.SetVertices(std::move(vertices));
-    quad.SetUVs(std::move(uv));
-    quad.SetNormals(std::vector<Vector3>(count, Vector3(0, 0, -1)));
-    quad.SetTriangles(std::move(triangles));
-}
-
-/// The whole rectangle, as Mesh::Quad(1, 1) has it.
-void SetWholeQuad(Mesh& quad) {
-    SetQuadStreams(quad, {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}},
-                   {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 0, 2, 3});
-}
-
 }  // namespace
 
 MeshImpostor::MeshImpostor() : quad_(Mesh::Quad(1, 1)) {}
@@ -178,66 +160,6 @@ void MeshImpostor::PrepareQuad(GraphicsDevice& device) {
     }
 }
 MeshImpostor::~MeshImpostor() = default;
-
-void MeshImpostor::FitQuadToPicture(Mesh& quad, std::span<const uint8_t> rgba, int width,
-                                    int height) {
-    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
-        SetWholeQuad(quad);
-        return;
-    }
-    // Per band, the rows up to above its highest texel that is not clear (0: none). A pixel's
-    // bilinear sample at s texels reaches rows below s + 0.5: two rows above the highest one
-    // cover it, with room for the rasteriser's rounding.
-    const int bands = (width + kOutlineBand - 1) / kOutlineBand;
-    std::vector<int> top(size_t(bands), 0);
-    for (int band = 0; band < bands; ++band) {
-        const int x0 = band * kOutlineBand, x1 = std::min(width, x0 + kOutlineBand);
-        for (int y = height - 1; y >= 0 && top[size_t(band)] == 0; --y) {
-            const uint8_t* row = &rgba[(size_t(y) * size_t(width) + size_t(x0)) * 4];
-            for (size_t i = 0; i < size_t(x1 - x0) * 4; ++i) {
-                if (row[i] != 0) {
-                    top[size_t(band)] = std::min(height, y + 2);
-                    break;
-                }
-            }
-        }
-    }
-    // A sample also reaches a texel into the next band: each band rises to its neighbours'
-    // height, and each edge between bands to the higher of the two, so that the straight top
-    // between two edges stays above every texel the band's pixels sample.
-    std::vector<int> reach(size_t(bands), 0);
-    for (int band = 0; band < bands; ++band) {
-        int r = top[size_t(band)];
-        if (band > 0) r = std::max(r, top[size_t(band - 1)]);
-        if (band + 1 < bands) r = std::max(r, top[size_t(band + 1)]);
-        reach[size_t(band)] = r;
-    }
-    std::vector<Vector3> vertices;
-    std::vector<Vector2> uv;
-    std::vector<int> triangles;
-    const float w = float(width), h = float(height);
-    for (int edge = 0; edge <= bands; ++edge) {
-        const int x = std::min(width, edge * kOutlineBand);
-        int rise = 0;
-        if (edge > 0) rise = reach[size_t(edge - 1)];
-        if (edge < bands) rise = std::max(rise, reach[size_t(edge)]);
-        const float u = float(x) / w, v = float(rise) / h;
-        vertices.push_back({u - 0.5f, -0.5f, 0});
-        uv.push_back({u, 0});
-        vertices.push_back({u - 0.5f, v - 0.5f, 0});
-        uv.push_back({u, v});
-        if (edge > 0 && reach[size_t(edge - 1)] > 0) {
-            // Counter-clockwise seen from -z, as the whole quad's.
-            const int b0 = 2 * (edge - 1), t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
-            triangles.insert(triangles.end(), {b0, b1, t1, b0, t1, t0});
-        }
-    }
-    if (triangles.empty()) {  // nothing shows: the rectangle, as for an unread picture
-        SetWholeQuad(quad);
-        return;
-    }
-    SetQuadStreams(quad, std::move(vertices), std::move(uv), std::move(triangles));
-}
 
 int MeshImpostor::width() const {
     return texture_ ? texture_->width() : 0;
@@ -477,10 +399,6 @@ void MeshImpostor::Draw(MeshRenderer& renderer, const DrawView& view, const Draw
     device.BeginTarget(target);
     device.Clear(true, Color::clear(), true);
     if (anything) device.Draw(call);
-    // Read once per picture (they are drawn rarely): the quad then shades only the pixels
-    // the mesh may show, not the clear sky around its outline.
-    FitQuadToPicture(quad_, anything ? device.ReadPixels({0, 0, w, h}) : std::vector<uint8_t>{}, w,
-                     h);
     device.BeginTarget(before);
     device.SetViewport(viewport);
     ++renders_;

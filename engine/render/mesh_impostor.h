@@ -13,7 +13,6 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -56,12 +55,6 @@ public:
     /// screen's (then current) viewport, with depth and without, so that the driver builds
     /// its code before a scene that draws pictures goes live.
     static void PrepareQuad(GraphicsDevice& device);
-    /// Shapes `quad` (the picture's quad, corners at +-0.5, uv 0..1) to what of a picture of
-    /// `width` x `height` RGBA8 texels (bottom row first) can show: in bands of columns, up to
-    /// above the highest texel that is not clear, so that the empty sky above a mountain's
-    /// outline is not shaded. Conservative: every pixel whose bilinear sample reaches a texel
-    /// that is not clear stays inside. The whole rectangle when `rgba` is not that picture.
-    static void FitQuadToPicture(Mesh& quad, std::span<const uint8_t> rgba, int width, int height);
     /// True when the picture holds the whole mesh (the view may turn anywhere), false when it
     /// covers only the view it was drawn for and a margin around it.
     bool whole() const { return whole_; }
