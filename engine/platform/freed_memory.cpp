@@ -5,6 +5,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 
+#include <system_error>
 #include <thread>
 #endif
 
@@ -21,8 +22,11 @@ void FreedMemory::GiveBack() {
 void FreedMemory::GiveBackInBackground() {
 #if defined(__GLIBC__)
     // Left to end on its own: it touches nothing of the program's, and an exit may cut it short
-    // harmlessly.
-    std::thread(GiveBack).detach();
+    // harmlessly. Where no thread can be made now, the memory simply stays with the heap.
+    try {
+        std::thread(GiveBack).detach();
+    } catch (const std::system_error&) {
+    }
 #endif
 }
 
