@@ -48,6 +48,12 @@ const char* ErrorName(GLenum e) {
     }
 }
 
+/// Drops every pending GL error: what follows expects errors it has no use for.
+void DiscardGlErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 /// Logs every pending GL error as "<where>: GL error 0x.. (NAME)"; true when there was none.
 bool ReportGlErrors(std::string_view where) {
     bool ok = true;
@@ -259,8 +265,7 @@ std::unique_ptr<GlesDevice> GlesDevice::Create(int screenWidth, int screenHeight
 }
 
 bool GlesDevice::Init(int width, int height) {
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DiscardGlErrors();
     GLint major = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     if (glGetError() != GL_NO_ERROR || major < 3) {
@@ -861,8 +866,7 @@ void GlesDevice::SetProgramCacheDirectory([[maybe_unused]] const std::filesystem
     if (dir.empty()) return;
     GLint formats = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DiscardGlErrors();
     if (formats <= 0) return;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     programCache_ =
@@ -882,8 +886,7 @@ unsigned GlesDevice::LoadCachedProgram(std::string_view vertexSource,
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     // A binary of another build of the driver is refused (an error, and not linked): the
     // sources are compiled instead, and the new binary takes its place.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DiscardGlErrors();
     if (linked) return program;
     glDeleteProgram(program);
     return 0;
@@ -899,8 +902,7 @@ void GlesDevice::StoreCachedProgram(unsigned program, std::string_view vertexSou
     GLsizei written = 0;
     GLenum format = 0;
     if (length > 0) glGetProgramBinary(program, length, &written, &format, binary.bytes.data());
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DiscardGlErrors();
     if (written <= 0) return;
     binary.bytes.resize(static_cast<std::size_t>(written));
     binary.format = format;

@@ -182,14 +182,34 @@ std::span<const uint8_t> Texture2D::GetRawTextureData() const {
     return pixels_;
 }
 
-bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
+bool Texture2D::FitsRawData(size_t bytes, const char* caller) const {
     const size_t expected = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
-    if (bytes.size() != expected) {
-        LogError("Texture2D::LoadRawTextureData(): " + std::to_string(bytes.size()) +
-                 " bytes given, " + std::to_string(expected) + " expected for " +
-                 SizeText(width_, height_));
-        return false;
-    }
+    if (bytes == expected) return true;
+    LogError(std::string(caller) + ": " + std::to_string(bytes) + " bytes given, " +
+             std::to_string(expected) + " expected for " + SizeText(width_, height_));
+    return false;
+}
+
+void Texture2D::KeepPixelsOnDeviceOnly() {
+    readable_ = true;
+    encoded_.reset();
+    std::vector<uint8_t>().swap(pixels_);
+    pixelsOnDevice_ = true;
+}
+
+bool Texture2D::UploadedAt(int width, int height, TextureFormat format) const {
+    return uploadedWidth_ == width && uploadedHeight_ == height && uploadedFormat_ == format;
+}
+
+void Texture2D::NoteUploaded(int width, int height, bool halfSize) {
+    uploadedWidth_ = width;
+    uploadedHeight_ = height;
+    uploadedFormat_ = format_;
+    halfSizeOnDevice_ = halfSize;
+}
+
+bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
+    if (!FitsRawData(bytes.size(), "Texture2D::LoadRawTextureData()")) return false;
     MakeReadable();
     std::copy(bytes.begin(), bytes.end(), pixels_.begin());
     return true;
@@ -202,27 +222,14 @@ bool Texture2D::UploadRawTextureData(std::span<const uint8_t> bytes) {
         Apply(false);
         return true;
     }
-    const size_t expected = size_t(width_) * size_t(height_) * size_t(BytesOf(format_));
-    if (bytes.size() != expected) {
-        LogError("Texture2D::UploadRawTextureData(): " + std::to_string(bytes.size()) +
-                 " bytes given, " + std::to_string(expected) + " expected for " +
-                 SizeText(width_, height_));
-        return false;
-    }
-    readable_ = true;
-    encoded_.reset();
-    std::vector<uint8_t>().swap(pixels_);
-    pixelsOnDevice_ = true;
+    if (!FitsRawData(bytes.size(), "Texture2D::UploadRawTextureData()")) return false;
+    KeepPixelsOnDeviceOnly();
     const TextureHandle handle = gpu_.Get(device);
     if (!handle) return bool(CreateOnDevice(device, bytes));
     device.UpdateTexture(handle, width_, height_, devicePixelFormat(), bytes);
     uploadPending_ = false;
-    const bool reshaped =
-        uploadedWidth_ != width_ || uploadedHeight_ != height_ || uploadedFormat_ != format_;
-    uploadedWidth_ = width_;
-    uploadedHeight_ = height_;
-    uploadedFormat_ = format_;
-    halfSizeOnDevice_ = false;
+    const bool reshaped = !UploadedAt(width_, height_, format_);
+    NoteUploaded(width_, height_, false);
     if (mipChain_) device.GenerateMipmaps(handle);
     if (reshaped) ForgetSampling();
     SyncSampling(device, handle, mipChain_);
@@ -338,10 +345,7 @@ TextureHandle Texture2D::CreateOnDevice(GraphicsDevice& device, std::span<const 
     if (!handle) return {};
     gpu_.Bind(device, handle);
     ForgetSampling();
-    uploadedWidth_ = width_;
-    uploadedHeight_ = height_;
-    uploadedFormat_ = format_;
-    halfSizeOnDevice_ = false;
+    NoteUploaded(width_, height_, false);
     uploadPending_ = false;
     if (mipChain_) device.GenerateMipmaps(handle);
     return handle;
@@ -354,16 +358,12 @@ void Texture2D::Apply(bool updateMipmaps) {
         GetNativeTexture();  // a first upload makes the texture with the pixels
         return;
     }
-    const bool reshaped =
-        uploadedWidth_ != width_ || uploadedHeight_ != height_ || uploadedFormat_ != format_;
+    const bool reshaped = !UploadedAt(width_, height_, format_);
     EnsurePixels();
     device.UpdateTexture(handle, width_, height_, devicePixelFormat(), pixels_);
     ReleaseUploadedPixels();
     uploadPending_ = false;
-    uploadedWidth_ = width_;
-    uploadedHeight_ = height_;
-    uploadedFormat_ = format_;
-    halfSizeOnDevice_ = false;
+    NoteUploaded(width_, height_, false);
     // A reshaped texture lost its old mip levels, so it needs new ones whatever was asked.
     if (mipChain_ && (updateMipmaps || reshaped)) device.GenerateMipmaps(handle);
     if (reshaped) ForgetSampling();
@@ -388,15 +388,11 @@ bool Texture2D::LoadFrame(const cv::Mat& frame) {
     // the texture's transparent black is never made.
     if (!handle && pixels_.empty() && !pixelsOnDevice_ && device.drawsPixels())
         handle = CreateOnDevice(device, {});
-    if (handle && !uploadPending_ && uploadedWidth_ == width_ && uploadedHeight_ == height_ &&
-        uploadedFormat_ == TextureFormat::RGBA32 &&
+    if (handle && !uploadPending_ && UploadedAt(width_, height_, TextureFormat::RGBA32) &&
         device.UpdateTextureFromTop(handle, width_, height_, frame.ptr(0), frame.step[0])) {
         // Readable from now on, as after any frame; what the CPU copy held is not fetched
         // back, the frame replaced all of it.
-        readable_ = true;
-        encoded_.reset();
-        std::vector<uint8_t>().swap(pixels_);
-        pixelsOnDevice_ = true;
+        KeepPixelsOnDeviceOnly();
         SyncSampling(device, handle, mipChain_);
         return true;
     }
@@ -438,22 +434,13 @@ bool Texture2D::LoadHalfSizeFrame(const cv::Mat& frame) {
                 gpu_.Bind(device, handle);
                 ForgetSampling();
             }
-        } else if (uploadedWidth_ != w || uploadedHeight_ != h ||
-                   uploadedFormat_ != TextureFormat::RGBA32) {
+        } else if (!UploadedAt(w, h, TextureFormat::RGBA32)) {
             device.UpdateTexture(handle, w, h, PixelFormat::RGBA8, {});
             ForgetSampling();
         }
-        if (handle) {
-            uploadedWidth_ = w;
-            uploadedHeight_ = h;
-            uploadedFormat_ = TextureFormat::RGBA32;
-            halfSizeOnDevice_ = true;
-        }
+        if (handle) NoteUploaded(w, h, true);  // format_ is RGBA32, checked above
         if (handle && device.UpdateTextureFromTop(handle, w, h, frame.ptr(0), frame.step[0])) {
-            readable_ = true;
-            encoded_.reset();
-            std::vector<uint8_t>().swap(pixels_);
-            pixelsOnDevice_ = true;
+            KeepPixelsOnDeviceOnly();
             if (mipChain_) device.GenerateMipmaps(handle);
             SyncSampling(device, handle, mipChain_);
             return true;

@@ -114,6 +114,15 @@ private:
     void MakeReadable();
     /// Lets the CPU copy go once it is on the GPU, unless the texture is readable.
     void ReleaseUploadedPixels();
+    /// Whether `bytes` are the texture's size in its format; logs for `caller` when not.
+    bool FitsRawData(size_t bytes, const char* caller) const;
+    /// The GPU texture is now the pixels: no CPU copy or file bytes kept, readable (a read
+    /// fetches them back).
+    void KeepPixelsOnDeviceOnly();
+    /// Whether the GPU texture was last given pixels of this size and format.
+    bool UploadedAt(int width, int height, TextureFormat format) const;
+    /// Records the size the GPU texture now holds, in the texture's format.
+    void NoteUploaded(int width, int height, bool halfSize);
     /// Makes the GPU texture on `device` with `pixels` (empty: undefined contents).
     TextureHandle CreateOnDevice(GraphicsDevice& device, std::span<const uint8_t> pixels);
 
